@@ -1,0 +1,8 @@
+#include "app/display_check.h"
+
+namespace brisko {
+
+// A Windows program always has its desktop.
+bool DisplayAvailable() { return true; }
+
+}  // namespace brisko

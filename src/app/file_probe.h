@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace brisko {
+
+// True when something that is not a directory exists at the path.
+bool FileExists(const std::string& path);
+
+// True when a directory exists at the path (which ends in a separator).
+bool DirectoryExists(const std::string& path);
+
+// The spelling under which a directory holds a file name: the name itself when it exists
+// as spelled, else the one entry that matches it without regard to letter case, else the
+// name unchanged. Reads the directory's listing only; opens no file.
+std::string FindNameIgnoringCase(const std::string& directory, const std::string& name);
+
+// The full path of the running program's own executable.
+std::string OwnExecutablePath();
+
+}  // namespace brisko

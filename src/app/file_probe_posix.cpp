@@ -1,0 +1,48 @@
+#include "app/file_probe.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "profiles/name_compare.h"
+
+namespace brisko {
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string FindNameIgnoringCase(const std::string& directory, const std::string& name) {
+    struct stat st {};
+    if (::lstat((directory + name).c_str(), &st) == 0) return name;
+
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
+    if (!dir) return name;
+    std::string match;
+    int matches = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (SameName(entry->d_name, name)) {
+            match = entry->d_name;
+            ++matches;
+        }
+    }
+    return matches == 1 ? match : name;
+}
+
+std::string OwnExecutablePath() {
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (n <= 0) return {};
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+}  // namespace brisko

@@ -1,0 +1,248 @@
+#include "profiles/ini_document.h"
+
+#include "profiles/ini_errors.h"
+#include "profiles/name_compare.h"
+
+namespace brisko {
+
+namespace {
+
+// What the reading rules trim from both ends of a line, a name and a value.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+bool Quoted(std::string_view s) { return s.size() >= 2 && IsQuote(s.front()) && s.front() == s.back(); }
+
+bool HasLineBreakOrZero(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+IniDocument::Line IniDocument::MakeLine(std::string text, std::string eol) {
+    Line line;
+    line.text = std::move(text);
+    line.eol = std::move(eol);
+    const std::string_view t = Trim(line.text);
+    if (t.empty()) {
+        line.kind = Kind::Blank;
+    } else if (t.front() == '[' && t.find(']') != std::string_view::npos) {
+        line.kind = Kind::Header;
+        line.name = std::string(Trim(t.substr(1, t.find(']') - 1)));
+    } else if (t.front() == ';') {
+        line.kind = Kind::Comment;
+    } else if (const auto eq = t.find('='); eq != std::string_view::npos) {
+        line.kind = Kind::Key;
+        line.name = std::string(Trim(t.substr(0, eq)));
+        std::string_view value = Trim(t.substr(eq + 1));
+        if (Quoted(value)) value = value.substr(1, value.size() - 2);
+        line.value = std::string(value);
+    }
+    return line;
+}
+
+IniDocument::IniDocument(std::string_view bytes) {
+    std::size_t crlf = 0, lf = 0, cr = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\n' && c != '\r') continue;
+        std::size_t eolLength = 1;
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            eolLength = 2;
+            ++crlf;
+        } else {
+            ++(c == '\n' ? lf : cr);
+        }
+        lines_.push_back(MakeLine(std::string(bytes.substr(start, i - start)),
+                                  std::string(bytes.substr(i, eolLength))));
+        i += eolLength - 1;
+        start = i + 1;
+    }
+    if (start < bytes.size()) lines_.push_back(MakeLine(std::string(bytes.substr(start)), ""));
+    // Lines we add end in CRLF, as the mail client's own files do, unless the file uses LF alone.
+    newLineEnd_ = (lf > 0 && crlf == 0 && cr == 0) ? "\n" : "\r\n";
+}
+
+std::string IniDocument::Bytes() const {
+    std::size_t size = 0;
+    for (const Line& line : lines_) size += line.text.size() + line.eol.size();
+    std::string bytes;
+    bytes.reserve(size);
+    for (const Line& line : lines_) bytes.append(line.text).append(line.eol);
+    return bytes;
+}
+
+IniDocument::Span IniDocument::SpanAt(std::size_t header) const {
+    Span span{header, header, header + 1};
+    while (span.end < lines_.size() && lines_[span.end].kind != Kind::Header) {
+        if (lines_[span.end].kind != Kind::Blank) span.last = span.end;
+        ++span.end;
+    }
+    return span;
+}
+
+std::vector<IniDocument::Span> IniDocument::SectionSpans(std::string_view section) const {
+    std::vector<Span> spans;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].kind != Kind::Header || !SameName(lines_[i].name, section)) continue;
+        spans.push_back(SpanAt(i));
+        i = spans.back().end - 1;
+    }
+    return spans;
+}
+
+std::optional<IniDocument::Span> IniDocument::FirstSpan(std::string_view section) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == Kind::Header && SameName(lines_[i].name, section)) return SpanAt(i);
+    return std::nullopt;
+}
+
+std::optional<std::string> IniDocument::Value(std::string_view section, std::string_view key) const {
+    const auto span = FirstSpan(section);
+    if (!span) return std::nullopt;
+    for (std::size_t i = span->header + 1; i < span->end; ++i)
+        if (lines_[i].kind == Kind::Key && SameName(lines_[i].name, key)) return lines_[i].value;
+    return std::nullopt;
+}
+
+std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
+    std::vector<std::string> names;
+    if (const auto span = FirstSpan(section)) {
+        for (std::size_t i = span->header + 1; i < span->end; ++i)
+            if (lines_[i].kind == Kind::Key) names.push_back(lines_[i].name);
+    }
+    return names;
+}
+
+std::vector<KeyValue> IniDocument::KeysInEveryCopy(std::string_view section) const {
+    std::vector<KeyValue> keys;
+    for (const Span& span : SectionSpans(section)) {
+        for (std::size_t i = span.header + 1; i < span.end; ++i)
+            if (lines_[i].kind == Kind::Key) keys.emplace_back(lines_[i].name, lines_[i].value);
+    }
+    return keys;
+}
+
+void IniDocument::CheckSectionName(std::string_view section) {
+    if (section.empty() || HasLineBreakOrZero(section) || section.find(']') != std::string_view::npos ||
+        Trim(section).size() != section.size())
+        throw IniRefusal("Cannot store \"" + std::string(section) +
+                         "\" as a section name in the settings file");
+}
+
+void IniDocument::CheckKeyName(std::string_view key) {
+    if (key.empty() || HasLineBreakOrZero(key) || key.find('=') != std::string_view::npos ||
+        key.front() == '[' || key.front() == ';' || Trim(key).size() != key.size())
+        throw IniRefusal("Cannot store \"" + std::string(key) +
+                         "\" as a key name in the settings file");
+}
+
+void IniDocument::CheckValue(std::string_view key, std::string_view value) {
+    if (HasLineBreakOrZero(value))
+        throw IniRefusal("Cannot store the value of " + std::string(key) +
+                         " in the settings file: it holds a line break or a zero character");
+}
+
+std::string IniDocument::EncodeValue(std::string_view value) {
+    if (value.empty()) return {};
+    if (IsBlank(value.front()) || IsBlank(value.back()) || Quoted(value)) return Quote(value);
+    return std::string(value);
+}
+
+void IniDocument::EnsureLastLineEnded(std::size_t index) {
+    if (lines_[index].eol.empty()) lines_[index].eol = newLineEnd_;
+}
+
+std::vector<IniDocument::Line> IniDocument::NewSectionLines(std::string_view section,
+                                                            const std::vector<KeyValue>& keys) const {
+    std::vector<Line> lines;
+    lines.reserve(keys.size() + 1);
+    lines.push_back(MakeLine("[" + std::string(section) + "]", newLineEnd_));
+    for (const auto& [key, value] : keys)
+        lines.push_back(MakeLine(key + "=" + EncodeValue(value), newLineEnd_));
+    return lines;
+}
+
+void IniDocument::AppendAtEnd(std::vector<Line> lines) {
+    if (!lines_.empty()) EnsureLastLineEnded(lines_.size() - 1);
+    lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()),
+                  std::make_move_iterator(lines.end()));
+}
+
+void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
+    CheckSectionName(section);
+    CheckKeyName(key);
+    CheckValue(key, value);
+    const auto span = FirstSpan(section);
+    if (!span) {
+        AppendAtEnd(NewSectionLines(section, {{std::string(key), std::string(value)}}));
+        return;
+    }
+    for (std::size_t i = span->header + 1; i < span->end; ++i) {
+        Line& line = lines_[i];
+        if (line.kind != Kind::Key || !SameName(line.name, key)) continue;
+        if (line.value == value) return;  // already holds it: leave the line's bytes alone
+        line = MakeLine(line.name + "=" + EncodeValue(value), std::move(line.eol));
+        return;
+    }
+    EnsureLastLineEnded(span->last);
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(span->last + 1),
+                  MakeLine(std::string(key) + "=" + EncodeValue(value), newLineEnd_));
+}
+
+void IniDocument::RemoveKey(std::string_view section, std::string_view key) {
+    const auto span = FirstSpan(section);
+    if (!span) return;
+    std::vector<Line> kept;
+    kept.reserve(lines_.size());
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const bool inSection = i > span->header && i < span->end;
+        if (inSection && lines_[i].kind == Kind::Key && SameName(lines_[i].name, key)) continue;
+        kept.push_back(std::move(lines_[i]));
+    }
+    lines_ = std::move(kept);
+}
+
+void IniDocument::RemoveSection(std::string_view section) { ReplaceSection(section, {}); }
+
+void IniDocument::ReplaceSection(std::string_view section, const std::vector<KeyValue>& keys) {
+    CheckSectionName(section);
+    for (const auto& [key, value] : keys) {
+        CheckKeyName(key);
+        CheckValue(key, value);
+    }
+    const std::vector<Span> spans = SectionSpans(section);
+    std::vector<Line> replacement;
+    if (!keys.empty()) replacement = NewSectionLines(section, keys);
+    if (spans.empty()) {
+        if (!replacement.empty()) AppendAtEnd(std::move(replacement));
+        return;
+    }
+    // A section that ended the file without a final line break still does.
+    if (!replacement.empty() && lines_[spans.front().last].eol.empty())
+        replacement.back().eol.clear();
+
+    std::vector<Line> result;
+    result.reserve(lines_.size() + replacement.size());
+    std::size_t next = 0;
+    for (std::size_t s = 0; s < spans.size(); ++s) {
+        for (; next < spans[s].header; ++next) result.push_back(std::move(lines_[next]));
+        if (s == 0)
+            for (Line& line : replacement) result.push_back(std::move(line));
+        next = spans[s].last + 1;  // blank lines after the section's last line stay
+    }
+    for (; next < lines_.size(); ++next) result.push_back(std::move(lines_[next]));
+    lines_ = std::move(result);
+}
+
+}  // namespace brisko

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace brisko {
+
+using KeyValue = std::pair<std::string, std::string>;
+
+// An INI file held as its bytes, read and changed by the rules the Windows private-profile
+// functions follow (and so the mail client): lines end at LF, CR or CRLF; lines are trimmed;
+// "[name]" opens a section; ";" starts a comment; the first "=" splits a key line; names
+// match without regard to letter case; the first section and the first key of a name win;
+// one pair of matching quotes around a value is dropped.
+//
+// Every change touches only the lines it is about. All other bytes stay as they were,
+// each line's own line ending included. Nothing is decoded and nothing has a size limit.
+class IniDocument {
+public:
+    explicit IniDocument(std::string_view bytes);
+
+    std::string Bytes() const;
+
+    // The value of a key in the first section of that name, or nothing when absent.
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    // The key names of the first section of that name, in file order, repeats included.
+    std::vector<std::string> KeyNames(std::string_view section) const;
+    // Every key line of every section of that name, each with its own value, in file order.
+    std::vector<KeyValue> KeysInEveryCopy(std::string_view section) const;
+
+    // Replaces the value of the key where it stands, or adds the key after the last line
+    // of its section, or adds the section at the end of the file.
+    void SetValue(std::string_view section, std::string_view key, std::string_view value);
+    // Removes every line of the key in the first section of that name.
+    void RemoveKey(std::string_view section, std::string_view key);
+    // Removes every copy of the section: its header and its lines.
+    void RemoveSection(std::string_view section);
+    // Removes every copy of the section and writes the keys as one section where the
+    // first copy stood (at the end of the file when there was none; nowhere when empty).
+    void ReplaceSection(std::string_view section, const std::vector<KeyValue>& keys);
+
+    // Refusals: what would not read back as written. Throws IniRefusal.
+    static void CheckSectionName(std::string_view section);
+    static void CheckKeyName(std::string_view key);
+    static void CheckValue(std::string_view key, std::string_view value);
+    // A value as it is written after "=": inside one extra pair of quotes when reading would
+    // otherwise trim its blanks or drop its quotes.
+    static std::string EncodeValue(std::string_view value);
+
+private:
+    enum class Kind { Blank, Comment, Header, Key, Other };
+    struct Line {
+        std::string text;
+        std::string eol;  // "\r\n", "\n", "\r" or "" for a last line without one
+        Kind kind = Kind::Other;
+        std::string name;   // section or key name
+        std::string value;  // a key's value, as read
+    };
+    // Where one copy of a section lies: its header and the last line that belongs to it
+    // before blank lines and the next header.
+    struct Span {
+        std::size_t header;
+        std::size_t last;
+        std::size_t end;  // the next header, or the number of lines
+    };
+
+    static Line MakeLine(std::string text, std::string eol);
+    Span SpanAt(std::size_t header) const;
+    std::vector<Span> SectionSpans(std::string_view section) const;
+    std::optional<Span> FirstSpan(std::string_view section) const;
+    void EnsureLastLineEnded(std::size_t index);
+    std::vector<Line> NewSectionLines(std::string_view section,
+                                      const std::vector<KeyValue>& keys) const;
+    void AppendAtEnd(std::vector<Line> lines);
+
+    std::vector<Line> lines_;
+    std::string newLineEnd_;  // the line ending for lines this document adds
+};
+
+}  // namespace brisko

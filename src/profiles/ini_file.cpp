@@ -1,0 +1,58 @@
+#include "profiles/ini_file.h"
+
+#include "profiles/file_store.h"
+#include "profiles/ini_errors.h"
+
+namespace brisko {
+
+IniDocument IniFile::Read() const {
+    // An absent or unreadable file reads as one without any section.
+    const FileContent content = ReadWholeFile(path_);
+    return IniDocument(content.status == FileContent::Status::Read ? content.bytes : std::string());
+}
+
+std::string IniFile::GetValue(std::string_view section, std::string_view key,
+                              std::string_view fallback) const {
+    const auto value = Read().Value(section, key);
+    return value ? *value : std::string(fallback);
+}
+
+void IniFile::PutValue(std::string_view section, std::string_view key, std::string_view value) {
+    Change([&](IniDocument& doc) { doc.SetValue(section, key, value); });
+}
+
+void IniFile::ListKeys(std::string_view section, StringList& target) const {
+    target.Clear();
+    for (std::string& name : Read().KeyNames(section)) {
+        // A key without a name cannot be asked for by name.
+        if (!name.empty()) target.AddLine(std::move(name));
+    }
+}
+
+void IniFile::ListPairs(std::string_view section, StringList& target) const {
+    const IniDocument doc = Read();
+    for (const std::string& name : doc.KeyNames(section)) {
+        if (!name.empty()) target.SetValueOf(name, doc.Value(section, name).value_or(""));
+    }
+}
+
+void IniFile::DropSection(std::string_view section) {
+    Change([&](IniDocument& doc) { doc.RemoveSection(section); });
+}
+
+std::vector<KeyValue> IniFile::KeysInEveryCopy(std::string_view section) const {
+    return Read().KeysInEveryCopy(section);
+}
+
+void IniFile::Change(const std::function<void(IniDocument&)>& edit) {
+    const FileContent content = ReadWholeFile(path_);
+    // Never replace content we could not read.
+    if (content.status == FileContent::Status::Unreadable) throw IniWriteError(path_);
+    IniDocument doc(content.bytes);
+    edit(doc);
+    const std::string bytes = doc.Bytes();
+    if (content.status == FileContent::Status::Read && bytes == content.bytes) return;
+    if (!ReplaceWholeFile(path_, content.bytes, bytes)) throw IniWriteError(path_);
+}
+
+}  // namespace brisko

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "profiles/ini_document.h"
+#include "profiles/string_list.h"
+
+namespace brisko {
+
+// Reads and changes one settings file. Holds nothing but the path: every operation reads
+// the file afresh, and every change is in the file when the call returns. A failed change
+// raises IniWriteError ("Unable to write to <path>") and leaves the file as it was.
+class IniFile {
+public:
+    explicit IniFile(std::string path) : path_(std::move(path)) {}
+
+    const std::string& Path() const { return path_; }
+
+    // The key's value, or `fallback` when the file, the section or the key is absent, or
+    // the file cannot be read.
+    std::string GetValue(std::string_view section, std::string_view key,
+                         std::string_view fallback) const;
+    // Creates the key or replaces its value where it stands. An empty value is written as
+    // an empty value; it does not remove the key.
+    void PutValue(std::string_view section, std::string_view key, std::string_view value);
+    // Empties `target`, then appends the section's key names in file order.
+    void ListKeys(std::string_view section, StringList& target) const;
+    // For each key name of the section in order: target.SetValueOf(name, its value).
+    void ListPairs(std::string_view section, StringList& target) const;
+    // Removes the section with all its keys.
+    void DropSection(std::string_view section);
+
+    // Every key line of every copy of the section, each with its own value.
+    std::vector<KeyValue> KeysInEveryCopy(std::string_view section) const;
+
+    // Several changes in one go: one read, the edits, one write (none when nothing changed).
+    void Change(const std::function<void(IniDocument&)>& edit);
+
+private:
+    IniDocument Read() const;
+    std::string path_;
+};
+
+}  // namespace brisko

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "profiles/ini_file.h"
+#include "profiles/string_list.h"
+
+namespace brisko {
+
+// The section of the client's settings file that holds the profiles, one key each.
+inline constexpr std::string_view kProfileSection = "Brisko";
+
+// Reads the profile section into a new table, which takes the place of `table`, and gives
+// the table's names in `names`, line for line. Every key with a non-empty value becomes a
+// line of its own with its own value, in file order, from every copy of the section; a
+// name that repeats an earlier one without regard to letter case is loaded as "name (2)"
+// (or the next free number). Never fails: a missing file or section gives an empty table.
+void LoadProfiles(const IniFile& ini, std::unique_ptr<StringList>& table,
+                  std::vector<std::string>& names);
+
+// Rewrites the profile section from the table in one change of the file: every copy of the
+// section goes, and the table's lines are written as one section where the first copy
+// stood. A failed save leaves the file as it was.
+void SaveProfiles(const std::string& iniPath, const StringList& table);
+
+// The section's keys as a save would write them: each line's name with its value.
+std::vector<KeyValue> SectionKeys(const StringList& table);
+
+// "Profile " and the number after the table's last line, or the next number up whose name
+// no line has.
+std::string NewProfileName(const StringList& table);
+
+}  // namespace brisko

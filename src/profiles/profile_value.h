@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brisko {
+
+// A profile's four identity values packed into one text: {RealName},{POPAccount},
+// {ReturnAddress},{SavePasswordText}. The format has no escape: a field holding "},{"
+// does not come back out as it went in.
+inline constexpr std::string_view kFieldDelimiter = "},{";
+
+std::string MakeProfileValue(std::string_view realName, std::string_view popAccount,
+                             std::string_view returnAddress, std::string_view savePasswordText);
+
+// Field n (1 to 4) of a profile value, or empty text when it has no such field. Never fails.
+std::string ProfileField(int n, std::string_view value);
+
+}  // namespace brisko

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/start_paths.h"
+#include "profiles/string_list.h"
+
+namespace brisko {
+
+// What one run of Brisko works on: the paths fixed at start-up, the profile table that
+// mirrors the window's list line by line, and the position of the profile on show.
+// The window owns the one instance; nothing of it is global.
+struct Session {
+    StartPaths paths;
+    std::unique_ptr<StringList> profileTable = std::make_unique<StringList>();
+    std::int32_t currentProfile = 0;
+};
+
+}  // namespace brisko

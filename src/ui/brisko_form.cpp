@@ -1,0 +1,130 @@
+#include "ui/brisko_form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/file_probe.h"
+#include "app/startup_checks.h"
+#include "ui/appearance.h"
+#include "ui/bevel_frame.h"
+#include "ui/hint_controller.h"
+#include "ui/message_boxes.h"
+#include "ui/picture_button.h"
+#include "ui/profile_list_box.h"
+
+namespace brisko {
+
+namespace {
+
+QFont DesignFont(const char* family, int pixelHeight, bool bold = false) {
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* MakeLabel(const char* caption, int left, int top, QWidget* parent) {
+    auto* label = new QLabel(QString::fromLatin1(caption), parent);
+    label->setFont(DesignFont("Arial Rounded MT Bold", 13, true));
+    label->move(left, top);
+    label->resize(label->sizeHint());  // a label sizes itself to its caption
+    return label;
+}
+
+QLineEdit* MakeBox(const char* objectName, int left, int top, QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(objectName));
+    box->setFont(DesignFont("Arial Rounded MT Bold", 11));
+    box->setGeometry(left, top, 200, 20);
+    return box;
+}
+
+void MakeReadOnly(QLineEdit* box) {
+    box->setReadOnly(true);
+    box->setEnabled(false);
+    box->setFocusPolicy(Qt::NoFocus);
+}
+
+}  // namespace
+
+TBriskoForm::TBriskoForm(StartInput input, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      input_(std::move(input)),
+      hints_(new HintController(this)) {
+    setObjectName(QStringLiteral("BriskoForm"));
+    setWindowTitle(QString::fromLatin1(kWindowCaption));
+    setWindowIconText(QString::fromLatin1(kApplicationTitle));
+    setWindowIcon(ApplicationIcon());
+    setFont(DesignFont("MS Sans Serif", 11));
+    setFixedSize(262, 342);
+    CreateControls();
+    FormCreate(this);
+}
+
+TBriskoForm::~TBriskoForm() = default;
+
+void TBriskoForm::CreateControls() {
+    Bevel1 = new BevelFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setGeometry(16, 144, 233, 161);
+
+    Label1 = MakeLabel("Profile Name", 24, 152, this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = MakeLabel("Real Name", 24, 186, this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label3 = MakeLabel("POP Account", 24, 221, this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label4 = MakeLabel("Return Address", 24, 255, this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+
+    Exec = new PictureButton(ButtonPicture::Exec, QStringLiteral("Run Eudora"), this);
+    Exec->setObjectName(QStringLiteral("Exec"));
+    Exec->setGeometry(16, 312, 137, 25);
+
+    ProfileList = new ProfileListBox(this);
+    ProfileList->setObjectName(QStringLiteral("ProfileList"));
+    ProfileList->setGeometry(16, 16, 233, 121);
+
+    Exit = new PictureButton(ButtonPicture::Exit, QStringLiteral("Exit without running Eudora"),
+                             this);
+    Exit->setObjectName(QStringLiteral("Exit"));
+    Exit->setGeometry(216, 312, 33, 25);
+
+    Edit1 = MakeBox("Edit1", 24, 169, this);
+    Edit2 = MakeBox("Edit2", 24, 203, this);
+    Edit3 = MakeBox("Edit3", 24, 238, this);
+    Edit4 = MakeBox("Edit4", 24, 272, this);
+    MakeReadOnly(Edit2);
+    MakeReadOnly(Edit3);
+    MakeReadOnly(Edit4);
+
+    GetCurrent = new PictureButton(ButtonPicture::GetCurrent,
+                                   QStringLiteral("Update Brisko from current Eudora settings"),
+                                   this);
+    GetCurrent->setObjectName(QStringLiteral("GetCurrent"));
+    GetCurrent->setGeometry(168, 312, 33, 25);
+
+    for (PictureButton* button : {Exec, GetCurrent, Exit}) hints_->Watch(button);
+
+    // Tab cycle: list, run, exit, name box, capture.
+    setTabOrder(ProfileList, Exec);
+    setTabOrder(Exec, Exit);
+    setTabOrder(Exit, Edit1);
+    setTabOrder(Edit1, GetCurrent);
+
+    Exec->setFocus();  // the control with the focus when the window first shows
+}
+
+void TBriskoForm::FormCreate(QObject*) {
+    session_ = Session{};
+    const PathFlavour flavour = NativePathFlavour();
+    session_.paths = ResolveStartPaths(input_.ownExecutable, input_.arguments, flavour,
+                                       &FindNameIgnoringCase);
+    startedWell_ = CheckStartPaths(session_.paths, flavour, [](const std::string& message) {
+        ShowPlainMessage(QString::fromLocal8Bit(message.data(), qsizetype(message.size())));
+    });
+}
+
+}  // namespace brisko

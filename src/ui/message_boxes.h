@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace brisko {
+
+// A plain modal message: the application title as caption, no icon, one "OK", centred
+// on the screen. Returns when the user has closed it.
+void ShowPlainMessage(const QString& text);
+
+// The error box every handler ends in: the application title as caption, the message
+// followed by ".", the stop icon, one "OK".
+void ShowErrorBox(const QString& message);
+
+}  // namespace brisko

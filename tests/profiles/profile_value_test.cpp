@@ -1,0 +1,53 @@
+#include "profiles/profile_value.h"
+
+#include <gtest/gtest.h>
+
+namespace brisko {
+namespace {
+
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
+struct FieldCase {
+    std::string value;
+    std::array<std::string, 4> fields;
+};
+
+TEST(ProfileField, TakesFieldsOutOfValuesOfEveryShape) {
+    const std::vector<FieldCase> cases = {
+        {"{A},{B},{C},{D}", {"A", "B", "C", "D"}},
+        {"{},{},{},{}", {"", "", "", ""}},
+        {"\"{A},{B},{C},{D}", {"A", "B", "C", "D"}},
+        {"\"{A},{B},{C},{D}\"", {"A", "B", "C", ""}},
+        {"{A},{B}", {"A", "B", "", ""}},
+        {"{A},{B},{C}", {"A", "B", "C", ""}},
+        {"{A},{B},{C},{D},{E}", {"A", "B", "C", "D"}},
+        {"{A},{B},{C},{D", {"A", "B", "C", ""}},
+        {"{A},{B},{C},{D} ", {"A", "B", "C", ""}},
+        {" {A},{B},{C},{D}", {"B", "C", "D", ""}},
+        {"A},{B},{C},{D}", {"B", "C", "D", ""}},
+        {"{P},{Q},{Y},{Z},{W}", {"P", "Q", "Y", "Z"}},
+        {"{A}},{B},{C},{D}", {"A}", "B", "C", "D"}},
+        {"{{A},{B},{C},{D}", {"{A", "B", "C", "D"}},
+        {"no delimiter here", {"", "", "", ""}},
+        {"", {"", "", "", ""}},
+        // Bytes are compared as they are: a high byte or a zero is an ordinary character.
+        {Bytes("{\xE9t\xE9},{\0x},{c},{d}"), {"\xE9t\xE9", Bytes("\0x"), "c", "d"}},
+    };
+    for (const auto& c : cases) {
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_EQ(ProfileField(n, c.value), c.fields[n - 1]) << "value [" << c.value << "] field " << n;
+    }
+}
+
+TEST(ProfileField, BuildsValuesThatComeBackIntact) {
+    const std::string v = MakeProfileValue("Ann Example", "ann@pop", "ann@example.org", "x{y}z");
+    EXPECT_EQ(v, "{Ann Example},{ann@pop},{ann@example.org},{x{y}z}");
+    EXPECT_EQ(ProfileField(4, v), "x{y}z");
+    EXPECT_EQ(MakeProfileValue("", "", "", ""), "{},{},{},{}");
+}
+
+}  // namespace
+}  // namespace brisko

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace brisko::test {
+
+struct ProgramRun {
+    bool finished = false;  // false: still running at the deadline, then killed
+    int exitStatus = -1;
+};
+
+// Runs a program with extra environment settings ("NAME=value") and waits for it, at most
+// `timeoutMs`. Its output goes to /dev/null.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& extraEnv, int timeoutMs);
+
+}  // namespace brisko::test

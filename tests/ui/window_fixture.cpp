@@ -1,0 +1,32 @@
+#include "window_fixture.h"
+
+#include <unistd.h>
+
+#include <QTest>
+#include <stdexcept>
+
+namespace brisko::test {
+
+MailFolder::MailFolder(const std::string& iniBytes) {
+    if (::symlink(STAND_IN_CLIENT, ExePath().c_str()) != 0)
+        throw std::runtime_error("cannot link the stand-in client");
+    WriteBytes(IniPath(), iniBytes);
+}
+
+StartInput MailFolder::Input() const {
+    return StartInput{dir_.File("brisko"), {ExePath(), IniPath(), dir_.path()}};
+}
+
+std::unique_ptr<TBriskoForm> MailFolder::MakeWindow() const {
+    auto window = std::make_unique<TBriskoForm>(Input());
+    if (!window->StartedWell()) throw std::runtime_error("the window did not start");
+    return window;
+}
+
+void ShowAndActivate(TBriskoForm& window) {
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) throw std::runtime_error("window not active");
+}
+
+}  // namespace brisko::test

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "support/temp_dir.h"
+#include "ui/brisko_form.h"
+
+namespace brisko::test {
+
+// A mail folder in a temporary directory: the stand-in client as EUDORA.EXE, a settings
+// file with the given bytes, and the folder itself as the mail directory.
+class MailFolder {
+public:
+    explicit MailFolder(const std::string& iniBytes);
+
+    std::string Path() const { return dir_.path(); }
+    std::string ExePath() const { return dir_.File("EUDORA.EXE"); }
+    std::string IniPath() const { return dir_.File("EUDORA.INI"); }
+    std::string File(const std::string& name) const { return dir_.File(name); }
+    std::string IniBytes() const { return ReadBytes(IniPath()); }
+
+    StartInput Input() const;
+    // A window started on this folder, not yet shown.
+    std::unique_ptr<TBriskoForm> MakeWindow() const;
+
+private:
+    TempDir dir_;
+};
+
+// Shows the window and waits until it is active, as at a real start.
+void ShowAndActivate(TBriskoForm& window);
+
+}  // namespace brisko::test
