@@ -1,5 +1,8 @@
 #include "profiles/ini_document.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "profiles/ini_errors.h"
 #include "profiles/name_compare.h"
 
@@ -21,56 +24,77 @@ bool IsQuote(char c) { return c == '"' || c == '\''; }
 bool Quoted(std::string_view s) { return s.size() >= 2 && IsQuote(s.front()) && s.front() == s.back(); }
 
 bool HasLineBreakOrZero(std::string_view s) {
-    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    return std::memchr(s.data(), '\n', s.size()) || std::memchr(s.data(), '\r', s.size()) ||
+           std::memchr(s.data(), '\0', s.size());
 }
+
+constexpr std::string_view kCrlf = "\r\n";
+constexpr std::string_view kLf = "\n";
 
 std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 }  // namespace
 
-IniDocument::Line IniDocument::MakeLine(std::string text, std::string eol) {
+IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view eol) {
     Line line;
-    line.text = std::move(text);
-    line.eol = std::move(eol);
-    const std::string_view t = Trim(line.text);
+    line.text = text;
+    line.eol = eol;
+    const std::string_view t = Trim(text);
     if (t.empty()) {
         line.kind = Kind::Blank;
     } else if (t.front() == '[' && t.find(']') != std::string_view::npos) {
         line.kind = Kind::Header;
-        line.name = std::string(Trim(t.substr(1, t.find(']') - 1)));
+        line.name = Trim(t.substr(1, t.find(']') - 1));
     } else if (t.front() == ';') {
         line.kind = Kind::Comment;
     } else if (const auto eq = t.find('='); eq != std::string_view::npos) {
         line.kind = Kind::Key;
-        line.name = std::string(Trim(t.substr(0, eq)));
+        line.name = Trim(t.substr(0, eq));
         std::string_view value = Trim(t.substr(eq + 1));
         if (Quoted(value)) value = value.substr(1, value.size() - 2);
-        line.value = std::string(value);
+        line.value = value;
     }
     return line;
 }
 
-IniDocument::IniDocument(std::string_view bytes) {
+IniDocument::Line IniDocument::NewLine(std::string text, std::string_view eol) {
+    return ParseLine(added_.emplace_back(std::move(text)), eol);
+}
+
+IniDocument::IniDocument(std::string bytesIn)
+    : original_(std::make_unique<const std::string>(std::move(bytesIn))) {
+    const std::string_view bytes = *original_;
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    lines_.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     std::size_t crlf = 0, lf = 0, cr = 0;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c != '\n' && c != '\r') continue;
+    // The next CR and the next LF, found a run at a time.
+    auto next = [&](char c, std::size_t from) {
+        const void* p = from < size ? std::memchr(data + from, c, size - from) : nullptr;
+        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : size;
+    };
+    std::size_t nextCr = next('\r', 0), nextLf = next('\n', 0);
+    while (start < size) {
+        const std::size_t i = std::min(nextCr, nextLf);
+        if (i == size) {
+            lines_.push_back(ParseLine(bytes.substr(start), {}));
+            break;
+        }
         std::size_t eolLength = 1;
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+        if (i == nextCr && i + 1 < size && data[i + 1] == '\n') {
             eolLength = 2;
             ++crlf;
         } else {
-            ++(c == '\n' ? lf : cr);
+            ++(i == nextLf ? lf : cr);
         }
-        lines_.push_back(MakeLine(std::string(bytes.substr(start, i - start)),
-                                  std::string(bytes.substr(i, eolLength))));
-        i += eolLength - 1;
-        start = i + 1;
+        lines_.push_back(ParseLine(bytes.substr(start, i - start), bytes.substr(i, eolLength)));
+        start = i + eolLength;
+        if (nextCr < start) nextCr = next('\r', start);
+        if (nextLf < start) nextLf = next('\n', start);
     }
-    if (start < bytes.size()) lines_.push_back(MakeLine(std::string(bytes.substr(start)), ""));
     // Lines we add end in CRLF, as the mail client's own files do, unless the file uses LF alone.
-    newLineEnd_ = (lf > 0 && crlf == 0 && cr == 0) ? "\n" : "\r\n";
+    newLineEnd_ = (lf > 0 && crlf == 0 && cr == 0) ? kLf : kCrlf;
 }
 
 std::string IniDocument::Bytes() const {
@@ -111,7 +135,8 @@ std::optional<std::string> IniDocument::Value(std::string_view section, std::str
     const auto span = FirstSpan(section);
     if (!span) return std::nullopt;
     for (std::size_t i = span->header + 1; i < span->end; ++i)
-        if (lines_[i].kind == Kind::Key && SameName(lines_[i].name, key)) return lines_[i].value;
+        if (lines_[i].kind == Kind::Key && SameName(lines_[i].name, key))
+            return std::string(lines_[i].value);
     return std::nullopt;
 }
 
@@ -119,7 +144,7 @@ std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
     std::vector<std::string> names;
     if (const auto span = FirstSpan(section)) {
         for (std::size_t i = span->header + 1; i < span->end; ++i)
-            if (lines_[i].kind == Kind::Key) names.push_back(lines_[i].name);
+            if (lines_[i].kind == Kind::Key) names.emplace_back(lines_[i].name);
     }
     return names;
 }
@@ -128,7 +153,8 @@ std::vector<KeyValue> IniDocument::KeysInEveryCopy(std::string_view section) con
     std::vector<KeyValue> keys;
     for (const Span& span : SectionSpans(section)) {
         for (std::size_t i = span.header + 1; i < span.end; ++i)
-            if (lines_[i].kind == Kind::Key) keys.emplace_back(lines_[i].name, lines_[i].value);
+            if (lines_[i].kind == Kind::Key)
+                keys.emplace_back(std::string(lines_[i].name), std::string(lines_[i].value));
     }
     return keys;
 }
@@ -164,12 +190,26 @@ void IniDocument::EnsureLastLineEnded(std::size_t index) {
 }
 
 std::vector<IniDocument::Line> IniDocument::NewSectionLines(std::string_view section,
-                                                            const std::vector<KeyValue>& keys) const {
+                                                            const std::vector<KeyValue>& keys) {
     std::vector<Line> lines;
     lines.reserve(keys.size() + 1);
-    lines.push_back(MakeLine("[" + std::string(section) + "]", newLineEnd_));
-    for (const auto& [key, value] : keys)
-        lines.push_back(MakeLine(key + "=" + EncodeValue(value), newLineEnd_));
+    // One block of text for all the section's lines, so that a large section costs one
+    // allocation.
+    std::size_t size = section.size() + 2 + newLineEnd_.size();
+    for (const auto& [key, value] : keys) size += key.size() + value.size() + 3 + newLineEnd_.size();
+    std::string& block = added_.emplace_back();
+    block.reserve(size);
+    std::vector<std::pair<std::size_t, std::size_t>> extents;
+    extents.reserve(keys.size() + 1);
+    auto append = [&](std::string_view a, std::string_view b, std::string_view c) {
+        const std::size_t begin = block.size();
+        block.append(a).append(b).append(c);
+        extents.emplace_back(begin, block.size() - begin);
+    };
+    append("[", section, "]");
+    for (const auto& [key, value] : keys) append(key, "=", EncodeValue(value));
+    const std::string_view text = block;
+    for (const auto& [begin, length] : extents) lines.push_back(ParseLine(text.substr(begin, length), newLineEnd_));
     return lines;
 }
 
@@ -192,12 +232,12 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
         Line& line = lines_[i];
         if (line.kind != Kind::Key || !SameName(line.name, key)) continue;
         if (line.value == value) return;  // already holds it: leave the line's bytes alone
-        line = MakeLine(line.name + "=" + EncodeValue(value), std::move(line.eol));
+        line = NewLine(std::string(line.name) + "=" + EncodeValue(value), line.eol);
         return;
     }
     EnsureLastLineEnded(span->last);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(span->last + 1),
-                  MakeLine(std::string(key) + "=" + EncodeValue(value), newLineEnd_));
+                  NewLine(std::string(key) + "=" + EncodeValue(value), newLineEnd_));
 }
 
 void IniDocument::RemoveKey(std::string_view section, std::string_view key) {
@@ -230,7 +270,7 @@ void IniDocument::ReplaceSection(std::string_view section, const std::vector<Key
     }
     // A section that ended the file without a final line break still does.
     if (!replacement.empty() && lines_[spans.front().last].eol.empty())
-        replacement.back().eol.clear();
+        replacement.back().eol = {};
 
     std::vector<Line> result;
     result.reserve(lines_.size() + replacement.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +22,15 @@ using KeyValue = std::pair<std::string, std::string>;
 // each line's own line ending included. Nothing is decoded and nothing has a size limit.
 class IniDocument {
 public:
-    explicit IniDocument(std::string_view bytes);
+    explicit IniDocument(std::string bytes);
+    IniDocument(const IniDocument&) = delete;
+    IniDocument& operator=(const IniDocument&) = delete;
+    IniDocument(IniDocument&&) = default;
+    IniDocument& operator=(IniDocument&&) = default;
 
     std::string Bytes() const;
+    // The bytes the document was made from.
+    const std::string& OriginalBytes() const { return *original_; }
 
     // The value of a key in the first section of that name, or nothing when absent.
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
@@ -52,12 +60,14 @@ public:
 
 private:
     enum class Kind { Blank, Comment, Header, Key, Other };
+    // A line's parts point into the document's own storage: the bytes it was made from,
+    // or the text of a line it added. Nothing is copied to parse a file.
     struct Line {
-        std::string text;
-        std::string eol;  // "\r\n", "\n", "\r" or "" for a last line without one
+        std::string_view text;
+        std::string_view eol;  // "\r\n", "\n", "\r" or "" for a last line without one
         Kind kind = Kind::Other;
-        std::string name;   // section or key name
-        std::string value;  // a key's value, as read
+        std::string_view name;   // section or key name
+        std::string_view value;  // a key's value, as read
     };
     // Where one copy of a section lies: its header and the last line that belongs to it
     // before blank lines and the next header.
@@ -67,17 +77,21 @@ private:
         std::size_t end;  // the next header, or the number of lines
     };
 
-    static Line MakeLine(std::string text, std::string eol);
+    static Line ParseLine(std::string_view text, std::string_view eol);
+    // A line of new text, kept in the document's storage.
+    Line NewLine(std::string text, std::string_view eol);
     Span SpanAt(std::size_t header) const;
     std::vector<Span> SectionSpans(std::string_view section) const;
     std::optional<Span> FirstSpan(std::string_view section) const;
     void EnsureLastLineEnded(std::size_t index);
     std::vector<Line> NewSectionLines(std::string_view section,
-                                      const std::vector<KeyValue>& keys) const;
+                                      const std::vector<KeyValue>& keys);
     void AppendAtEnd(std::vector<Line> lines);
 
+    std::unique_ptr<const std::string> original_;
+    std::deque<std::string> added_;
     std::vector<Line> lines_;
-    std::string newLineEnd_;  // the line ending for lines this document adds
+    std::string_view newLineEnd_;  // the line ending for lines this document adds
 };
 
 }  // namespace brisko

@@ -7,8 +7,9 @@ namespace brisko {
 
 IniDocument IniFile::Read() const {
     // An absent or unreadable file reads as one without any section.
-    const FileContent content = ReadWholeFile(path_);
-    return IniDocument(content.status == FileContent::Status::Read ? content.bytes : std::string());
+    FileContent content = ReadWholeFile(path_);
+    if (content.status != FileContent::Status::Read) content.bytes.clear();
+    return IniDocument(std::move(content.bytes));
 }
 
 std::string IniFile::GetValue(std::string_view section, std::string_view key,
@@ -45,14 +46,15 @@ std::vector<KeyValue> IniFile::KeysInEveryCopy(std::string_view section) const {
 }
 
 void IniFile::Change(const std::function<void(IniDocument&)>& edit) {
-    const FileContent content = ReadWholeFile(path_);
+    FileContent content = ReadWholeFile(path_);
     // Never replace content we could not read.
     if (content.status == FileContent::Status::Unreadable) throw IniWriteError(path_);
-    IniDocument doc(content.bytes);
+    const bool existed = content.status == FileContent::Status::Read;
+    IniDocument doc(std::move(content.bytes));
     edit(doc);
     const std::string bytes = doc.Bytes();
-    if (content.status == FileContent::Status::Read && bytes == content.bytes) return;
-    if (!ReplaceWholeFile(path_, content.bytes, bytes)) throw IniWriteError(path_);
+    if (existed && bytes == doc.OriginalBytes()) return;
+    if (!ReplaceWholeFile(path_, doc.OriginalBytes(), bytes)) throw IniWriteError(path_);
 }
 
 }  // namespace brisko

@@ -1,0 +1,165 @@
+// Loading and saving the profile section of a real settings file.
+#include "profiles/profile_store.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "profiles/ini_errors.h"
+#include "support/temp_dir.h"
+
+namespace brisko {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+struct Loaded {
+    std::unique_ptr<StringList> table;
+    std::vector<std::string> names;
+};
+
+Loaded Load(const std::string& path) {
+    Loaded l;
+    l.table = std::make_unique<StringList>();
+    l.table->AddLine("stale=line");
+    l.names = {"stale"};
+    LoadProfiles(IniFile(path), l.table, l.names);
+    return l;
+}
+
+std::vector<std::string> Lines(const StringList& table) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < table.LineCount(); ++i) lines.push_back(table.LineAt(i));
+    return lines;
+}
+
+StringList TableOf(const std::vector<std::string>& lines) {
+    StringList t;
+    for (const auto& l : lines) t.AddLine(l);
+    return t;
+}
+
+const std::string kClient = "[Settings]\r\nRealName=Ann\r\n\r\n[Dialup]\r\nx=1\r\n";
+
+TEST(ProfileStore, AFileWithoutTheSectionLoadsEmptyAndTheFirstSaveAddsIt) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    WriteBytes(path, kClient);
+    Loaded l = Load(path);
+    EXPECT_EQ(l.table->LineCount(), 0);
+    EXPECT_TRUE(l.names.empty());
+
+    SaveProfiles(path, TableOf({"Profile 1={Ann},{},{},{}"}));
+    EXPECT_EQ(ReadBytes(path), kClient + "[Brisko]\r\nProfile 1={Ann},{},{},{}\r\n");
+
+    // An empty table takes the section away, header and all.
+    SaveProfiles(path, StringList());
+    EXPECT_EQ(ReadBytes(path), kClient);
+    EXPECT_EQ(Load(path).table->LineCount(), 0);
+}
+
+TEST(ProfileStore, SavedTablesLoadBackLineForLine) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    WriteBytes(path, "[Brisko]\r\nOld={x}\r\n\r\n" + kClient);
+    StringList table = TableOf({"Work={A},{a},{a@x},{pw}", "Home={B},{b},{b@y},{}"});
+    table.AddLine("Profile 3={C},{c},{c@z},{" + std::string(5000, 'p') + "}");
+    SaveProfiles(path, table);
+    EXPECT_EQ(ReadBytes(path), "[Brisko]\r\nWork={A},{a},{a@x},{pw}\r\nHome={B},{b},{b@y},{}\r\nProfile 3={C},{c},{c@z},{" +
+                                   std::string(5000, 'p') + "}\r\n\r\n" + kClient);
+    const Loaded l = Load(path);
+    EXPECT_EQ(Lines(*l.table), Lines(table));
+    EXPECT_EQ(l.names, (std::vector<std::string>{"Work", "Home", "Profile 3"}));
+}
+
+TEST(ProfileStore, LoadingLosesAndMergesNothing) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    WriteBytes(path,
+               "[Brisko]\r\nWork={A}\r\nwork={B}\r\nEmpty=\r\nWORK (2)={C}\r\n=nameless\r\n"
+               "[Settings]\r\nRealName=Ann\r\n"
+               "[brisko]\r\nHome={D}\r\nWork={E}\r\n");
+    const Loaded l = Load(path);
+    // Every copy of the section, in file order; a repeated name gets a free number, one
+    // that no later key holds either; an empty value holds no identity.
+    EXPECT_EQ(Lines(*l.table), (std::vector<std::string>{"Work={A}", "work (3)={B}", "WORK (2)={C}", "Home={D}",
+                                                          "Work (4)={E}"}));
+    EXPECT_EQ(l.names, (std::vector<std::string>{"Work", "work (3)", "WORK (2)", "Home", "Work (4)"}));
+
+    // Saving writes them all as one section where the first copy stood.
+    SaveProfiles(path, *l.table);
+    EXPECT_EQ(ReadBytes(path),
+              "[Brisko]\r\nWork={A}\r\nwork (3)={B}\r\nWORK (2)={C}\r\nHome={D}\r\nWork (4)={E}\r\n"
+              "[Settings]\r\nRealName=Ann\r\n");
+}
+
+TEST(ProfileStore, AFailedSaveLeavesFileAndTableAsTheyWere) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    const std::string before = "[Brisko]\r\nA={a}\r\n" + kClient;
+    WriteBytes(path, before);
+    ::chmod(path.c_str(), 0444);
+    const StringList table = TableOf({"A={a}", "B={b}"});
+    try {
+        SaveProfiles(path, table);
+        ADD_FAILURE() << "no error";
+    } catch (const IniWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+    EXPECT_EQ(table.LineCount(), 2);
+    EXPECT_EQ(ReadBytes(path), before);
+
+    ::chmod(path.c_str(), 0644);
+    EXPECT_THROW(SaveProfiles(path, TableOf({"A={a}", "[bad={b}"})), IniRefusal);
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST(ProfileStore, NewProfileNamesAreFree) {
+    EXPECT_EQ(NewProfileName(StringList()), "Profile 1");
+    EXPECT_EQ(NewProfileName(TableOf({"a=1", "b=2", "c=3"})), "Profile 4");
+    EXPECT_EQ(NewProfileName(TableOf({"Profile 1=x", "PROFILE 2=y"})), "Profile 3");
+    EXPECT_EQ(NewProfileName(TableOf({"profile 3=x", "Profile 4=y"})), "Profile 5");
+}
+
+// A save killed at any moment leaves the old file or the new one, never a mix.
+TEST(ProfileStoreCrash, AKilledSaveLeavesTheOldOrTheNewFile) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    StringList a, b;
+    for (int i = 0; i < 2000; ++i) {
+        a.AddLine("Profile " + std::to_string(i) + "={A" + std::to_string(i) + "},{a},{a@x},{}");
+        b.AddLine("Other " + std::to_string(i) + "={B},{b},{b@y},{" + std::string(40, 'q') + "}");
+    }
+    WriteBytes(path, kClient);
+    SaveProfiles(path, a);
+    const std::string bytesA = ReadBytes(path);
+    SaveProfiles(path, b);
+    const std::string bytesB = ReadBytes(path);
+
+    std::mt19937 random(20261220);
+    int kills = 0;
+    for (; kills < 25; ++kills) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (;;) {
+                SaveProfiles(path, a);
+                SaveProfiles(path, b);
+            }
+        }
+        ::usleep(1000 + random() % 40000);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const std::string now = ReadBytes(path);
+        ASSERT_TRUE(now == bytesA || now == bytesB) << "after kill " << kills << ": " << now.size() << " bytes";
+    }
+}
+
+}  // namespace
+}  // namespace brisko
