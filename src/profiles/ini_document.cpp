@@ -107,9 +107,11 @@ std::string IniDocument::Bytes() const {
 }
 
 IniDocument::Span IniDocument::SpanAt(std::size_t header) const {
-    Span span{header, header, header + 1};
+    Span span{header, header, header, header + 1};
     while (span.end < lines_.size() && lines_[span.end].kind != Kind::Header) {
-        if (lines_[span.end].kind != Kind::Blank) span.last = span.end;
+        const Kind kind = lines_[span.end].kind;
+        if (kind != Kind::Blank) span.last = span.end;
+        if (kind != Kind::Blank && kind != Kind::Comment) span.lastOwned = span.end;
         ++span.end;
     }
     return span;
@@ -269,7 +271,7 @@ void IniDocument::ReplaceSection(std::string_view section, const std::vector<Key
         return;
     }
     // A section that ended the file without a final line break still does.
-    if (!replacement.empty() && lines_[spans.front().last].eol.empty())
+    if (!replacement.empty() && lines_[spans.front().lastOwned].eol.empty())
         replacement.back().eol = {};
 
     std::vector<Line> result;
@@ -279,7 +281,7 @@ void IniDocument::ReplaceSection(std::string_view section, const std::vector<Key
         for (; next < spans[s].header; ++next) result.push_back(std::move(lines_[next]));
         if (s == 0)
             for (Line& line : replacement) result.push_back(std::move(line));
-        next = spans[s].last + 1;  // blank lines after the section's last line stay
+        next = spans[s].lastOwned + 1;
     }
     for (; next < lines_.size(); ++next) result.push_back(std::move(lines_[next]));
     lines_ = std::move(result);

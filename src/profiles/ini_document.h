@@ -69,12 +69,14 @@ private:
         std::string_view name;   // section or key name
         std::string_view value;  // a key's value, as read
     };
-    // Where one copy of a section lies: its header and the last line that belongs to it
-    // before blank lines and the next header.
+    // Where one copy of a section lies.
     struct Span {
         std::size_t header;
-        std::size_t last;
-        std::size_t end;  // the next header, or the number of lines
+        std::size_t last;       // its last line that is not blank: new keys go after it
+        std::size_t lastOwned;  // its last key or other line that is not a comment: removing
+                                // the section ends here, so that blank lines and comments
+                                // before the next header, which tell of that one, stay
+        std::size_t end;        // the next header, or the number of lines
     };
 
     static Line ParseLine(std::string_view text, std::string_view eol);

@@ -1,16 +1,19 @@
 #include "ui/brisko_form.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "app/file_probe.h"
 #include "app/startup_checks.h"
+#include "sync/profile_sync.h"
 #include "ui/appearance.h"
 #include "ui/bevel_frame.h"
 #include "ui/hint_controller.h"
 #include "ui/message_boxes.h"
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
+#include "ui/windows1252.h"
 
 namespace brisko {
 
@@ -107,6 +110,8 @@ void TBriskoForm::CreateControls() {
     GetCurrent->setGeometry(168, 312, 33, 25);
 
     for (PictureButton* button : {Exec, GetCurrent, Exit}) hints_->Watch(button);
+    connect(GetCurrent, &QPushButton::clicked, this,
+            [this] { guard_.Run([this] { GetCurrentClick(GetCurrent); }); });
 
     // Tab cycle: list, run, exit, name box, capture.
     setTabOrder(ProfileList, Exec);
@@ -125,6 +130,52 @@ void TBriskoForm::FormCreate(QObject*) {
     startedWell_ = CheckStartPaths(session_.paths, flavour, [](const std::string& message) {
         ShowPlainMessage(QString::fromLocal8Bit(message.data(), qsizetype(message.size())));
     });
+}
+
+}  // namespace brisko
+
+namespace brisko {
+
+bool TBriskoForm::event(QEvent* e) {
+    const bool handled = QWidget::event(e);
+    // The first time the window receives the focus, and only then: later activations
+    // (back from another program, after a message box, after the client ends) capture
+    // nothing.
+    if (e->type() == QEvent::WindowActivate && !activatedOnce_ && startedWell_) {
+        activatedOnce_ = true;
+        guard_.Run([this] { FormActivate(this); });
+    }
+    return handled;
+}
+
+void TBriskoForm::FormActivate(QObject*) { GetCurrentClick(nullptr); }
+
+void TBriskoForm::GetCurrentClick(QObject* Sender) {
+    Capture(session_, Sender ? CaptureTrigger::Button : CaptureTrigger::Activation, *this);
+}
+
+void TBriskoForm::ShowProfile(int index) { brisko::ShowProfile(session_, index, *this); }
+
+void TBriskoForm::ApplyProfile(int index) { brisko::ApplyProfile(session_, index); }
+
+void TBriskoForm::SetProfileNames(const std::vector<std::string>& names) {
+    ProfileList->clear();
+    for (const std::string& name : names) ProfileList->addItem(FromWindows1252(name));
+}
+
+void TBriskoForm::AppendProfileName(const std::string& name) {
+    ProfileList->addItem(FromWindows1252(name));
+}
+
+void TBriskoForm::SelectProfile(int index) { ProfileList->setCurrentRow(index); }
+
+void TBriskoForm::ShowDetails(const ProfileDetails& details) {
+    // setText runs none of the name box's change handling: that follows textEdited, which
+    // only the user's own edits emit.
+    Edit1->setText(FromWindows1252(details.name));
+    Edit2->setText(FromWindows1252(details.realName));
+    Edit3->setText(FromWindows1252(details.popAccount));
+    Edit4->setText(FromWindows1252(details.returnAddress));
 }
 
 }  // namespace brisko

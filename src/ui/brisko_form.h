@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "sync/profile_view.h"
 #include "sync/session.h"
+#include "ui/handler_guard.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,7 +25,7 @@ struct StartInput {
 };
 
 // The main window.
-class TBriskoForm : public QWidget {
+class TBriskoForm : public QWidget, private ProfileView {
     Q_OBJECT
 public:
     explicit TBriskoForm(StartInput input, QWidget* parent = nullptr);
@@ -48,13 +50,32 @@ public:
     QLineEdit* Edit4;
     PictureButton* GetCurrent;
 
+    // The event handlers, named after their control and event.
+    void FormActivate(QObject* Sender);
+    void GetCurrentClick(QObject* Sender);
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void CreateControls();
     void FormCreate(QObject* Sender);
 
+    // The window's own operations.
+    void ShowProfile(int index);
+    void ApplyProfile(int index);
+
+    // How the synchronisation shows what it did.
+    void SetProfileNames(const std::vector<std::string>& names) override;
+    void AppendProfileName(const std::string& name) override;
+    void SelectProfile(int index) override;
+    void ShowDetails(const ProfileDetails& details) override;
+
     StartInput input_;
     Session session_;
     bool startedWell_ = false;
+    bool activatedOnce_ = false;  // the capture runs by itself on the first activation only
+    HandlerGuard guard_;
     HintController* hints_;
 };
 

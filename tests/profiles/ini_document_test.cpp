@@ -86,6 +86,9 @@ TEST(IniDocumentEdits, SectionsAndKeysGoWhole) {
     ExpectEdits({
         {"remove a section: header and lines, the blank line after stays", kCrlf,
          [](IniDocument& d) { d.RemoveSection("Settings"); }, "; Eudora settings\r\n\r\n[Other]\r\nx=1\r\n"},
+        {"comments between keys go with the section, a comment on the next section stays",
+         "[B]\r\nk=1\r\n; about k2\r\nk2=2\r\n; the settings:\r\n[S]\r\n",
+         [](IniDocument& d) { d.ReplaceSection("B", {{"k", "9"}}); }, "[B]\r\nk=9\r\n; the settings:\r\n[S]\r\n"},
         {"remove an absent section", kCrlf, [](IniDocument& d) { d.RemoveSection("None"); }, kCrlf},
         {"remove every copy", dup, [](IniDocument& d) { d.RemoveSection("BRISKO"); },
          "\r\n[Settings]\r\nx=1\r\n\r\n[Z]\r\n"},

@@ -142,7 +142,7 @@ private slots:
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
         ProfileListBox* list = window->ProfileList;
-
+        list->clear();  // the capture at the first activation filled in the client's identity
         for (int i = 0; i < 9; ++i) list->addItem(QStringLiteral("Profile %1").arg(i + 1));
         QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(list->visualItemRect(list->item(8)).topLeft(), QPoint(0, 8 * 13));

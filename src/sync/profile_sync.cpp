@@ -1,0 +1,92 @@
+#include "sync/profile_sync.h"
+
+#include "profiles/ini_file.h"
+#include "profiles/profile_store.h"
+#include "profiles/profile_value.h"
+
+namespace brisko {
+
+namespace {
+
+// A value holding the delimiter would come back out of the profile shifted, never match
+// again, and be stored anew at every start.
+void CheckStorable(const StringList& identity) {
+    for (std::string_view key : kIdentityKeys) {
+        if (identity.ValueOf(key).find(kFieldDelimiter) != std::string::npos)
+            throw IdentityRefusal("The client's " + std::string(key) + " holds \"" +
+                                  std::string(kFieldDelimiter) +
+                                  "\", which a profile cannot store, so it was not captured");
+    }
+}
+
+std::string CapturedValue(const StringList& identity) {
+    return MakeProfileValue(identity.ValueOf(kIdentityKeys[0]), identity.ValueOf(kIdentityKeys[1]),
+                            identity.ValueOf(kIdentityKeys[2]), identity.ValueOf(kIdentityKeys[3]));
+}
+
+}  // namespace
+
+void ApplyProfile(const Session& session, int index) {
+    const StringList& table = *session.profileTable;
+    const std::string value = table.ValueOf(table.NameAt(index));
+    IniFile(session.paths.clientIniPath).Change([&](IniDocument& doc) {
+        for (int field = 1; field <= 4; ++field)
+            doc.SetValue(kClientSettings, kIdentityKeys[field - 1], ProfileField(field, value));
+    });
+}
+
+void ShowProfile(Session& session, int index, ProfileView& view) {
+    session.currentProfile = index;
+    const StringList& table = *session.profileTable;
+    ProfileDetails details;
+    details.name = table.NameAt(index);
+    const std::string value = table.ValueOf(details.name);
+    details.realName = ProfileField(1, value);
+    details.popAccount = ProfileField(2, value);
+    details.returnAddress = ProfileField(3, value);
+    view.ShowDetails(details);
+}
+
+int FindMatchingProfile(const StringList& table, const StringList& identity) {
+    const std::string realName = identity.ValueOf(kIdentityKeys[0]);
+    const std::string popAccount = identity.ValueOf(kIdentityKeys[1]);
+    const std::string returnAddress = identity.ValueOf(kIdentityKeys[2]);
+    int found = -1;
+    for (int i = 0; i < table.LineCount(); ++i) {
+        const std::string value = table.ValueOf(table.NameAt(i));
+        if (ProfileField(1, value) == realName && ProfileField(2, value) == popAccount &&
+            ProfileField(3, value) == returnAddress)
+            found = i;
+    }
+    return found;
+}
+
+void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {
+    const IniFile ini(session.paths.clientIniPath);
+    std::vector<std::string> names;
+    LoadProfiles(ini, session.profileTable, names);
+    view.SetProfileNames(names);
+
+    StringList identity;
+    ini.ListPairs(kClientSettings, identity);
+    StringList& table = *session.profileTable;
+    int found = FindMatchingProfile(table, identity);
+
+    if (found < 0) {
+        CheckStorable(identity);
+        const std::string name = NewProfileName(table);
+        found = table.AddLine(name + "=" + CapturedValue(identity));
+        SaveProfiles(session.paths.clientIniPath, table);
+        view.AppendProfileName(name);
+    } else if (trigger == CaptureTrigger::Button) {
+        CheckStorable(identity);
+        table.PutLine(found, table.NameAt(found) + "=" + CapturedValue(identity));
+        SaveProfiles(session.paths.clientIniPath, table);
+    } else {
+        ApplyProfile(session, found);
+    }
+    ShowProfile(session, found, view);
+    view.SelectProfile(found);
+}
+
+}  // namespace brisko

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "profiles/brisko_error.h"
+#include "sync/profile_view.h"
+#include "sync/session.h"
+
+namespace brisko {
+
+// The client's section and its four identity keys, in the order they are written.
+inline constexpr std::string_view kClientSettings = "Settings";
+inline constexpr std::array<std::string_view, 4> kIdentityKeys = {"RealName", "POPAccount",
+                                                                  "ReturnAddress", "SavePasswordText"};
+
+// An identity that a profile value cannot hold.
+class IdentityRefusal : public BriskoError {
+public:
+    using BriskoError::BriskoError;
+};
+
+// Writes profile `index` into the client's identity keys: all four in one change of the
+// file, or none. Writes nothing when they already hold these values.
+void ApplyProfile(const Session& session, int index);
+
+// Makes profile `index` the current one (first, before anything can fail) and shows it.
+void ShowProfile(Session& session, int index, ProfileView& view);
+
+enum class CaptureTrigger {
+    Activation,  // the window's first activation: a match is written into the client
+    Button,      // the capture button: a match is updated from the client
+};
+
+// Reloads the profiles, reads the client's identity and matches it against them on
+// RealName, POPAccount and ReturnAddress, byte for byte; the last match wins. No match
+// stores the identity as a new profile. The found or new profile is shown and selected.
+void Capture(Session& session, CaptureTrigger trigger, ProfileView& view);
+
+// The profile whose three match fields equal the identity's, the last of several; -1.
+int FindMatchingProfile(const StringList& table, const StringList& identity);
+
+}  // namespace brisko

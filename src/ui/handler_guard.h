@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace brisko {
+
+// The edge of every event handler. Qt lets no exception pass through its event loop, so
+// each handler runs inside Run(): an error that ends it is shown in the error box and the
+// program goes on. A handler can run nested inside another (moving the focus runs the name
+// box's exit handling at once); an error there must end the outer handler too, so it is
+// kept and raised again in the outer one by RaiseNestedError(), and shown once, by the
+// outermost. A nested event loop (the wait for the mail client) starts a new edge: errors
+// of the handlers it runs are shown there, and the wait goes on.
+class HandlerGuard {
+public:
+    // Gives false when the handler ended in an error.
+    bool Run(const std::function<void()>& handler);
+
+    // Raises, in the outer handler, the error that ended a handler nested in it.
+    void RaiseNestedError();
+
+    // For the time of a nested event loop.
+    class NewEventLoop {
+    public:
+        explicit NewEventLoop(HandlerGuard& guard) : guard_(guard), depth_(guard.depth_) { guard.depth_ = 0; }
+        ~NewEventLoop() { guard_.depth_ = depth_; }
+        NewEventLoop(const NewEventLoop&) = delete;
+        NewEventLoop& operator=(const NewEventLoop&) = delete;
+
+    private:
+        HandlerGuard& guard_;
+        int depth_;
+    };
+
+private:
+    int depth_ = 0;
+    std::optional<QString> nestedError_;
+};
+
+}  // namespace brisko

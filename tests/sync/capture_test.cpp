@@ -1,0 +1,212 @@
+// Capturing, applying and showing profiles over small settings files, checked byte for
+// byte: the sections the operation may change, and every other byte left alone.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "profiles/ini_errors.h"
+#include "sync/profile_sync.h"
+#include "support/temp_dir.h"
+
+namespace brisko {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+// What the window would show: its list's entries and selection, and the detail boxes.
+struct RecordedView : ProfileView {
+    std::vector<std::string> names;
+    int selected = -1;
+    ProfileDetails shown;
+    void SetProfileNames(const std::vector<std::string>& n) override { names = n, selected = -1; }
+    void AppendProfileName(const std::string& name) override { names.push_back(name); }
+    void SelectProfile(int index) override { selected = index; }
+    void ShowDetails(const ProfileDetails& d) override { shown = d; }
+};
+
+const std::string kHead = "; written by the mail client\r\n[Settings]\r\n";
+const std::string kTail = "CheckMail=10\r\n\r\n[Personalities]\r\nx=1\r\n";
+
+std::string Settings(const std::string& identityLines) { return kHead + identityLines + kTail; }
+
+struct CaptureCase {
+    const char* what;
+    std::string before;
+    CaptureTrigger trigger;
+    std::string after;
+    int selected;
+    std::vector<std::string> names;
+};
+
+TEST(Capture, MatchesStoresAppliesAndUpdates) {
+    const std::string ann = "RealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=client-pw\r\n";
+    const std::string three =
+        "[Brisko]\r\nWork={Ann},{ann},{ann@x},{stored-pw}\r\nHome={Bo},{bo},{bo@y},{}\r\nClub={Cy},{cy},{cy@z},{}\r\n";
+    const std::vector<CaptureCase> cases = {
+        {"no section and no Settings", "[Other]\r\nx=1\r\n", CaptureTrigger::Activation,
+         "[Other]\r\nx=1\r\n[Brisko]\r\nProfile 1={},{},{},{}\r\n", 0, {"Profile 1"}},
+        {"missing file's worth of nothing, on the button", "", CaptureTrigger::Button,
+         "[Brisko]\r\nProfile 1={},{},{},{}\r\n", 0, {"Profile 1"}},
+        {"a filled Settings and no section", Settings(ann), CaptureTrigger::Activation,
+         Settings(ann) + "[Brisko]\r\nProfile 1={Ann},{ann},{ann@x},{client-pw}\r\n", 0, {"Profile 1"}},
+        {"three profiles and an unmatched identity",
+         three + Settings("RealName=Dee\r\nPOPAccount=dee\r\nReturnAddress=dee@w\r\n"), CaptureTrigger::Activation,
+         three.substr(0, three.size()) + "Profile 4={Dee},{dee},{dee@w},{}\r\n" +
+             Settings("RealName=Dee\r\nPOPAccount=dee\r\nReturnAddress=dee@w\r\n"),
+         3, {"Work", "Home", "Club", "Profile 4"}},
+        {"a match on activation: the client gets the stored password", three + Settings(ann),
+         CaptureTrigger::Activation,
+         three + Settings("RealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=stored-pw\r\n"), 0,
+         {"Work", "Home", "Club"}},
+        {"a match on the button: the profile gets the client's password", three + Settings(ann),
+         CaptureTrigger::Button,
+         "[Brisko]\r\nWork={Ann},{ann},{ann@x},{client-pw}\r\nHome={Bo},{bo},{bo@y},{}\r\nClub={Cy},{cy},{cy@z},{}\r\n" +
+             Settings(ann),
+         0, {"Work", "Home", "Club"}},
+        {"several matches: the last wins",
+         "[Brisko]\r\nA={Ann},{ann},{ann@x},{1}\r\nB={Bo},{},{},{}\r\nC={Ann},{ann},{ann@x},{3}\r\n" + Settings(ann),
+         CaptureTrigger::Activation,
+         "[Brisko]\r\nA={Ann},{ann},{ann@x},{1}\r\nB={Bo},{},{},{}\r\nC={Ann},{ann},{ann@x},{3}\r\n" +
+             Settings("RealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=3\r\n"),
+         2, {"A", "B", "C"}},
+        {"letter case counts in the match", "[Brisko]\r\nWork={ann},{ann},{ann@x},{}\r\n" + Settings(ann),
+         CaptureTrigger::Activation,
+         "[Brisko]\r\nWork={ann},{ann},{ann@x},{}\r\nProfile 2={Ann},{ann},{ann@x},{client-pw}\r\n" + Settings(ann), 1,
+         {"Work", "Profile 2"}},
+        {"fewer than three fields match absent keys and are applied as empty ones",
+         "[Brisko]\r\nShort={Ann},{ann}\r\n" + Settings("RealName=Ann\r\nPOPAccount=ann\r\n"), CaptureTrigger::Activation,
+         "[Brisko]\r\nShort={Ann},{ann}\r\n" +
+             kHead + "RealName=Ann\r\nPOPAccount=ann\r\nCheckMail=10\r\nReturnAddress=\r\nSavePasswordText=\r\n" +
+             "\r\n[Personalities]\r\nx=1\r\n",
+         0, {"Short"}},
+        {"the next free name when Profile N is taken",
+         "[Brisko]\r\nprofile 3={x},{},{},{}\r\nA={y},{},{},{}\r\n" + Settings(ann), CaptureTrigger::Button,
+         "[Brisko]\r\nprofile 3={x},{},{},{}\r\nA={y},{},{},{}\r\nProfile 4={Ann},{ann},{ann@x},{client-pw}\r\n" +
+             Settings(ann),
+         2, {"profile 3", "A", "Profile 4"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        Session session;
+        session.paths.clientIniPath = dir.File("EUDORA.INI");
+        if (!c.before.empty()) WriteBytes(session.paths.clientIniPath, c.before);
+        RecordedView view;
+        Capture(session, c.trigger, view);
+        EXPECT_EQ(ReadBytes(session.paths.clientIniPath), c.after) << c.what;
+        EXPECT_EQ(view.names, c.names) << c.what;
+        EXPECT_EQ(view.selected, c.selected) << c.what;
+        EXPECT_EQ(session.currentProfile, c.selected) << c.what;
+        EXPECT_EQ(view.shown.name, c.names[static_cast<std::size_t>(c.selected)]) << c.what;
+        EXPECT_EQ(session.profileTable->LineCount(), static_cast<int>(c.names.size())) << c.what;
+    }
+}
+
+TEST(Capture, TheShownProfileNeverIncludesThePassword) {
+    TempDir dir;
+    Session session;
+    session.paths.clientIniPath = dir.File("EUDORA.INI");
+    WriteBytes(session.paths.clientIniPath, Settings("RealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=a@x\r\nSavePasswordText=secret\r\n"));
+    RecordedView view;
+    Capture(session, CaptureTrigger::Activation, view);
+    EXPECT_EQ(view.shown.realName, "Ann");
+    EXPECT_EQ(view.shown.popAccount, "ann");
+    EXPECT_EQ(view.shown.returnAddress, "a@x");
+    for (const std::string* s : {&view.shown.name, &view.shown.realName, &view.shown.popAccount, &view.shown.returnAddress})
+        EXPECT_EQ(s->find("secret"), std::string::npos);
+}
+
+TEST(Capture, RefusesAnIdentityAProfileCannotHold) {
+    for (const CaptureTrigger trigger : {CaptureTrigger::Activation, CaptureTrigger::Button}) {
+        TempDir dir;
+        Session session;
+        session.paths.clientIniPath = dir.File("EUDORA.INI");
+        const std::string before =
+            "[Brisko]\r\nW={x},{y},{z},{}\r\n" + Settings("RealName=Ann},{Evil\r\nPOPAccount=ann\r\n");
+        WriteBytes(session.paths.clientIniPath, before);
+        RecordedView view;
+        try {
+            Capture(session, trigger, view);
+            ADD_FAILURE() << "no error";
+        } catch (const IdentityRefusal& e) {
+            EXPECT_NE(std::string(e.what()).find("RealName"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ReadBytes(session.paths.clientIniPath), before);
+        EXPECT_EQ(session.profileTable->LineCount(), 1);
+        EXPECT_EQ(view.selected, -1);
+    }
+}
+
+TEST(Capture, AFailedSaveEndsTheCaptureWithTheListUnselected) {
+    TempDir dir;
+    Session session;
+    session.currentProfile = 7;
+    session.paths.clientIniPath = dir.File("EUDORA.INI");
+    const std::string before = "[Brisko]\r\nW={x},{},{},{}\r\n" + Settings("RealName=Ann\r\n");
+    WriteBytes(session.paths.clientIniPath, before);
+    ::chmod(session.paths.clientIniPath.c_str(), 0444);
+    RecordedView view;
+    EXPECT_THROW(Capture(session, CaptureTrigger::Activation, view), IniWriteError);
+    EXPECT_EQ(ReadBytes(session.paths.clientIniPath), before);
+    EXPECT_EQ(view.names, std::vector<std::string>{"W"});
+    EXPECT_EQ(view.selected, -1);
+    EXPECT_EQ(session.currentProfile, 7);
+}
+
+TEST(ApplyProfile, WritesAllFourKeysOrNone) {
+    struct Case {
+        const char* what;
+        std::string line;
+        std::string identity;  // the four keys as written
+    };
+    const std::vector<Case> cases = {
+        {"four fields", "P={A},{B},{C},{D}", "RealName=A\r\nPOPAccount=B\r\nReturnAddress=C\r\nSavePasswordText=D\r\n"},
+        {"two fields", "P={A},{B}", "RealName=A\r\nPOPAccount=B\r\nReturnAddress=\r\nSavePasswordText=\r\n"},
+        {"no brace at all", "P=plain", "RealName=\r\nPOPAccount=\r\nReturnAddress=\r\nSavePasswordText=\r\n"},
+        {"blank-edged field quoted so it reads back", "P={ A},{B},{C},{D}",
+         "RealName=\" A\"\r\nPOPAccount=B\r\nReturnAddress=C\r\nSavePasswordText=D\r\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        Session session;
+        session.paths.clientIniPath = dir.File("EUDORA.INI");
+        WriteBytes(session.paths.clientIniPath, kHead + "RealName=old\r\n" + kTail);
+        session.profileTable->AddLine(c.line);
+        ApplyProfile(session, 0);
+        // RealName where it stood; the three absent keys after the section's last line.
+        const std::string realName = c.identity.substr(0, c.identity.find("\r\n") + 2);
+        const std::string rest = c.identity.substr(realName.size());
+        EXPECT_EQ(ReadBytes(session.paths.clientIniPath),
+                  kHead + realName + "CheckMail=10\r\n" + rest + "\r\n[Personalities]\r\nx=1\r\n")
+            << c.what;
+    }
+
+    TempDir dir;
+    Session session;
+    session.paths.clientIniPath = dir.File("EUDORA.INI");
+    const std::string before = kHead + "RealName=old\r\n" + kTail;
+    WriteBytes(session.paths.clientIniPath, before);
+    session.profileTable->AddLine("P={A},{B},{C},{D}");
+    EXPECT_THROW(ApplyProfile(session, 1), ListError);
+    EXPECT_THROW(ApplyProfile(session, -1), ListError);
+    ::chmod(session.paths.clientIniPath.c_str(), 0444);
+    EXPECT_THROW(ApplyProfile(session, 0), IniWriteError);
+    EXPECT_EQ(ReadBytes(session.paths.clientIniPath), before);
+}
+
+TEST(ShowProfile, SetsTheCurrentProfileFirst) {
+    Session session;
+    session.profileTable->AddLine("Work={A},{B},{C},{secret}");
+    RecordedView view;
+    ShowProfile(session, 0, view);
+    EXPECT_EQ(view.shown.name, "Work");
+    EXPECT_EQ(view.shown.returnAddress, "C");
+    view.shown = {};
+    EXPECT_THROW(ShowProfile(session, -1, view), ListError);
+    EXPECT_EQ(session.currentProfile, -1);
+    EXPECT_EQ(view.shown.name, "");
+}
+
+}  // namespace
+}  // namespace brisko
