@@ -1,7 +1,12 @@
 #include "ui/brisko_form.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QLineEdit>
 
 #include "app/file_probe.h"
@@ -55,7 +60,8 @@ TBriskoForm::TBriskoForm(StartInput input, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       input_(std::move(input)),
-      hints_(new HintController(this)) {
+      hints_(new HintController(this)),
+      exitPoll_(new QTimer(this)) {
     setObjectName(QStringLiteral("BriskoForm"));
     setWindowTitle(QString::fromLatin1(kWindowCaption));
     setWindowIconText(QString::fromLatin1(kApplicationTitle));
@@ -112,6 +118,13 @@ void TBriskoForm::CreateControls() {
     for (PictureButton* button : {Exec, GetCurrent, Exit}) hints_->Watch(button);
     connect(GetCurrent, &QPushButton::clicked, this,
             [this] { guard_.Run([this] { GetCurrentClick(GetCurrent); }); });
+    connect(Exec, &QPushButton::clicked, this, [this] { guard_.Run([this] { ExecClick(Exec); }); });
+    connect(Exit, &QPushButton::clicked, this, [this] { guard_.Run([this] { ExitClick(Exit); }); });
+
+    exitPoll_->setInterval(10);
+    connect(exitPoll_, &QTimer::timeout, this, [this] {
+        if (!launcher_.PollEnded()) exitPoll_->stop();
+    });
 
     // Tab cycle: list, run, exit, name box, capture.
     setTabOrder(ProfileList, Exec);
@@ -176,6 +189,89 @@ void TBriskoForm::ShowDetails(const ProfileDetails& details) {
     Edit2->setText(FromWindows1252(details.realName));
     Edit3->setText(FromWindows1252(details.popAccount));
     Edit4->setText(FromWindows1252(details.returnAddress));
+}
+
+}  // namespace brisko
+
+namespace brisko {
+
+void TBriskoForm::ExecClick(QObject*) { RunClient(session_.paths.clientIniPath); }
+
+void TBriskoForm::ExitClick(QObject*) { close(); }
+
+void TBriskoForm::closeEvent(QCloseEvent* event) {
+    guard_.Run([this] { FormClose(this); });
+    QWidget::closeEvent(event);
+}
+
+void TBriskoForm::FormClose(QObject*) {
+    launch_.Closing = true;
+    // The profiles are let go unless the client still ran at the last look; handlers that
+    // events still reach after this find no table and do nothing.
+    if (launch_.ClientExitCode != kStillActive) session_.profileTable.reset();
+}
+
+void TBriskoForm::RunClient(const std::string& argument) {
+    MinimiseApplication();
+    LaunchClient(session_.paths.clientExePath, argument, session_.paths.mailDir);
+    RestoreApplication();
+}
+
+void TBriskoForm::MinimiseApplication() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && !window->isMinimized()) window->showMinimized();
+}
+
+void TBriskoForm::RestoreApplication() {
+    // A closed window stays closed: shown again, it would keep the program running.
+    if (launch_.Closing || !isVisible() || !isMinimized()) return;
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TBriskoForm::WatchForExit(const ClientProcessInfo& client) {
+    const int descriptor = launcher_.ExitDescriptor(client);
+    if (descriptor < 0) {
+        exitPoll_->start();
+        return;
+    }
+    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    const std::int64_t id = client.processId;
+    connect(notifier, &QSocketNotifier::activated, this, [this, notifier, id] {
+        notifier->setEnabled(false);
+        launcher_.Reap(id);
+        notifier->deleteLater();
+    });
+}
+
+void TBriskoForm::LaunchClient(const std::string& executable, const std::string& argument,
+                               const std::string& directory) {
+    launch_.Closing = false;
+    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
+    Exec->setEnabled(false);
+    GetCurrent->setEnabled(false);
+
+    if (launcher_.Start(executable, argument, directory, launch_.ProcessInfo))
+        WatchForExit(launch_.ProcessInfo);
+
+    // Sleeps until an event arrives: a window event, or the client's end through its exit
+    // descriptor. Handlers that run in here show their own errors, and the wait goes on.
+    HandlerGuard::NewEventLoop eventLoop(guard_);
+    while (true) {
+        std::uint32_t status = 0;
+        const bool read = launcher_.ReadStatus(launch_.ProcessInfo, status);
+        if (read) launch_.ClientExitCode = status;
+        const bool running = read && status == kStillActive;
+        QCoreApplication::processEvents(running && !launch_.Closing ? QEventLoop::WaitForMoreEvents
+                                                                   : QEventLoop::AllEvents);
+        if (!running || launch_.Closing) break;
+    }
+
+    if (launch_.Closing) return;
+    Exec->setEnabled(true);
+    GetCurrent->setEnabled(true);
+    if (focusBefore && focusBefore->isEnabled()) focusBefore->setFocus();
 }
 
 }  // namespace brisko

@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "launcher/client_process.h"
+#include "launcher/launch_state.h"
 #include "sync/profile_view.h"
 #include "sync/session.h"
 #include "ui/handler_guard.h"
 
 class QLabel;
 class QLineEdit;
+class QTimer;
 
 namespace brisko {
 
@@ -34,6 +37,7 @@ public:
     // False when a start-up check failed: the window is then never shown.
     bool StartedWell() const { return startedWell_; }
     const Session& session() const { return session_; }
+    const LaunchState& launchState() const { return launch_; }
 
     // The controls, in the order the window creates them.
     BevelFrame* Bevel1;
@@ -53,9 +57,19 @@ public:
     // The event handlers, named after their control and event.
     void FormActivate(QObject* Sender);
     void GetCurrentClick(QObject* Sender);
+    void ExecClick(QObject* Sender);
+    void ExitClick(QObject* Sender);
+    void FormClose(QObject* Sender);
+
+    // Starts the mail client and waits, handling the window's events, until it ends, its
+    // status cannot be read, or the window closes. Exec and GetCurrent are disabled for
+    // the wait. The client is never stopped by us.
+    void LaunchClient(const std::string& executable, const std::string& argument,
+                      const std::string& directory);
 
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateControls();
@@ -64,6 +78,12 @@ private:
     // The window's own operations.
     void ShowProfile(int index);
     void ApplyProfile(int index);
+    // The launch sequence: minimise, start and wait, restore.
+    void RunClient(const std::string& argument);
+    // Reaps the client started last as soon as it ends, and wakes a running wait.
+    void WatchForExit(const ClientProcessInfo& client);
+    void MinimiseApplication();
+    void RestoreApplication();
 
     // How the synchronisation shows what it did.
     void SetProfileNames(const std::vector<std::string>& names) override;
@@ -77,6 +97,9 @@ private:
     bool activatedOnce_ = false;  // the capture runs by itself on the first activation only
     HandlerGuard guard_;
     HintController* hints_;
+    ClientLauncher launcher_;
+    LaunchState launch_;
+    QTimer* exitPoll_;  // only where the system cannot tell us of a client's end
 };
 
 }  // namespace brisko

@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QTest>
@@ -7,14 +8,16 @@
 
 namespace brisko::test {
 
-MailFolder::MailFolder(const std::string& iniBytes) {
+MailFolder::MailFolder(const std::string& iniBytes, const std::string& folderName)
+    : path_(folderName.empty() ? dir_.path() : dir_.File(folderName)) {
+    if (!folderName.empty()) ::mkdir(path_.c_str(), 0755);
     if (::symlink(STAND_IN_CLIENT, ExePath().c_str()) != 0)
         throw std::runtime_error("cannot link the stand-in client");
     WriteBytes(IniPath(), iniBytes);
 }
 
 StartInput MailFolder::Input() const {
-    return StartInput{dir_.File("brisko"), {ExePath(), IniPath(), dir_.path()}};
+    return StartInput{File("brisko"), {ExePath(), IniPath(), path_}};
 }
 
 std::unique_ptr<TBriskoForm> MailFolder::MakeWindow() const {

@@ -12,12 +12,13 @@ namespace brisko::test {
 // file with the given bytes, and the folder itself as the mail directory.
 class MailFolder {
 public:
-    explicit MailFolder(const std::string& iniBytes);
+    // `folderName`: a folder of that name inside the temporary one, to try awkward paths.
+    explicit MailFolder(const std::string& iniBytes, const std::string& folderName = "");
 
-    std::string Path() const { return dir_.path(); }
-    std::string ExePath() const { return dir_.File("EUDORA.EXE"); }
-    std::string IniPath() const { return dir_.File("EUDORA.INI"); }
-    std::string File(const std::string& name) const { return dir_.File(name); }
+    std::string Path() const { return path_; }
+    std::string ExePath() const { return path_ + "/EUDORA.EXE"; }
+    std::string IniPath() const { return path_ + "/EUDORA.INI"; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
     std::string IniBytes() const { return ReadBytes(IniPath()); }
 
     StartInput Input() const;
@@ -26,6 +27,7 @@ public:
 
 private:
     TempDir dir_;
+    std::string path_;
 };
 
 // Shows the window and waits until it is active, as at a real start.

@@ -8,7 +8,8 @@
 //     STAND_IN_CLIENT_STOP_FILE appears, after STAND_IN_CLIENT_RUN_MS milliseconds, or on
 //     a signal;
 //   - otherwise it shows a window with the identity it got, and ends when it is closed.
-// It exits with STAND_IN_CLIENT_EXIT_CODE (0 when unset).
+// It exits with STAND_IN_CLIENT_EXIT_CODE (0 when unset), writing the moment it does
+// (CLOCK_MONOTONIC nanoseconds) to STAND_IN_CLIENT_EXIT_STAMP when that is set.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,7 +56,8 @@ std::vector<std::pair<std::string, std::string>> Identity(const std::string& ini
 }
 
 // Written whole and then renamed into place, so that a test never reads half a record.
-void WriteRecord(int argc, char* argv[], const std::vector<std::pair<std::string, std::string>>& identity) {
+void WriteRecord(int argc, char* argv[], int inheritedDescriptors,
+                 const std::vector<std::pair<std::string, std::string>>& identity) {
     const std::string path = Env("STAND_IN_CLIENT_RECORD");
     if (path.empty()) return;
     char cwd[4096] = {};
@@ -68,10 +71,7 @@ void WriteRecord(int argc, char* argv[], const std::vector<std::pair<std::string
         out << "pid=" << ::getpid() << "\n";
         out << "sid=" << ::getsid(0) << "\n";
         out << "pgid=" << ::getpgid(0) << "\n";
-        int open = 0;
-        for (int fd = 3; fd < 1024; ++fd)
-            if (::fcntl(fd, F_GETFD) != -1) ++open;
-        out << "inherited_fds=" << open << "\n";
+        out << "inherited_fds=" << inheritedDescriptors << "\n";
         for (const auto& [key, value] : identity) out << key << "=" << value << "\n";
     }
     std::rename(partial.c_str(), path.c_str());
@@ -90,17 +90,31 @@ int RunHeadless() {
     return 0;
 }
 
+// Descriptors beyond the standard three that the client was started with.
+int InheritedDescriptors() {
+    int open = 0;
+    for (int fd = 3; fd < 1024; ++fd)
+        if (::fcntl(fd, F_GETFD) != -1) ++open;
+    return open;
+}
+
 }  // namespace
 
-
 int main(int argc, char* argv[]) {
+    const int inherited = InheritedDescriptors();
     const auto identity = Identity(SettingsPath(argc > 1 ? argv[1] : ""));
-    WriteRecord(argc, argv, identity);
+    WriteRecord(argc, argv, inherited, identity);
     const std::string exitCode = Env("STAND_IN_CLIENT_EXIT_CODE");
     const int status = exitCode.empty() ? 0 : std::atoi(exitCode.c_str());
 
     if (Env("STAND_IN_CLIENT_HEADLESS") == "1") {
         RunHeadless();
+        const std::string stamp = Env("STAND_IN_CLIENT_EXIT_STAMP");
+        if (!stamp.empty()) {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            std::ofstream(stamp) << now.tv_sec * 1000000000LL + now.tv_nsec << "\n";
+        }
         return status;
     }
 

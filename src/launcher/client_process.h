@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace brisko {
+
+// The status a client has while it runs (Windows' STILL_ACTIVE).
+inline constexpr std::uint32_t kStillActive = 259;
+
+// What identifies the client started last. Zero before any start, and after a start
+// that failed: a status read then finds no process.
+struct ClientProcessInfo {
+    std::int64_t processId = 0;
+    void* processHandle = nullptr;  // Windows only
+    void* threadHandle = nullptr;   // Windows only
+    std::int64_t threadId = 0;      // Windows only
+};
+
+// Starts mail clients and reads their status. Every client it started is reaped once it
+// ends, so none is left behind as a zombie, and its status stays readable afterwards.
+class ClientLauncher {
+public:
+    ClientLauncher() = default;
+    ~ClientLauncher();
+    ClientLauncher(const ClientLauncher&) = delete;
+    ClientLauncher& operator=(const ClientLauncher&) = delete;
+
+    // Starts `executable` with exactly two arguments, the executable's path and
+    // `argument`, as given: no shell, no quoting, no splitting. Working directory
+    // `directory`; our environment; none of our descriptors; a session (process group)
+    // of its own, so that nothing aimed at us reaches it. Gives false when it could not
+    // be started; `info` then names no process.
+    bool Start(const std::string& executable, const std::string& argument,
+               const std::string& directory, ClientProcessInfo& info);
+
+    // The client's status: kStillActive while it runs, its exit status once it ended.
+    // False for a process that we did not start (or none).
+    bool ReadStatus(const ClientProcessInfo& info, std::uint32_t& exitCode);
+
+    // A descriptor that becomes readable when the client ends, or -1 where the system
+    // has none (then PollEnded() must be called from time to time).
+    int ExitDescriptor(const ClientProcessInfo& info) const;
+
+    // Reaps the client if it has ended; gives true when it has.
+    bool Reap(std::int64_t processId);
+
+    // Reaps every client that has ended; gives true while some still run.
+    bool PollEnded();
+
+private:
+    struct Child {
+        int exitDescriptor = -1;
+        bool ended = false;
+        std::uint32_t exitCode = 0;
+        void* handle = nullptr;
+    };
+    std::map<std::int64_t, Child> children_;
+};
+
+}  // namespace brisko

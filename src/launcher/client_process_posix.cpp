@@ -1,0 +1,128 @@
+#include "launcher/client_process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+extern char** environ;
+
+namespace brisko {
+
+namespace {
+
+// posix_spawn changes to the working directory before it runs the program, so a relative
+// executable path is made absolute against our own current directory first.
+std::string ProgramToRun(const std::string& executable) {
+    if (!executable.empty() && executable.front() == '/') return executable;
+    std::vector<char> cwd(4096);
+    while (!::getcwd(cwd.data(), cwd.size())) {
+        if (errno != ERANGE) return executable;
+        cwd.resize(cwd.size() * 2);
+    }
+    return std::string(cwd.data()) + "/" + executable;
+}
+
+int OpenExitDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    return fd < 0 ? -1 : static_cast<int>(fd);
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+std::uint32_t ExitStatus(int status) {
+    if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+    return 0;
+}
+
+}  // namespace
+
+ClientLauncher::~ClientLauncher() {
+    // Clients still running keep running; we only let go of our descriptors.
+    for (auto& [pid, child] : children_)
+        if (child.exitDescriptor >= 0) ::close(child.exitDescriptor);
+}
+
+bool ClientLauncher::Start(const std::string& executable, const std::string& argument,
+                           const std::string& directory, ClientProcessInfo& info) {
+    info = ClientProcessInfo{};
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_init(&actions);
+
+    // Its own session; no signal mask or handler of ours.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM})
+        sigaddset(&defaults, s);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    std::string arg0 = executable;
+    std::string arg1 = argument;
+    char* const argv[] = {arg0.data(), arg1.data(), nullptr};
+    pid_t pid = 0;
+    const std::string program = ProgramToRun(executable);
+    const int result = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (result != 0) return false;
+
+    Child child;
+    child.exitDescriptor = OpenExitDescriptor(pid);
+    children_[pid] = child;
+    info.processId = pid;
+    return true;
+}
+
+bool ClientLauncher::Reap(std::int64_t processId) {
+    const auto it = children_.find(processId);
+    if (it == children_.end()) return false;
+    Child& child = it->second;
+    if (child.ended) return true;
+    int status = 0;
+    const pid_t done = ::waitpid(static_cast<pid_t>(processId), &status, WNOHANG);
+    if (done == 0) return false;
+    child.ended = true;
+    child.exitCode = done < 0 ? 0 : ExitStatus(status);
+    if (child.exitDescriptor >= 0) {
+        ::close(child.exitDescriptor);
+        child.exitDescriptor = -1;
+    }
+    return true;
+}
+
+bool ClientLauncher::ReadStatus(const ClientProcessInfo& info, std::uint32_t& exitCode) {
+    const auto it = children_.find(info.processId);
+    if (info.processId == 0 || it == children_.end()) return false;
+    exitCode = Reap(info.processId) ? it->second.exitCode : kStillActive;
+    return true;
+}
+
+int ClientLauncher::ExitDescriptor(const ClientProcessInfo& info) const {
+    const auto it = children_.find(info.processId);
+    return it == children_.end() || it->second.ended ? -1 : it->second.exitDescriptor;
+}
+
+bool ClientLauncher::PollEnded() {
+    bool running = false;
+    for (auto& [pid, child] : children_)
+        if (!Reap(pid)) running = true;
+    return running;
+}
+
+}  // namespace brisko

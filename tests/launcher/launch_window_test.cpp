@@ -1,0 +1,178 @@
+// Starting the stand-in mail client from the window and waiting for it, with the real
+// child process: what it receives, the buttons during the wait, nested launches, closing
+// during the wait, and no zombie left behind.
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <climits>
+#include <cstdlib>
+
+#include "box_answerer.h"
+#include "support/client_record.h"
+#include "ui/appearance.h"
+#include "ui/picture_button.h"
+#include "window_fixture.h"
+
+using namespace brisko;
+
+namespace {
+
+// One stand-in client's files: where it records its start, and the file that stops it.
+struct ClientFiles {
+    std::string record, stop;
+    explicit ClientFiles(const test::MailFolder& folder, const std::string& tag = "")
+        : record(folder.File("record" + tag)), stop(folder.File("stop" + tag)) {}
+    // Makes the next client started write here and stop on our word.
+    void Use() const {
+        qputenv("STAND_IN_CLIENT_RECORD", QByteArray::fromStdString(record));
+        qputenv("STAND_IN_CLIENT_STOP_FILE", QByteArray::fromStdString(stop));
+    }
+    bool WaitStarted() const { return QTest::qWaitFor([&] { return test::Exists(record); }, 10000); }
+    void Stop() const { test::WriteBytes(stop, ""); }
+    long Pid() const { return std::stol(test::ReadClientRecord(record)["pid"]); }
+};
+
+std::string RealPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) ? buffer : path;
+}
+
+}  // namespace
+
+class LaunchWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { SetUpAppearance(*qApp); }
+    void init() {
+        qputenv("STAND_IN_CLIENT_HEADLESS", "1");
+        qunsetenv("STAND_IN_CLIENT_EXIT_CODE");
+    }
+
+    void theClientGetsExactlyItsTwoArgumentsInTheMailFolder() {
+        test::MailFolder folder("[Settings]\r\nRealName=Ann\r\n", "mail $HOME; `id` 'q' \"x\" & *");
+        ClientFiles client(folder);
+        client.Use();
+        auto window = folder.MakeWindow();
+        test::ShowAndActivate(*window);
+
+        bool checkedDuringWait = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            QVERIFY(client.WaitStarted());
+            QVERIFY(!window->Exec->isEnabled());
+            QVERIFY(!window->GetCurrent->isEnabled());
+            QVERIFY(window->Exit->isEnabled());
+            QVERIFY(window->isMinimized());
+            QCOMPARE(window->launchState().ClientExitCode, kStillActive);
+            checkedDuringWait = true;
+            client.Stop();
+        });
+        QTest::mouseClick(window->Exec, Qt::LeftButton);  // returns when the client has ended
+        QVERIFY(checkedDuringWait);
+
+        auto record = test::ReadClientRecord(client.record);
+        QCOMPARE(record["argc"], std::string("2"));
+        QCOMPARE(record["argv0"], folder.ExePath());
+        QCOMPARE(record["argv1"], folder.IniPath());
+        QCOMPARE(record["cwd"], RealPath(folder.Path()));
+        QCOMPARE(record["sid"], record["pid"]);  // a session of its own
+        QCOMPARE(record["inherited_fds"], std::string("0"));
+        QCOMPARE(record["RealName"], std::string("Ann"));
+
+        QVERIFY(window->Exec->isEnabled());
+        QVERIFY(window->GetCurrent->isEnabled());
+        QVERIFY(!window->isMinimized());
+        QCOMPARE(window->launchState().ClientExitCode, 0u);
+        QCOMPARE(QApplication::focusWidget(), window->Exec);
+        QTRY_VERIFY(!test::ProcessExists(client.Pid()));  // reaped, no zombie
+    }
+
+    void theClientsExitStatusIsKept() {
+        test::MailFolder folder("[Settings]\r\n");
+        ClientFiles client(folder);
+        client.Use();
+        qputenv("STAND_IN_CLIENT_EXIT_CODE", "3");
+        auto window = folder.MakeWindow();
+        test::ShowAndActivate(*window);
+        QTimer::singleShot(0, window.get(), [&] {
+            QVERIFY(client.WaitStarted());
+            client.Stop();
+        });
+        QTest::mouseClick(window->Exec, Qt::LeftButton);
+        QCOMPARE(window->launchState().ClientExitCode, 3u);
+    }
+
+    void aClientThatCannotStartGivesNoMessageAndTheWindowComesBack() {
+        test::MailFolder folder("[Settings]\r\n");
+        auto window = folder.MakeWindow();
+        test::ShowAndActivate(*window);
+        ::unlink(folder.ExePath().c_str());
+        test::BoxAnswerer boxes;
+        QTest::mouseClick(window->Exec, Qt::LeftButton);
+        QTest::qWait(20);
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(window->Exec->isEnabled());
+        QVERIFY(window->GetCurrent->isEnabled());
+        QVERIFY(!window->isMinimized());
+        QCOMPARE(window->launchState().ClientExitCode, 0u);
+    }
+
+    void aSecondLaunchInsideTheWaitEndsBothWaitsAndLeavesNoZombie() {
+        test::MailFolder folder("[Settings]\r\n");
+        ClientFiles first(folder, "1"), second(folder, "2");
+        first.Use();
+        auto window = folder.MakeWindow();
+        test::ShowAndActivate(*window);
+
+        bool innerReturned = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            QVERIFY(first.WaitStarted());
+            second.Use();
+            QTimer::singleShot(0, window.get(), [&] {
+                QVERIFY(second.WaitStarted());
+                second.Stop();
+            });
+            const auto& paths = window->session().paths;
+            window->LaunchClient(paths.clientExePath, paths.clientIniPath, paths.mailDir);
+            innerReturned = true;
+            QVERIFY(window->Exec->isEnabled());
+        });
+        QTest::mouseClick(window->Exec, Qt::LeftButton);
+        QVERIFY(innerReturned);
+        // Both waits have ended with the second client; the first still runs.
+        QVERIFY(test::ProcessExists(first.Pid()));
+        QVERIFY(!test::IsZombie(first.Pid()));
+        QTRY_VERIFY(!test::ProcessExists(second.Pid()));
+
+        // The first ends after both waits: it is reaped all the same.
+        first.Stop();
+        QTRY_VERIFY(!test::ProcessExists(first.Pid()));
+    }
+
+    void closingTheWindowEndsTheWaitAndTheClientRunsOn() {
+        test::MailFolder folder("[Settings]\r\n");
+        ClientFiles client(folder);
+        client.Use();
+        auto window = folder.MakeWindow();
+        test::ShowAndActivate(*window);
+        QTimer::singleShot(0, window.get(), [&] {
+            QVERIFY(client.WaitStarted());
+            window->Exit->click();
+        });
+        QTest::mouseClick(window->Exec, Qt::LeftButton);
+        QVERIFY(!window->isVisible());
+        QVERIFY(!window->Exec->isEnabled());
+        QVERIFY(!window->GetCurrent->isEnabled());
+        const long pid = client.Pid();
+        QVERIFY(test::ProcessExists(pid));
+        QVERIFY(!test::IsZombie(pid));
+        QVERIFY(::getsid(static_cast<pid_t>(pid)) != ::getsid(0));
+        client.Stop();
+        QTRY_VERIFY(!test::ProcessExists(pid));
+    }
+};
+
+QTEST_MAIN(LaunchWindowTest)
+#include "launch_window_test.moc"
