@@ -1,11 +1,6 @@
 #include "ui/brisko_form.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QEvent>
 #include <QLabel>
-#include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QLineEdit>
 
@@ -16,6 +11,7 @@
 #include "ui/bevel_frame.h"
 #include "ui/hint_controller.h"
 #include "ui/message_boxes.h"
+#include "ui/name_box.h"
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
 #include "ui/windows1252.h"
@@ -39,8 +35,9 @@ QLabel* MakeLabel(const char* caption, int left, int top, QWidget* parent) {
     return label;
 }
 
-QLineEdit* MakeBox(const char* objectName, int left, int top, QWidget* parent) {
-    auto* box = new QLineEdit(parent);
+template <typename Box = QLineEdit>
+Box* MakeBox(const char* objectName, int left, int top, QWidget* parent) {
+    auto* box = new Box(parent);
     box->setObjectName(QString::fromLatin1(objectName));
     box->setFont(DesignFont("Arial Rounded MT Bold", 11));
     box->setGeometry(left, top, 200, 20);
@@ -101,7 +98,7 @@ void TBriskoForm::CreateControls() {
     Exit->setObjectName(QStringLiteral("Exit"));
     Exit->setGeometry(216, 312, 33, 25);
 
-    Edit1 = MakeBox("Edit1", 24, 169, this);
+    Edit1 = MakeBox<NameBox>("Edit1", 24, 169, this);
     Edit2 = MakeBox("Edit2", 24, 203, this);
     Edit3 = MakeBox("Edit3", 24, 238, this);
     Edit4 = MakeBox("Edit4", 24, 272, this);
@@ -116,10 +113,7 @@ void TBriskoForm::CreateControls() {
     GetCurrent->setGeometry(168, 312, 33, 25);
 
     for (PictureButton* button : {Exec, GetCurrent, Exit}) hints_->Watch(button);
-    connect(GetCurrent, &QPushButton::clicked, this,
-            [this] { guard_.Run([this] { GetCurrentClick(GetCurrent); }); });
-    connect(Exec, &QPushButton::clicked, this, [this] { guard_.Run([this] { ExecClick(Exec); }); });
-    connect(Exit, &QPushButton::clicked, this, [this] { guard_.Run([this] { ExitClick(Exit); }); });
+    WireEvents();
 
     exitPoll_->setInterval(10);
     connect(exitPoll_, &QTimer::timeout, this, [this] {
@@ -135,45 +129,10 @@ void TBriskoForm::CreateControls() {
     Exec->setFocus();  // the control with the focus when the window first shows
 }
 
-void TBriskoForm::FormCreate(QObject*) {
-    session_ = Session{};
-    const PathFlavour flavour = NativePathFlavour();
-    session_.paths = ResolveStartPaths(input_.ownExecutable, input_.arguments, flavour,
-                                       &FindNameIgnoringCase);
-    startedWell_ = CheckStartPaths(session_.paths, flavour, [](const std::string& message) {
-        ShowPlainMessage(QString::fromLocal8Bit(message.data(), qsizetype(message.size())));
-    });
-}
-
-}  // namespace brisko
-
-namespace brisko {
-
-bool TBriskoForm::event(QEvent* e) {
-    const bool handled = QWidget::event(e);
-    // The first time the window receives the focus, and only then: later activations
-    // (back from another program, after a message box, after the client ends) capture
-    // nothing.
-    if (e->type() == QEvent::WindowActivate && !activatedOnce_ && startedWell_) {
-        activatedOnce_ = true;
-        guard_.Run([this] { FormActivate(this); });
-    }
-    return handled;
-}
-
-void TBriskoForm::FormActivate(QObject*) { GetCurrentClick(nullptr); }
-
-void TBriskoForm::GetCurrentClick(QObject* Sender) {
-    Capture(session_, Sender ? CaptureTrigger::Button : CaptureTrigger::Activation, *this);
-}
-
-void TBriskoForm::ShowProfile(int index) { brisko::ShowProfile(session_, index, *this); }
-
-void TBriskoForm::ApplyProfile(int index) { brisko::ApplyProfile(session_, index); }
-
 void TBriskoForm::SetProfileNames(const std::vector<std::string>& names) {
     ProfileList->clear();
     for (const std::string& name : names) ProfileList->addItem(FromWindows1252(name));
+    nameBoxShowsProfile_ = false;  // the entries may have moved: show one before renaming
 }
 
 void TBriskoForm::AppendProfileName(const std::string& name) {
@@ -189,89 +148,17 @@ void TBriskoForm::ShowDetails(const ProfileDetails& details) {
     Edit2->setText(FromWindows1252(details.realName));
     Edit3->setText(FromWindows1252(details.popAccount));
     Edit4->setText(FromWindows1252(details.returnAddress));
+    nameBoxShowsProfile_ = true;
 }
 
-}  // namespace brisko
-
-namespace brisko {
-
-void TBriskoForm::ExecClick(QObject*) { RunClient(session_.paths.clientIniPath); }
-
-void TBriskoForm::ExitClick(QObject*) { close(); }
-
-void TBriskoForm::closeEvent(QCloseEvent* event) {
-    guard_.Run([this] { FormClose(this); });
-    QWidget::closeEvent(event);
-}
-
-void TBriskoForm::FormClose(QObject*) {
-    launch_.Closing = true;
-    // The profiles are let go unless the client still ran at the last look; handlers that
-    // events still reach after this find no table and do nothing.
-    if (launch_.ClientExitCode != kStillActive) session_.profileTable.reset();
-}
-
-void TBriskoForm::RunClient(const std::string& argument) {
-    MinimiseApplication();
-    LaunchClient(session_.paths.clientExePath, argument, session_.paths.mailDir);
-    RestoreApplication();
-}
-
-void TBriskoForm::MinimiseApplication() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && !window->isMinimized()) window->showMinimized();
-}
-
-void TBriskoForm::RestoreApplication() {
-    // A closed window stays closed: shown again, it would keep the program running.
-    if (launch_.Closing || !isVisible() || !isMinimized()) return;
-    showNormal();
-    raise();
-    activateWindow();
-}
-
-void TBriskoForm::WatchForExit(const ClientProcessInfo& client) {
-    const int descriptor = launcher_.ExitDescriptor(client);
-    if (descriptor < 0) {
-        exitPoll_->start();
-        return;
-    }
-    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-    const std::int64_t id = client.processId;
-    connect(notifier, &QSocketNotifier::activated, this, [this, notifier, id] {
-        notifier->setEnabled(false);
-        launcher_.Reap(id);
-        notifier->deleteLater();
+void TBriskoForm::FormCreate(QObject*) {
+    session_ = Session{};
+    const PathFlavour flavour = NativePathFlavour();
+    session_.paths = ResolveStartPaths(input_.ownExecutable, input_.arguments, flavour,
+                                       &FindNameIgnoringCase);
+    startedWell_ = CheckStartPaths(session_.paths, flavour, [](const std::string& message) {
+        ShowPlainMessage(QString::fromLocal8Bit(message.data(), qsizetype(message.size())));
     });
-}
-
-void TBriskoForm::LaunchClient(const std::string& executable, const std::string& argument,
-                               const std::string& directory) {
-    launch_.Closing = false;
-    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
-    Exec->setEnabled(false);
-    GetCurrent->setEnabled(false);
-
-    if (launcher_.Start(executable, argument, directory, launch_.ProcessInfo))
-        WatchForExit(launch_.ProcessInfo);
-
-    // Sleeps until an event arrives: a window event, or the client's end through its exit
-    // descriptor. Handlers that run in here show their own errors, and the wait goes on.
-    HandlerGuard::NewEventLoop eventLoop(guard_);
-    while (true) {
-        std::uint32_t status = 0;
-        const bool read = launcher_.ReadStatus(launch_.ProcessInfo, status);
-        if (read) launch_.ClientExitCode = status;
-        const bool running = read && status == kStillActive;
-        QCoreApplication::processEvents(running && !launch_.Closing ? QEventLoop::WaitForMoreEvents
-                                                                   : QEventLoop::AllEvents);
-        if (!running || launch_.Closing) break;
-    }
-
-    if (launch_.Closing) return;
-    Exec->setEnabled(true);
-    GetCurrent->setEnabled(true);
-    if (focusBefore && focusBefore->isEnabled()) focusBefore->setFocus();
 }
 
 }  // namespace brisko

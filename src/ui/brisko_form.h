@@ -18,6 +18,7 @@ namespace brisko {
 
 class BevelFrame;
 class HintController;
+class NameBox;
 class PictureButton;
 class ProfileListBox;
 
@@ -48,18 +49,29 @@ public:
     PictureButton* Exec;
     ProfileListBox* ProfileList;
     PictureButton* Exit;
-    QLineEdit* Edit1;
+    NameBox* Edit1;
     QLineEdit* Edit2;
     QLineEdit* Edit3;
     QLineEdit* Edit4;
     PictureButton* GetCurrent;
 
     // The event handlers, named after their control and event.
-    void FormActivate(QObject* Sender);
+    using DragState = int;  // 0 enter, 1 move, 2 leave
     void GetCurrentClick(QObject* Sender);
-    void ExecClick(QObject* Sender);
     void ExitClick(QObject* Sender);
     void FormClose(QObject* Sender);
+    void Edit1KeyPress(QObject* Sender, char& Key);
+    void Edit1Exit(QObject* Sender);
+    void ProfileListDblClick(QObject* Sender);
+    void ExecClick(QObject* Sender);
+    void Edit1Change(QObject* Sender);
+    void ProfileListClick(QObject* Sender);
+    void FormActivate(QObject* Sender);
+    void ExecDragDrop(QObject* Sender, QObject* Source, int X, int Y);
+    void ExecDragOver(QObject* Sender, QObject* Source, int X, int Y, DragState State, bool& Accept);
+    void GetCurrentDragDrop(QObject* Sender, QObject* Source, int X, int Y);
+    void GetCurrentDragOver(QObject* Sender, QObject* Source, int X, int Y, DragState State,
+                            bool& Accept);
 
     // Starts the mail client and waits, handling the window's events, until it ends, its
     // status cannot be read, or the window closes. Exec and GetCurrent are disabled for
@@ -73,7 +85,11 @@ protected:
 
 private:
     void CreateControls();
+    void WireEvents();
     void FormCreate(QObject* Sender);
+    // Runs a handler at the edge where its errors are shown; after the window has closed,
+    // nothing runs any more.
+    void Handle(const std::function<void()>& handler);
 
     // The window's own operations.
     void ShowProfile(int index);
@@ -84,6 +100,12 @@ private:
     void WatchForExit(const ClientProcessInfo& client);
     void MinimiseApplication();
     void RestoreApplication();
+    // Moves the input focus as code does: a disabled or hidden control refuses it.
+    void FocusControl(QWidget* control);
+    // Stores the name box's text as the current profile's name; on a name the section
+    // cannot hold, shows the stored name again and raises why.
+    void StoreRename(bool updateListEntry);
+    int Selection() const;
 
     // How the synchronisation shows what it did.
     void SetProfileNames(const std::vector<std::string>& names) override;
@@ -95,6 +117,10 @@ private:
     Session session_;
     bool startedWell_ = false;
     bool activatedOnce_ = false;  // the capture runs by itself on the first activation only
+    bool formClosed_ = false;
+    // Whether the name box shows the profile at CurrentProfile: not after a delete, nor
+    // after a failed show, until a profile is shown again. Only then is a rename stored.
+    bool nameBoxShowsProfile_ = false;
     HandlerGuard guard_;
     HintController* hints_;
     ClientLauncher launcher_;

@@ -39,6 +39,16 @@ int Run(QMessageBox::Icon icon, const QString& caption, const QString& text) {
 
 }  // namespace
 
+bool ConfirmWarning(const QString& question) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), question, QMessageBox::NoButton);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
 void ShowPlainMessage(const QString& text) {
     Run(QMessageBox::NoIcon, QString::fromLatin1(kApplicationTitle), text);
 }

@@ -14,4 +14,8 @@ void ShowPlainMessage(const QString& text);
 // followed by ".", the stop icon, one "OK".
 void ShowErrorBox(const QString& message);
 
+// The question before a profile is deleted: "Warning" as caption, the exclamation icon,
+// "OK" (the default, Enter) then "Cancel" (Escape and the close box). True for "OK".
+bool ConfirmWarning(const QString& question);
+
 }  // namespace brisko

@@ -1,5 +1,7 @@
 #include "ui/profile_list_box.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -67,6 +69,119 @@ void ProfileListBox::wheelEvent(QWheelEvent* event) {
         bar->setValue(bar->value() - notches * kColumnWidth);
     }
     event->accept();
+}
+
+QItemSelectionModel::SelectionFlags ProfileListBox::selectionCommand(const QModelIndex& index,
+                                                                    const QEvent*) const {
+    // One entry selected at all times once one is: no Ctrl-click to take it away.
+    return index.isValid() ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
+}
+
+void ProfileListBox::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !index.isValid()) {
+        event->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(event);
+    setCurrentRow(index.row());
+    armed_ = true;
+    pressPos_ = event->position().toPoint();
+    if (onUserSelect) onUserSelect();
+}
+
+void ProfileListBox::mouseMoveEvent(QMouseEvent* event) {
+    if (!armed_ || !(event->buttons() & Qt::LeftButton)) {
+        armed_ = false;
+        QListWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint moved = event->position().toPoint() - pressPos_;
+    if (!dragging_ && (qAbs(moved.x()) >= kDragThreshold || qAbs(moved.y()) >= kDragThreshold)) {
+        dragging_ = true;
+        QGuiApplication::setOverrideCursor(Qt::ForbiddenCursor);
+    }
+    if (dragging_) MoveDrag(event->globalPosition().toPoint());
+    event->accept();  // the held button never drags the selection along
+}
+
+void ProfileListBox::mouseReleaseEvent(QMouseEvent* event) {
+    armed_ = false;
+    if (!dragging_) {
+        QListWidget::mouseReleaseEvent(event);
+        return;
+    }
+    MoveDrag(event->globalPosition().toPoint());
+    const QPointer<QWidget> target = dragTarget_;
+    const bool accepted = dragAccepted_;
+    QPoint pos;
+    TargetAt(event->globalPosition().toPoint(), pos);
+    EndDrag();
+    event->accept();
+    if (accepted && target && onDrop) onDrop(target, pos);
+}
+
+void ProfileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Also in an empty list, or below the last entry: the handler then finds no selection.
+    armed_ = false;
+    if (onDoubleClick) onDoubleClick();
+    event->accept();
+}
+
+QWidget* ProfileListBox::TargetAt(const QPoint& globalPos, QPoint& posInTarget) const {
+    QWidget* top = window();
+    QWidget* target = top->childAt(top->mapFromGlobal(globalPos));
+    if (target) posInTarget = target->mapFromGlobal(globalPos);
+    return target;
+}
+
+void ProfileListBox::MoveDrag(const QPoint& globalPos) {
+    QPoint pos;
+    QWidget* target = TargetAt(globalPos, pos);
+    if (target != dragTarget_) {
+        if (dragTarget_ && acceptsDrop) acceptsDrop(dragTarget_, pos, DragState::Leave);
+        dragTarget_ = target;
+        dragAccepted_ = target && target->isEnabled() && acceptsDrop && acceptsDrop(target, pos, DragState::Enter);
+    } else if (target) {
+        dragAccepted_ = target->isEnabled() && acceptsDrop && acceptsDrop(target, pos, DragState::Move);
+    }
+    QGuiApplication::changeOverrideCursor(dragAccepted_ ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+}
+
+void ProfileListBox::EndDrag() {
+    dragging_ = false;
+    dragTarget_ = nullptr;
+    dragAccepted_ = false;
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void ProfileListBox::keyPressEvent(QKeyEvent* event) {
+    const int n = count();
+    const int rows = RowsPerColumn();
+    const int page = rows * qMax(1, viewport()->width() / kColumnWidth);
+    const int current = currentRow();
+    int target = current;
+    switch (event->key()) {
+        case Qt::Key_Up: target = current - 1; break;
+        case Qt::Key_Down: target = current + 1; break;
+        case Qt::Key_Left: target = current - rows; break;
+        case Qt::Key_Right: target = current + rows; break;
+        case Qt::Key_PageUp: target = current - page; break;
+        case Qt::Key_PageDown: target = current + page; break;
+        case Qt::Key_Home: target = 0; break;
+        case Qt::Key_End: target = n - 1; break;
+        default:
+            event->ignore();  // no search by typing: every move of the selection is the user's
+            return;
+    }
+    event->accept();
+    if (n == 0) return;
+    if (current < 0 && event->key() != Qt::Key_End) target = 0;
+    target = qBound(0, target, n - 1);
+    if (target == current) return;
+    setCurrentRow(target);
+    scrollToItem(item(target));
+    if (onUserSelect) onUserSelect();
 }
 
 }  // namespace brisko

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QListWidget>
+#include <QPointer>
+#include <functional>
 
 namespace brisko {
 
@@ -18,7 +20,29 @@ public:
     // How many rows one column shows, with or without the horizontal bar.
     int RowsPerColumn() const;
 
+    // A press on an entry (the one selected too), or a move of the selection by the
+    // keyboard. Never when the program fills the list or sets the selection.
+    std::function<void()> onUserSelect;
+    std::function<void()> onDoubleClick;
+
+    // Dragging an entry out of the list. It begins once the pointer has moved 5 pixels
+    // with the button held; the control under the pointer is asked whether it takes the
+    // drop, and the pointer shows the answer. It stays inside the window, so that ordinary
+    // mouse events drive it.
+    enum class DragState { Enter, Move, Leave };
+    static constexpr int kDragThreshold = 5;
+    std::function<bool(QWidget* target, QPoint pos, DragState state)> acceptsDrop;
+    std::function<void(QWidget* target, QPoint pos)> onDrop;
+    bool Dragging() const { return dragging_; }
+
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void reset() override;
@@ -27,6 +51,16 @@ protected:
 
 private:
     void UpdateScrollBar(int rowCount);
+    // The control under a point of the screen, and whether it takes the drop there.
+    QWidget* TargetAt(const QPoint& globalPos, QPoint& posInTarget) const;
+    void MoveDrag(const QPoint& globalPos);
+    void EndDrag();
+
+    bool armed_ = false;
+    bool dragging_ = false;
+    QPoint pressPos_;
+    QPointer<QWidget> dragTarget_;
+    bool dragAccepted_ = false;
 };
 
 }  // namespace brisko

@@ -11,6 +11,7 @@
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
 #include "ui/windows1252.h"
+#include "ui/name_box.h"
 #include "window_fixture.h"
 
 using namespace brisko;

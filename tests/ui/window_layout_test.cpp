@@ -11,6 +11,7 @@
 #include "ui/hint_controller.h"
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
+#include "ui/name_box.h"
 #include "window_fixture.h"
 
 using namespace brisko;

@@ -82,9 +82,13 @@ int RunHeadless() {
     const std::string runMs = Env("STAND_IN_CLIENT_RUN_MS");
     const auto until = std::chrono::steady_clock::now() +
                        std::chrono::milliseconds(runMs.empty() ? 3600000 : std::stol(runMs));
+    // A test that is gone leaves no client behind: the folder of the stop file going
+    // away ends the client too.
+    const std::string stopFolder = stopFile.substr(0, stopFile.rfind('/') + 1);
     while (std::chrono::steady_clock::now() < until) {
         struct stat st {};
         if (!stopFile.empty() && ::stat(stopFile.c_str(), &st) == 0) break;
+        if (!stopFolder.empty() && ::stat(stopFolder.c_str(), &st) != 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(runMs.empty() ? 20 : 1));
     }
     return 0;

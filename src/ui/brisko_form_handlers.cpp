@@ -1,0 +1,193 @@
+// What the window does for the user's actions.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+
+#include "profiles/profile_store.h"
+#include "sync/profile_edit.h"
+#include "sync/profile_sync.h"
+#include "ui/brisko_form.h"
+#include "ui/message_boxes.h"
+#include "ui/name_box.h"
+#include "ui/picture_button.h"
+#include "ui/profile_list_box.h"
+#include "ui/windows1252.h"
+
+namespace brisko {
+
+void TBriskoForm::Handle(const std::function<void()>& handler) {
+    if (formClosed_) return;  // events typed ahead of the close find nothing to change
+    guard_.Run(handler);
+}
+
+void TBriskoForm::WireEvents() {
+    connect(GetCurrent, &QPushButton::clicked, this, [this] { Handle([this] { GetCurrentClick(GetCurrent); }); });
+    connect(Exec, &QPushButton::clicked, this, [this] { Handle([this] { ExecClick(Exec); }); });
+    connect(Exit, &QPushButton::clicked, this, [this] { Handle([this] { ExitClick(Exit); }); });
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { Handle([this] { Edit1Change(Edit1); }); });
+    Edit1->onKeyPress = [this](char& key) {
+        const char typed = key;
+        key = 0;  // an error drops the key
+        Handle([&] {
+            key = typed;
+            Edit1KeyPress(Edit1, key);
+        });
+    };
+    Edit1->onExit = [this] { Handle([this] { Edit1Exit(Edit1); }); };
+    ProfileList->onUserSelect = [this] { Handle([this] { ProfileListClick(ProfileList); }); };
+    ProfileList->onDoubleClick = [this] { Handle([this] { ProfileListDblClick(ProfileList); }); };
+    ProfileList->acceptsDrop = [this](QWidget* target, QPoint pos, ProfileListBox::DragState state) {
+        // Only the two buttons have drag-over handlers; every other control refuses.
+        bool accept = true;
+        const auto s = static_cast<DragState>(state);
+        if (target == Exec)
+            ExecDragOver(Exec, ProfileList, pos.x(), pos.y(), s, accept);
+        else if (target == GetCurrent)
+            GetCurrentDragOver(GetCurrent, ProfileList, pos.x(), pos.y(), s, accept);
+        else
+            accept = false;
+        return accept;
+    };
+    ProfileList->onDrop = [this](QWidget* target, QPoint pos) {
+        Handle([&] {
+            if (target == Exec) ExecDragDrop(Exec, ProfileList, pos.x(), pos.y());
+            if (target == GetCurrent) GetCurrentDragDrop(GetCurrent, ProfileList, pos.x(), pos.y());
+        });
+    };
+}
+
+bool TBriskoForm::event(QEvent* e) {
+    const bool handled = QWidget::event(e);
+    // The first time the window receives the focus, and only then: later activations
+    // (back from another program, after a message box, after the client ends) capture
+    // nothing.
+    if (e->type() == QEvent::WindowActivate && !activatedOnce_ && startedWell_) {
+        activatedOnce_ = true;
+        Handle([this] { FormActivate(this); });
+    }
+    return handled;
+}
+
+void TBriskoForm::closeEvent(QCloseEvent* event) {
+    if (!formClosed_) guard_.Run([this] { FormClose(this); });
+    QWidget::closeEvent(event);
+}
+
+int TBriskoForm::Selection() const { return ProfileList->currentRow(); }
+
+void TBriskoForm::ShowProfile(int index) {
+    nameBoxShowsProfile_ = false;  // until the show has succeeded
+    brisko::ShowProfile(session_, index, *this);
+}
+
+void TBriskoForm::ApplyProfile(int index) { brisko::ApplyProfile(session_, index); }
+
+void TBriskoForm::FocusControl(QWidget* control) {
+    if (!control->isEnabled() || !control->isVisible())
+        throw BriskoError("Cannot focus a disabled or invisible window");
+    control->setFocus(Qt::OtherFocusReason);
+    guard_.RaiseNestedError();  // the name box's exit handling ran just now, nested
+}
+
+void TBriskoForm::FormActivate(QObject*) { GetCurrentClick(nullptr); }
+
+void TBriskoForm::GetCurrentClick(QObject* Sender) {
+    Capture(session_, Sender ? CaptureTrigger::Button : CaptureTrigger::Activation, *this);
+}
+
+void TBriskoForm::ProfileListClick(QObject*) {
+    ShowProfile(Selection());
+    ApplyProfile(session_.currentProfile);
+}
+
+void TBriskoForm::ProfileListDblClick(QObject*) {
+    ShowProfile(Selection());
+    ApplyProfile(session_.currentProfile);
+    RunClient(session_.paths.clientIniPath);
+}
+
+// The client starts with the identity its settings hold: nothing is shown or applied.
+void TBriskoForm::ExecClick(QObject*) { RunClient(session_.paths.clientIniPath); }
+
+void TBriskoForm::ExecDragOver(QObject* Sender, QObject* Source, int, int, DragState, bool& Accept) {
+    Accept = Source == ProfileList && Sender == Exec;
+}
+
+void TBriskoForm::GetCurrentDragOver(QObject* Sender, QObject* Source, int, int, DragState,
+                                     bool& Accept) {
+    Accept = Source == ProfileList && Sender == GetCurrent;
+}
+
+void TBriskoForm::ExecDragDrop(QObject* Sender, QObject* Source, int, int) {
+    if (Source != ProfileList || Sender != Exec) return;
+    ShowProfile(Selection());
+    ApplyProfile(session_.currentProfile);
+    RunClient(session_.paths.mailDir);  // the mail folder, not the settings file
+}
+
+void TBriskoForm::GetCurrentDragDrop(QObject* Sender, QObject* Source, int, int) {
+    if (Source != ProfileList || Sender != GetCurrent) return;
+    const int s = Selection();
+    const std::string name = session_.profileTable->NameAt(s);
+    if (!ConfirmWarning(QStringLiteral("Delete profile \"") + FromWindows1252(name) + QLatin1Char('"')))
+        return;
+    DeleteProfile(session_, s);  // saved first: a failed save changes nothing
+    delete ProfileList->takeItem(s);
+    ProfileList->setCurrentRow(-1);
+    ProfileList->clearSelection();
+    // The boxes still show the deleted profile; no rename reaches the one that took its place.
+    nameBoxShowsProfile_ = false;
+}
+
+void TBriskoForm::Edit1Change(QObject*) {
+    if (!nameBoxShowsProfile_) return;
+    QListWidgetItem* entry = ProfileList->item(session_.currentProfile);
+    if (!entry) throw ListError();
+    entry->setText(Edit1->text());
+}
+
+void TBriskoForm::StoreRename(bool updateListEntry) {
+    const int current = session_.currentProfile;
+    StringList& table = *session_.profileTable;
+    const std::string stored = table.NameAt(current);
+    const std::string typed = ToWindows1252(Edit1->text()).value_or(stored);
+    std::string name;
+    try {
+        name = CheckedProfileName(table, current, typed);
+    } catch (const RenameRefusal&) {
+        Edit1->setText(FromWindows1252(stored));
+        if (QListWidgetItem* entry = ProfileList->item(current)) entry->setText(FromWindows1252(stored));
+        throw;
+    }
+    if (name != typed) Edit1->setText(FromWindows1252(name));  // trimmed
+    if (updateListEntry || name != typed) {
+        QListWidgetItem* entry = ProfileList->item(current);
+        if (!entry) throw ListError();
+        entry->setText(FromWindows1252(name));
+    }
+    RenameProfile(session_, current, name);
+}
+
+void TBriskoForm::Edit1KeyPress(QObject*, char& Key) {
+    if (Key != 13) return;  // "=", ",", "{" and "}" never get this far: the box refuses them
+    Key = 0;
+    if (!nameBoxShowsProfile_) return;
+    StoreRename(false);
+    FocusControl(Exec);
+}
+
+void TBriskoForm::Edit1Exit(QObject*) {
+    if (!nameBoxShowsProfile_) return;
+    StoreRename(true);
+}
+
+void TBriskoForm::ExitClick(QObject*) { close(); }
+
+void TBriskoForm::FormClose(QObject*) {
+    launch_.Closing = true;
+    formClosed_ = true;
+    // The profiles are let go unless the client still ran at the last look.
+    if (launch_.ClientExitCode != kStillActive) session_.profileTable.reset();
+}
+
+}  // namespace brisko

@@ -1,0 +1,69 @@
+#include "ui/name_box.h"
+
+#include <QKeyEvent>
+
+#include "ui/windows1252.h"
+
+namespace brisko {
+
+bool ProfileNameValidator::Allowed(QChar c) {
+    const char16_t u = c.unicode();
+    if (u == '=' || u == ',' || u == '{' || u == '}' || u == '\t' || u == '\r' || u == '\n') return false;
+    return ToWindows1252(c).has_value();
+}
+
+QValidator::State ProfileNameValidator::validate(QString& input, int& pos) const {
+    QString kept;
+    kept.reserve(input.size());
+    int newPos = pos;
+    for (int i = 0; i < input.size(); ++i) {
+        if (Allowed(input[i]))
+            kept.append(input[i]);
+        else if (i < pos)
+            --newPos;
+    }
+    input = kept;
+    pos = newPos;
+    return Acceptable;
+}
+
+NameBox::NameBox(QWidget* parent) : QLineEdit(parent) {
+    setValidator(new ProfileNameValidator(this));
+}
+
+void NameBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        char key = 13;
+        if (onKeyPress) onKeyPress(key);
+        return;  // Enter never reaches the box itself
+    }
+    const QString text = event->text();
+    if (text.size() == 1 && text[0].isPrint()) {
+        const auto byte = ToWindows1252(text[0]);
+        if (!byte || !ProfileNameValidator::Allowed(text[0])) return;
+        char key = *byte;
+        if (onKeyPress) onKeyPress(key);
+        if (key == 0) return;
+        if (key != *byte) {
+            QKeyEvent changed(event->type(), event->key(), event->modifiers(),
+                              FromWindows1252(std::string_view(&key, 1)));
+            QLineEdit::keyPressEvent(&changed);
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void NameBox::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    switch (event->reason()) {
+        case Qt::ActiveWindowFocusReason:  // another program, a modal box, minimise, close
+        case Qt::PopupFocusReason:         // the box's own context menu
+        case Qt::MenuBarFocusReason:
+            return;
+        default:
+            if (onExit) onExit();
+    }
+}
+
+}  // namespace brisko

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QValidator>
+#include <functional>
+
+namespace brisko {
+
+// Keeps out of the profile name what a name must not hold, however it arrives (typed,
+// pasted, dropped): "=", ",", "{", "}", tabs and line breaks, and any character that the
+// settings file's code page (Windows-1252) has no byte for.
+class ProfileNameValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    static bool Allowed(QChar c);
+    State validate(QString& input, int& pos) const override;
+};
+
+// The name box. Hands each typed character to a key handler first, which may drop it by
+// setting it to zero, and reports when the focus leaves it for another control of the
+// window (not for another program, a menu, or the window's minimising or closing).
+class NameBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit NameBox(QWidget* parent);
+
+    // The key handler: the typed character as a Windows-1252 byte, 13 for Enter.
+    std::function<void(char& key)> onKeyPress;
+    std::function<void()> onExit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+}  // namespace brisko

@@ -1,0 +1,414 @@
+// The user's actions on the real window over a real settings file, with the stand-in
+// client as the child process: selecting, running, dragging, deleting, renaming, closing.
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include "box_answerer.h"
+#include "profiles/ini_document.h"
+#include "support/client_record.h"
+#include "ui/appearance.h"
+#include "ui/name_box.h"
+#include "ui/picture_button.h"
+#include "ui/profile_list_box.h"
+#include "window_fixture.h"
+
+using namespace brisko;
+using Answer = test::BoxAnswerer::Answer;
+
+namespace {
+
+const std::string kSettings =
+    "[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=pw-a\r\nOther=1\r\n\r\n";
+const std::string kProfiles =
+    "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},{cy@z},{}\r\n";
+
+// The client identity the settings file holds, as "RealName/POPAccount/ReturnAddress/SavePasswordText".
+QString Identity(const test::MailFolder& folder) {
+    const IniDocument doc(folder.IniBytes());
+    QStringList values;
+    for (const char* key : {"RealName", "POPAccount", "ReturnAddress", "SavePasswordText"})
+        values << QString::fromStdString(doc.Value("Settings", key).value_or("?"));
+    return values.join('/');
+}
+
+std::string Section(const std::string& lines) { return "[Brisko]\r\n" + lines; }
+
+QStringList Entries(const ProfileListBox* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
+    return entries;
+}
+
+QPoint RowCenter(const ProfileListBox* list, int row) { return list->visualItemRect(list->item(row)).center(); }
+
+// A stand-in client's files, and the next client started set to use them.
+struct Client {
+    std::string record, stop;
+    Client(const test::MailFolder& folder, const std::string& tag)
+        : record(folder.File("record" + tag)), stop(folder.File("stop" + tag)) {
+        qputenv("STAND_IN_CLIENT_RECORD", QByteArray::fromStdString(record));
+        qputenv("STAND_IN_CLIENT_STOP_FILE", QByteArray::fromStdString(stop));
+    }
+    // Ends the client if it still runs, and waits until it has gone.
+    ~Client() {
+        if (!Started()) return;
+        test::WriteBytes(stop, "");
+        const long pid = std::stol(Record()["pid"]);
+        (void)QTest::qWaitFor([pid] { return !test::ProcessExists(pid); }, 5000);
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    bool Started() const { return test::Exists(record); }
+    std::map<std::string, std::string> Record() const { return test::ReadClientRecord(record); }
+    // While the wait for it runs: once it has started, `during` runs and the client is stopped.
+    void StopOnceStarted(QObject* context, std::function<void()> during = {}) const {
+        auto* poll = new QTimer(context);
+        QObject::connect(poll, &QTimer::timeout, context, [this, poll, during] {
+            if (!Started()) return;
+            poll->stop();
+            poll->deleteLater();
+            if (during) during();
+            test::WriteBytes(stop, "");
+        });
+        poll->start(5);
+    }
+};
+
+}  // namespace
+
+class InteractionWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::MailFolder> folder;
+    std::unique_ptr<TBriskoForm> window;
+    ProfileListBox* list = nullptr;
+
+    // A window on three profiles, shown; the capture has selected Work, the client's identity.
+    void Open(const std::string& ini = kSettings + kProfiles) {
+        folder = std::make_unique<test::MailFolder>(ini);
+        window = folder->MakeWindow();
+        test::ShowAndActivate(*window);
+        list = window->ProfileList;
+    }
+
+    // Presses on an entry, moves the pointer to `target` (with a first step inside the
+    // list), and gives the release there to `release`.
+    void DragTo(int row, QWidget* target, const std::function<void()>& beforeRelease = {}) {
+        const QPoint start = RowCenter(list, row);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(list->viewport(), start + QPoint(6, 0));
+        const QPoint end = target->mapTo(window.get(), target->rect().center());
+        QTest::mouseMove(window.get(), end);
+
+        if (beforeRelease) beforeRelease();
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, end);
+    }
+
+private slots:
+    void initTestCase() {
+        SetUpAppearance(*qApp);
+        qputenv("STAND_IN_CLIENT_HEADLESS", "1");
+    }
+    void cleanup() {
+        window.reset();
+        folder.reset();
+    }
+
+    void selectingByMouseAndKeysAppliesEveryEntryPassed() {
+        Open();
+        QCOMPARE(list->currentRow(), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));
+        QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
+        QCOMPARE(folder->IniBytes(),
+                 "[Settings]\r\nRealName=Bo\r\nPOPAccount=bo\r\nReturnAddress=bo@y\r\nSavePasswordText=pw-b\r\nOther=1\r\n\r\n" +
+                     kProfiles);
+        const struct {
+            Qt::Key key;
+            const char* identity;
+        } keys[] = {{Qt::Key_Down, "Cy/cy/cy@z/"},      {Qt::Key_Home, "Ann/ann/ann@x/pw-a"},
+                    {Qt::Key_End, "Cy/cy/cy@z/"},       {Qt::Key_Up, "Bo/bo/bo@y/pw-b"},
+                    {Qt::Key_PageUp, "Ann/ann/ann@x/pw-a"}, {Qt::Key_PageDown, "Cy/cy/cy@z/"}};
+        for (const auto& k : keys) {
+            QTest::keyClick(list, k.key);
+            QCOMPARE(Identity(*folder), QString::fromLatin1(k.identity));
+        }
+        // A click on the entry already selected applies it again.
+        test::WriteBytes(folder->IniPath(), kSettings + kProfiles);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 2));
+        QCOMPARE(Identity(*folder), QStringLiteral("Cy/cy/cy@z/"));
+        // The program's own selecting applies nothing.
+        list->setCurrentRow(0);
+        QCOMPARE(Identity(*folder), QStringLiteral("Cy/cy/cy@z/"));
+    }
+
+    void doubleClickRunButtonAndDropOntoItStartTheClient() {
+        Open();
+        {
+            Client client(*folder, "dbl");
+            client.StopOnceStarted(window.get());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 2));
+            QCOMPARE(client.Record()["argv1"], folder->IniPath());
+            QCOMPARE(client.Record()["RealName"], std::string("Cy"));  // applied before the start
+        }
+        {
+            Client client(*folder, "exec");
+            client.StopOnceStarted(window.get());
+            QTest::mouseClick(window->Exec, Qt::LeftButton);
+            QCOMPARE(client.Record()["argv1"], folder->IniPath());
+            QCOMPARE(client.Record()["RealName"], std::string("Cy"));  // nothing applied
+        }
+        {
+            Client client(*folder, "drop");
+            client.StopOnceStarted(window.get());
+            DragTo(1, window->Exec);
+            QCOMPARE(client.Record()["argv1"], folder->Path() + "/");  // the mail folder
+            QCOMPARE(client.Record()["RealName"], std::string("Bo"));
+            QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
+        }
+        QVERIFY(window->Exec->isEnabled());
+    }
+
+    void aDragThatEndsAnywhereElseIsJustAClick() {
+        Open();
+        test::BoxAnswerer boxes(Answer::Cancel);
+        Client client(*folder, "none");
+        const std::string profiles = Section("Work={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},{cy@z},{}\r\n");
+        for (QWidget* target : std::initializer_list<QWidget*>{list, window->Label1, window->Edit2, window->Exit,
+                                                               window->Edit1}) {
+            test::WriteBytes(folder->IniPath(), kSettings + kProfiles);
+            DragTo(1, target, [&] {
+                QVERIFY(QGuiApplication::overrideCursor());
+                QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ForbiddenCursor);
+            });
+            QVERIFY(!QGuiApplication::overrideCursor());
+            QCOMPARE(Identity(*folder), QStringLiteral("Bo/bo/bo@y/pw-b"));  // the press applied it
+            QVERIFY(window->isVisible());
+        }
+        // Over a button that takes the drop the pointer says so; a disabled one takes none.
+        DragTo(0, window->GetCurrent, [&] {
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::DragMoveCursor);
+        });
+        QCOMPARE(boxes.boxes.size(), 1);  // the delete question, answered Cancel
+        window->Exec->setEnabled(false);
+        DragTo(0, window->Exec, [&] { QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ForbiddenCursor); });
+        window->Exec->setEnabled(true);
+
+        // Less than 5 pixels: a plain click.
+        test::WriteBytes(folder->IniPath(), kSettings + kProfiles);
+        const QPoint start = RowCenter(list, 1);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(list->viewport(), start + QPoint(4, 4));
+        QVERIFY(!list->Dragging());
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, start + QPoint(4, 4));
+        QCOMPARE(Identity(*folder), QStringLiteral("Bo/bo/bo@y/pw-b"));
+        QVERIFY(!client.Started());
+        QCOMPARE(boxes.boxes.size(), 1);
+    }
+
+    void deletingAsksFirstAndOnlyOkDeletes() {
+        Open();
+        test::BoxAnswerer boxes(Answer::Cancel);
+        for (Answer answer : {Answer::Cancel, Answer::Escape, Answer::CloseBox}) {
+            boxes.SetAnswer(answer);
+            DragTo(1, window->GetCurrent);
+            QCOMPARE(Entries(list), (QStringList{"Work", "Home", "Club"}));
+            QVERIFY(folder->IniBytes().find(kProfiles) != std::string::npos);
+        }
+        QCOMPARE(boxes.boxes.size(), 3);
+        const auto& box = boxes.boxes.first();
+        QCOMPARE(box.title, QStringLiteral("Warning"));
+        QCOMPARE(box.text, QStringLiteral("Delete profile \"Home\""));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.buttons, (QStringList{"OK", "Cancel"}));
+        QCOMPARE(box.defaultButton, QStringLiteral("OK"));
+
+        boxes.SetAnswer(Answer::Enter);  // Enter answers OK
+        DragTo(1, window->GetCurrent);
+        QCOMPARE(Entries(list), (QStringList{"Work", "Club"}));
+        QCOMPARE(list->currentRow(), -1);
+        QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Bo"));
+        const std::string afterDelete =
+            "[Settings]\r\nRealName=Bo\r\nPOPAccount=bo\r\nReturnAddress=bo@y\r\nSavePasswordText=pw-b\r\nOther=1\r\n\r\n" +
+            Section("Work={Ann},{ann},{ann@x},{pw-a}\r\nClub={Cy},{cy},{cy@z},{}\r\n");
+        QCOMPARE(folder->IniBytes(), afterDelete);
+
+        // The name box renames nothing now: Club took the deleted one's place.
+        QTest::mouseClick(window->Edit1, Qt::LeftButton);
+        QTest::keyClicks(window->Edit1, "X");
+        QTest::keyClick(window->Edit1, Qt::Key_Return);
+        QCOMPARE(Entries(list), (QStringList{"Work", "Club"}));
+        QCOMPARE(folder->IniBytes(), afterDelete);
+    }
+
+    void aDeleteWhoseSaveFailsChangesNothing() {
+        Open();
+        const std::string before = folder->IniBytes();
+        ::chmod(folder->IniPath().c_str(), 0444);
+        test::BoxAnswerer boxes(Answer::Ok);
+        DragTo(0, window->GetCurrent);  // Work is the client's identity already: the press writes nothing
+        QTRY_COMPARE(boxes.boxes.size(), 2);
+        QCOMPARE(boxes.boxes[1].text, QString::fromStdString("Unable to write to " + folder->IniPath() + "."));
+        QCOMPARE(Entries(list), (QStringList{"Work", "Home", "Club"}));
+        QCOMPARE(window->session().profileTable->LineCount(), 3);
+        QCOMPARE(folder->IniBytes(), before);
+    }
+
+    void renamingInTheNameBox() {
+        Open();
+        NameBox* box = window->Edit1;
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, "a=b,{c}");
+        QCOMPARE(box->text(), QStringLiteral("abc"));
+        QCOMPARE(list->item(0)->text(), QStringLiteral("abc"));  // shown while typed, not stored
+        QCOMPARE(folder->IniBytes(), kSettings + kProfiles);
+
+        box->selectAll();
+        QApplication::clipboard()->setText(QString::fromUtf8("x=y{z}\t\u4E2D\n"));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->text(), QStringLiteral("xyz"));
+
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(folder->IniBytes(), kSettings + Section("xyz={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},{cy@z},{}\r\n"));
+        QCOMPARE(QApplication::focusWidget(), window->Exec);
+        QCOMPARE(Entries(list), (QStringList{"xyz", "Home", "Club"}));
+
+        // Leaving by a click on another profile: stored first, then that one is shown and applied.
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, "Job");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));
+        QCOMPARE(Entries(list), (QStringList{"Job", "Home", "Club"}));
+        QVERIFY(folder->IniBytes().find("[Brisko]\r\nJob={Ann}") != std::string::npos);
+        QCOMPARE(Identity(*folder), QStringLiteral("Bo/bo/bo@y/pw-b"));
+        QCOMPARE(box->text(), QStringLiteral("Home"));
+
+        // Leaving by Tab; blanks around the name are trimmed.
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, "  House ");
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(box->text(), QStringLiteral("House"));
+        QCOMPARE(Entries(list), (QStringList{"Job", "House", "Club"}));
+        QVERIFY(folder->IniBytes().find("\r\nHouse={Bo}") != std::string::npos);
+    }
+
+    void namesTheSectionCannotHoldAreRefused() {
+        Open();
+        test::BoxAnswerer boxes;
+        const std::string before = folder->IniBytes();
+        NameBox* box = window->Edit1;
+        const struct {
+            const char* typed;
+            const char* says;
+        } refused[] = {{"   ", "A profile needs a name"},
+                       {"[x", "A profile name cannot start with \"[\""},
+                       {";x", "A profile name cannot start with \";\""},
+                       {"hOME", "There is already a profile named \"Home\""}};
+        for (const auto& r : refused) {
+            QTest::mouseClick(box, Qt::LeftButton);
+            box->selectAll();
+            QTest::keyClicks(box, r.typed);
+            QTest::keyClick(box, Qt::Key_Return);
+            QTRY_COMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(boxes.boxes.takeFirst().text, QString::fromLatin1(r.says) + ".");
+            QCOMPARE(box->text(), QStringLiteral("Work"));
+            QCOMPARE(list->item(0)->text(), QStringLiteral("Work"));
+            QCOMPARE(folder->IniBytes(), before);
+        }
+    }
+
+    void closingWhileRenaming() {
+        Open();
+        QTest::mouseClick(window->Edit1, Qt::LeftButton);
+        window->Edit1->selectAll();
+        QTest::keyClicks(window->Edit1, "Lost");
+        window->close();  // the close box: the typed name is not stored
+        QTest::keyClicks(window->Edit1, "more");  // typed ahead of the end: reaches nothing
+        QCOMPARE(folder->IniBytes(), kSettings + kProfiles);
+
+        Open();
+        QTest::mouseClick(window->Edit1, Qt::LeftButton);
+        window->Edit1->selectAll();
+        QTest::keyClicks(window->Edit1, "Kept");
+        QTest::mouseClick(window->Exit, Qt::LeftButton);  // the focus moves first: stored
+        QVERIFY(!window->isVisible());
+        QVERIFY(folder->IniBytes().find("[Brisko]\r\nKept={Ann}") != std::string::npos);
+    }
+
+    void duringTheWaitTheListAndTheNameBoxWork() {
+        Open();
+        test::BoxAnswerer boxes;
+        Client first(*folder, "1");
+        bool checked = false;
+        first.StopOnceStarted(window.get(), [&] {
+            // The user brings the window back while the client runs.
+            window->showNormal();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));
+            QCOMPARE(Identity(*folder), QStringLiteral("Bo/bo/bo@y/pw-b"));
+
+            QTest::mouseClick(window->Edit1, Qt::LeftButton);
+            window->Edit1->selectAll();
+            QTest::keyClicks(window->Edit1, "Home2");
+            QTest::keyClick(window->Edit1, Qt::Key_Return);
+            QTRY_COMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(boxes.boxes.first().text, QStringLiteral("Cannot focus a disabled or invisible window."));
+            QVERIFY(folder->IniBytes().find("\r\nHome2={Bo}") != std::string::npos);  // stored before the error
+            QCOMPARE(window->focusWidget(), window->Edit1);  // the focus stayed in the name box
+
+            Client second(*folder, "2");
+            second.StopOnceStarted(window.get());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 2));
+            QCOMPARE(second.Record()["RealName"], std::string("Cy"));
+            checked = true;
+        });
+        QTest::mouseClick(window->Exec, Qt::LeftButton);
+        QVERIFY(checked);
+        QVERIFY(window->Exec->isEnabled());
+    }
+
+    void withEveryProfileDeletedADoubleClickStartsNothing() {
+        Open();
+        test::BoxAnswerer boxes(Answer::Ok);
+        for (int i = 0; i < 3; ++i) DragTo(0, window->GetCurrent);
+        QCOMPARE(list->count(), 0);
+        QVERIFY(folder->IniBytes().find("[Brisko]") == std::string::npos);
+        Client client(*folder, "none");
+        boxes.boxes.clear();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_COMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.first().text, QStringLiteral("List index out of bounds."));
+        QCOMPARE(boxes.boxes.first().icon, QMessageBox::Critical);
+        QTest::qWait(50);
+        QVERIFY(!client.Started());
+    }
+
+    void keysOnButtons() {
+        Open();
+        test::WriteBytes(folder->IniPath(), "[Settings]\r\nRealName=New\r\n" + kProfiles);
+        window->GetCurrent->setFocus();
+        QTest::keyClick(window->GetCurrent, Qt::Key_Space);  // presses it: a capture
+        QCOMPARE(Entries(list), (QStringList{"Work", "Home", "Club", "Profile 4"}));
+        test::WriteBytes(folder->IniPath(), "[Settings]\r\nRealName=Newer\r\n" + kProfiles);
+        QTest::keyClick(window->GetCurrent, Qt::Key_Return);
+        QCOMPARE(list->count(), 4);
+        QCOMPARE(list->item(3)->text(), QStringLiteral("Profile 4"));
+        QTest::keyClick(window->GetCurrent, Qt::Key_Escape);
+        window->Exit->setFocus();
+        QTest::keyClick(window->Exit, Qt::Key_Escape);  // no cancel button: nothing happens
+        QVERIFY(window->isVisible());
+        QTest::keyClick(window->Exit, Qt::Key_Return);
+        QVERIFY(!window->isVisible());
+    }
+};
+
+QTEST_MAIN(InteractionWindowTest)
+#include "interaction_window_test.moc"
