@@ -118,11 +118,4 @@ int ClientLauncher::ExitDescriptor(const ClientProcessInfo& info) const {
     return it == children_.end() || it->second.ended ? -1 : it->second.exitDescriptor;
 }
 
-bool ClientLauncher::PollEnded() {
-    bool running = false;
-    for (auto& [pid, child] : children_)
-        if (!Reap(pid)) running = true;
-    return running;
-}
-
 }  // namespace brisko

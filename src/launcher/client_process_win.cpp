@@ -55,14 +55,7 @@ bool ClientLauncher::ReadStatus(const ClientProcessInfo& info, std::uint32_t& ex
     return true;
 }
 
-// Windows waits on the process handle itself (QWinEventNotifier); there is no descriptor.
+// No descriptor on Windows: the window falls back to looking at the status now and then.
 int ClientLauncher::ExitDescriptor(const ClientProcessInfo&) const { return -1; }
-
-bool ClientLauncher::PollEnded() {
-    bool running = false;
-    for (auto& [id, child] : children_)
-        if (!Reap(id)) running = true;
-    return running;
-}
 
 }  // namespace brisko

@@ -169,8 +169,12 @@ void TBriskoForm::StoreRename(bool updateListEntry) {
 }
 
 void TBriskoForm::Edit1KeyPress(QObject*, char& Key) {
-    if (Key != 13) return;  // "=", ",", "{" and "}" never get this far: the box refuses them
-    Key = 0;
+    if (Key == '=' || Key == ',' || Key == '{' || Key == '}') {
+        Key = 0;  // these never enter a name: they would break the line's format
+        return;
+    }
+    if (Key != 13) return;
+    Key = 0;  // the Enter does not reach the box
     if (!nameBoxShowsProfile_) return;
     StoreRename(false);
     FocusControl(Exec);

@@ -1,6 +1,7 @@
 #include "ui/name_box.h"
 
 #include <QKeyEvent>
+#include <limits>
 
 #include "ui/windows1252.h"
 
@@ -29,6 +30,7 @@ QValidator::State ProfileNameValidator::validate(QString& input, int& pos) const
 
 NameBox::NameBox(QWidget* parent) : QLineEdit(parent) {
     setValidator(new ProfileNameValidator(this));
+    setMaxLength(std::numeric_limits<int>::max());  // no limit of its own
 }
 
 void NameBox::keyPressEvent(QKeyEvent* event) {
@@ -39,8 +41,9 @@ void NameBox::keyPressEvent(QKeyEvent* event) {
     }
     const QString text = event->text();
     if (text.size() == 1 && text[0].isPrint()) {
+        // A character the file's code page has no byte for never reaches the handler.
         const auto byte = ToWindows1252(text[0]);
-        if (!byte || !ProfileNameValidator::Allowed(text[0])) return;
+        if (!byte) return;
         char key = *byte;
         if (onKeyPress) onKeyPress(key);
         if (key == 0) return;

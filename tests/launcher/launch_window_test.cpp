@@ -14,26 +14,12 @@
 #include "support/client_record.h"
 #include "ui/appearance.h"
 #include "ui/picture_button.h"
+#include "stand_in_client.h"
 #include "window_fixture.h"
 
 using namespace brisko;
 
 namespace {
-
-// One stand-in client's files: where it records its start, and the file that stops it.
-struct ClientFiles {
-    std::string record, stop;
-    explicit ClientFiles(const test::MailFolder& folder, const std::string& tag = "")
-        : record(folder.File("record" + tag)), stop(folder.File("stop" + tag)) {}
-    // Makes the next client started write here and stop on our word.
-    void Use() const {
-        qputenv("STAND_IN_CLIENT_RECORD", QByteArray::fromStdString(record));
-        qputenv("STAND_IN_CLIENT_STOP_FILE", QByteArray::fromStdString(stop));
-    }
-    bool WaitStarted() const { return QTest::qWaitFor([&] { return test::Exists(record); }, 10000); }
-    void Stop() const { test::WriteBytes(stop, ""); }
-    long Pid() const { return std::stol(test::ReadClientRecord(record)["pid"]); }
-};
 
 std::string RealPath(const std::string& path) {
     char buffer[PATH_MAX];
@@ -53,8 +39,7 @@ private slots:
 
     void theClientGetsExactlyItsTwoArgumentsInTheMailFolder() {
         test::MailFolder folder("[Settings]\r\nRealName=Ann\r\n", "mail $HOME; `id` 'q' \"x\" & *");
-        ClientFiles client(folder);
-        client.Use();
+        test::StandInClient client(folder);
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
 
@@ -72,7 +57,7 @@ private slots:
         QTest::mouseClick(window->Exec, Qt::LeftButton);  // returns when the client has ended
         QVERIFY(checkedDuringWait);
 
-        auto record = test::ReadClientRecord(client.record);
+        auto record = client.Record();
         QCOMPARE(record["argc"], std::string("2"));
         QCOMPARE(record["argv0"], folder.ExePath());
         QCOMPARE(record["argv1"], folder.IniPath());
@@ -91,8 +76,7 @@ private slots:
 
     void theClientsExitStatusIsKept() {
         test::MailFolder folder("[Settings]\r\n");
-        ClientFiles client(folder);
-        client.Use();
+        test::StandInClient client(folder);
         qputenv("STAND_IN_CLIENT_EXIT_CODE", "3");
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
@@ -121,19 +105,16 @@ private slots:
 
     void aSecondLaunchInsideTheWaitEndsBothWaitsAndLeavesNoZombie() {
         test::MailFolder folder("[Settings]\r\n");
-        ClientFiles first(folder, "1"), second(folder, "2");
-        first.Use();
+        test::StandInClient first(folder, "1");
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
 
+        std::unique_ptr<test::StandInClient> second;
         bool innerReturned = false;
         QTimer::singleShot(0, window.get(), [&] {
             QVERIFY(first.WaitStarted());
-            second.Use();
-            QTimer::singleShot(0, window.get(), [&] {
-                QVERIFY(second.WaitStarted());
-                second.Stop();
-            });
+            second = std::make_unique<test::StandInClient>(folder, "2");
+            second->StopOnceStarted(window.get());
             const auto& paths = window->session().paths;
             window->LaunchClient(paths.clientExePath, paths.clientIniPath, paths.mailDir);
             innerReturned = true;
@@ -144,7 +125,7 @@ private slots:
         // Both waits have ended with the second client; the first still runs.
         QVERIFY(test::ProcessExists(first.Pid()));
         QVERIFY(!test::IsZombie(first.Pid()));
-        QTRY_VERIFY(!test::ProcessExists(second.Pid()));
+        QTRY_VERIFY(!test::ProcessExists(second->Pid()));
 
         // The first ends after both waits: it is reaped all the same.
         first.Stop();
@@ -153,8 +134,7 @@ private slots:
 
     void closingTheWindowEndsTheWaitAndTheClientRunsOn() {
         test::MailFolder folder("[Settings]\r\n");
-        ClientFiles client(folder);
-        client.Use();
+        test::StandInClient client(folder);
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
         QTimer::singleShot(0, window.get(), [&] {

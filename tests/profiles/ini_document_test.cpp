@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bytes.h"
+
 #include <functional>
 
 #include "profiles/ini_errors.h"
@@ -11,10 +13,7 @@
 namespace brisko {
 namespace {
 
-template <std::size_t N>
-std::string Bytes(const char (&literal)[N]) {
-    return std::string(literal, N - 1);
-}
+using test::Bytes;
 
 struct EditCase {
     const char* what;

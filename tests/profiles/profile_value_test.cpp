@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bytes.h"
+
 namespace brisko {
 namespace {
 
-template <std::size_t N>
-std::string Bytes(const char (&literal)[N]) {
-    return std::string(literal, N - 1);
-}
+using test::Bytes;
 
 struct FieldCase {
     std::string value;

@@ -15,6 +15,7 @@
 #include "ui/name_box.h"
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
+#include "stand_in_client.h"
 #include "window_fixture.h"
 
 using namespace brisko;
@@ -46,38 +47,7 @@ QStringList Entries(const ProfileListBox* list) {
 
 QPoint RowCenter(const ProfileListBox* list, int row) { return list->visualItemRect(list->item(row)).center(); }
 
-// A stand-in client's files, and the next client started set to use them.
-struct Client {
-    std::string record, stop;
-    Client(const test::MailFolder& folder, const std::string& tag)
-        : record(folder.File("record" + tag)), stop(folder.File("stop" + tag)) {
-        qputenv("STAND_IN_CLIENT_RECORD", QByteArray::fromStdString(record));
-        qputenv("STAND_IN_CLIENT_STOP_FILE", QByteArray::fromStdString(stop));
-    }
-    // Ends the client if it still runs, and waits until it has gone.
-    ~Client() {
-        if (!Started()) return;
-        test::WriteBytes(stop, "");
-        const long pid = std::stol(Record()["pid"]);
-        (void)QTest::qWaitFor([pid] { return !test::ProcessExists(pid); }, 5000);
-    }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-    bool Started() const { return test::Exists(record); }
-    std::map<std::string, std::string> Record() const { return test::ReadClientRecord(record); }
-    // While the wait for it runs: once it has started, `during` runs and the client is stopped.
-    void StopOnceStarted(QObject* context, std::function<void()> during = {}) const {
-        auto* poll = new QTimer(context);
-        QObject::connect(poll, &QTimer::timeout, context, [this, poll, during] {
-            if (!Started()) return;
-            poll->stop();
-            poll->deleteLater();
-            if (during) during();
-            test::WriteBytes(stop, "");
-        });
-        poll->start(5);
-    }
-};
+using Client = test::StandInClient;
 
 }  // namespace
 
