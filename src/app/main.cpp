@@ -9,14 +9,32 @@
 #include "ui/appearance.h"
 #include "ui/brisko_form.h"
 
+namespace {
+
+void SayNoDisplay() {
+    std::fprintf(stderr,
+                 "brisko: no display to show its window on; run it on a desktop, or under a "
+                 "virtual one: xvfb-run -a brisko [EXE [INI [MAILDIR]]]\n");
+}
+
+// A display that is there but lets nobody in makes Qt give up with a fatal message while
+// the application starts; we say what is wrong in one line instead of aborting.
+void FatalWhileStarting(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type != QtFatalMsg) return;
+    SayNoDisplay();
+    std::_Exit(1);
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     if (!brisko::DisplayAvailable()) {
-        std::fprintf(stderr,
-                     "brisko: no display to show its window on; run it on a desktop, or "
-                     "under a virtual one: xvfb-run -a brisko [EXE [INI [MAILDIR]]]\n");
+        SayNoDisplay();
         return 1;
     }
+    const QtMessageHandler standard = qInstallMessageHandler(FatalWhileStarting);
     QApplication app(argc, argv);
+    qInstallMessageHandler(standard);
     brisko::SetUpAppearance(app);
 
     brisko::StartInput input;
