@@ -151,12 +151,11 @@ std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
     return names;
 }
 
-std::vector<KeyValue> IniDocument::KeysInEveryCopy(std::string_view section) const {
-    std::vector<KeyValue> keys;
+std::vector<KeyView> IniDocument::KeysInEveryCopy(std::string_view section) const {
+    std::vector<KeyView> keys;
     for (const Span& span : SectionSpans(section)) {
         for (std::size_t i = span.header + 1; i < span.end; ++i)
-            if (lines_[i].kind == Kind::Key)
-                keys.emplace_back(std::string(lines_[i].name), std::string(lines_[i].value));
+            if (lines_[i].kind == Kind::Key) keys.emplace_back(lines_[i].name, lines_[i].value);
     }
     return keys;
 }
@@ -192,7 +191,7 @@ void IniDocument::EnsureLastLineEnded(std::size_t index) {
 }
 
 std::vector<IniDocument::Line> IniDocument::NewSectionLines(std::string_view section,
-                                                            const std::vector<KeyValue>& keys) {
+                                                            const std::vector<KeyView>& keys) {
     std::vector<Line> lines;
     lines.reserve(keys.size() + 1);
     // One block of text for all the section's lines, so that a large section costs one
@@ -257,7 +256,7 @@ void IniDocument::RemoveKey(std::string_view section, std::string_view key) {
 
 void IniDocument::RemoveSection(std::string_view section) { ReplaceSection(section, {}); }
 
-void IniDocument::ReplaceSection(std::string_view section, const std::vector<KeyValue>& keys) {
+void IniDocument::ReplaceSection(std::string_view section, const std::vector<KeyView>& keys) {
     CheckSectionName(section);
     for (const auto& [key, value] : keys) {
         CheckKeyName(key);

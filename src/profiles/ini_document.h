@@ -10,7 +10,8 @@
 
 namespace brisko {
 
-using KeyValue = std::pair<std::string, std::string>;
+// A key and its value, as views into a document or a table that outlives them.
+using KeyView = std::pair<std::string_view, std::string_view>;
 
 // An INI file held as its bytes, read and changed by the rules the Windows private-profile
 // functions follow (and so the mail client): lines end at LF, CR or CRLF; lines are trimmed;
@@ -37,7 +38,7 @@ public:
     // The key names of the first section of that name, in file order, repeats included.
     std::vector<std::string> KeyNames(std::string_view section) const;
     // Every key line of every section of that name, each with its own value, in file order.
-    std::vector<KeyValue> KeysInEveryCopy(std::string_view section) const;
+    std::vector<KeyView> KeysInEveryCopy(std::string_view section) const;
 
     // Replaces the value of the key where it stands, or adds the key after the last line
     // of its section, or adds the section at the end of the file.
@@ -48,7 +49,7 @@ public:
     void RemoveSection(std::string_view section);
     // Removes every copy of the section and writes the keys as one section where the
     // first copy stood (at the end of the file when there was none; nowhere when empty).
-    void ReplaceSection(std::string_view section, const std::vector<KeyValue>& keys);
+    void ReplaceSection(std::string_view section, const std::vector<KeyView>& keys);
 
     // Refusals: what would not read back as written. Throws IniRefusal.
     static void CheckSectionName(std::string_view section);
@@ -87,7 +88,7 @@ private:
     std::optional<Span> FirstSpan(std::string_view section) const;
     void EnsureLastLineEnded(std::size_t index);
     std::vector<Line> NewSectionLines(std::string_view section,
-                                      const std::vector<KeyValue>& keys);
+                                      const std::vector<KeyView>& keys);
     void AppendAtEnd(std::vector<Line> lines);
 
     std::unique_ptr<const std::string> original_;

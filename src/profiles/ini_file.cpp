@@ -5,7 +5,7 @@
 
 namespace brisko {
 
-IniDocument IniFile::Read() const {
+IniDocument IniFile::ReadDocument() const {
     // An absent or unreadable file reads as one without any section.
     FileContent content = ReadWholeFile(path_);
     if (content.status != FileContent::Status::Read) content.bytes.clear();
@@ -14,7 +14,7 @@ IniDocument IniFile::Read() const {
 
 std::string IniFile::GetValue(std::string_view section, std::string_view key,
                               std::string_view fallback) const {
-    const auto value = Read().Value(section, key);
+    const auto value = ReadDocument().Value(section, key);
     return value ? *value : std::string(fallback);
 }
 
@@ -24,14 +24,14 @@ void IniFile::PutValue(std::string_view section, std::string_view key, std::stri
 
 void IniFile::ListKeys(std::string_view section, StringList& target) const {
     target.Clear();
-    for (std::string& name : Read().KeyNames(section)) {
+    for (std::string& name : ReadDocument().KeyNames(section)) {
         // A key without a name cannot be asked for by name.
         if (!name.empty()) target.AddLine(std::move(name));
     }
 }
 
 void IniFile::ListPairs(std::string_view section, StringList& target) const {
-    const IniDocument doc = Read();
+    const IniDocument doc = ReadDocument();
     for (const std::string& name : doc.KeyNames(section)) {
         if (!name.empty()) target.SetValueOf(name, doc.Value(section, name).value_or(""));
     }
@@ -39,10 +39,6 @@ void IniFile::ListPairs(std::string_view section, StringList& target) const {
 
 void IniFile::DropSection(std::string_view section) {
     Change([&](IniDocument& doc) { doc.RemoveSection(section); });
-}
-
-std::vector<KeyValue> IniFile::KeysInEveryCopy(std::string_view section) const {
-    return Read().KeysInEveryCopy(section);
 }
 
 void IniFile::Change(const std::function<void(IniDocument&)>& edit) {

@@ -33,14 +33,14 @@ public:
     // Removes the section with all its keys.
     void DropSection(std::string_view section);
 
-    // Every key line of every copy of the section, each with its own value.
-    std::vector<KeyValue> KeysInEveryCopy(std::string_view section) const;
-
     // Several changes in one go: one read, the edits, one write (none when nothing changed).
     void Change(const std::function<void(IniDocument&)>& edit);
 
+    // The file as it is now (an absent or unreadable one as an empty one), for reads that
+    // want several things of one state of the file.
+    IniDocument ReadDocument() const;
+
 private:
-    IniDocument Read() const;
     std::string path_;
 };
 

@@ -26,7 +26,8 @@ void LoadProfiles(const IniFile& ini, std::unique_ptr<StringList>& table,
 void SaveProfiles(const std::string& iniPath, const StringList& table);
 
 // The section's keys as a save would write them: each line's name with its value.
-std::vector<KeyValue> SectionKeys(const StringList& table);
+// The views point into the table's lines.
+std::vector<KeyView> SectionKeys(const StringList& table);
 
 // "Profile " and the number after the table's last line, or the next number up whose name
 // no line has.

@@ -135,7 +135,7 @@ TEST(IniDocumentReading, FollowsTheWindowsRules) {
               (std::vector<std::string>{"RealName", "Quoted", "Single", "Lone", "Mismatch", "Inline", "#hash",
                                         "Empty", "Eq", "Dup", "dup"}));
     EXPECT_TRUE(doc.KeyNames("Absent").empty());
-    EXPECT_EQ(doc.KeysInEveryCopy("settings").back(), (KeyValue{"Later", "hidden"}));
+    EXPECT_EQ(doc.KeysInEveryCopy("settings").back(), (KeyView{"Later", "hidden"}));
 }
 
 TEST(IniDocumentRefusals, NeverWritesWhatWouldNotReadBack) {
