@@ -40,7 +40,8 @@ class ClickClock : public QObject {
 public:
     std::atomic<long long> received{0};
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonPress && received == 0) received = NowNs();
+        if (e->type() == QEvent::MouseButtonPress && received == 0)
+            received = NowNs();
         return false;
     }
 };
@@ -51,14 +52,16 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     brisko::SetUpAppearance(app);
     brisko::test::TempDir dir;
-    if (::symlink(STAND_IN_CLIENT, dir.File("EUDORA.EXE").c_str()) != 0) return 1;
+    if (::symlink(STAND_IN_CLIENT, dir.File("EUDORA.EXE").c_str()) != 0)
+        return 1;
     brisko::test::WriteBytes(dir.File("EUDORA.INI"), "[Settings]\r\nRealName=Ann\r\n");
     const std::string stamp = dir.File("exit-stamp");
     qputenv("STAND_IN_CLIENT_HEADLESS", "1");
     qputenv("STAND_IN_CLIENT_RUN_MS", "5000");
     qputenv("STAND_IN_CLIENT_EXIT_STAMP", QByteArray::fromStdString(stamp));
 
-    brisko::TBriskoForm window({dir.File("brisko"), {dir.File("EUDORA.EXE"), dir.File("EUDORA.INI"), dir.path()}});
+    brisko::TBriskoForm window(
+        {dir.File("brisko"), {dir.File("EUDORA.EXE"), dir.File("EUDORA.INI"), dir.path()}});
     window.show();
     ClickClock clock;
     window.Label1->installEventFilter(&clock);
@@ -68,9 +71,10 @@ int main(int argc, char* argv[]) {
         std::thread clicker([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(2500));
             posted = NowNs();
-            QCoreApplication::postEvent(window.Label1,
-                                        new QMouseEvent(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2),
-                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(
+                window.Label1,
+                new QMouseEvent(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2),
+                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
         });
         const double cpuBefore = CpuSeconds();
         const long long start = NowNs();
@@ -83,9 +87,10 @@ int main(int argc, char* argv[]) {
         std::ifstream(stamp) >> exited;
         const double waitSeconds = static_cast<double>(end - start) / 1e9;
         std::printf("wait for a 5 s client: %.3f s\n", waitSeconds);
-        std::printf("CPU used during the wait: %.1f ms (%.3f%% of the wait; goal under 1%%)\n", cpu * 1e3,
-                    100.0 * cpu / waitSeconds);
-        std::printf("client exit to end of wait: %.3f ms (goal under 20 ms)\n", static_cast<double>(end - exited) / 1e6);
+        std::printf("CPU used during the wait: %.1f ms (%.3f%% of the wait; goal under 1%%)\n",
+                    cpu * 1e3, 100.0 * cpu / waitSeconds);
+        std::printf("client exit to end of wait: %.3f ms (goal under 20 ms)\n",
+                    static_cast<double>(end - exited) / 1e6);
         std::printf("click posted to click handled: %.3f ms (goal under 20 ms)\n",
                     static_cast<double>(clock.received - posted) / 1e6);
         window.close();

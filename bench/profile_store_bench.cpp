@@ -16,12 +16,16 @@ using brisko::test::TempDir;
 
 std::string SettingsFile(int profiles) {
     std::string ini = "[Settings]\r\n";
-    for (int i = 0; i < 300; ++i) ini += "ClientSetting" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
-    ini += "RealName=Ann Example\r\nPOPAccount=ann@pop.example.org\r\nReturnAddress=ann@example.org\r\n\r\n";
+    for (int i = 0; i < 300; ++i)
+        ini += "ClientSetting" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
+    ini +=
+        "RealName=Ann "
+        "Example\r\nPOPAccount=ann@pop.example.org\r\nReturnAddress=ann@example.org\r\n\r\n";
     ini += "[Brisko]\r\n";
     for (int i = 0; i < profiles; ++i)
         ini += "Profile " + std::to_string(i + 1) + "={Person " + std::to_string(i) + "},{user" +
-               std::to_string(i) + "@pop.example.org},{user" + std::to_string(i) + "@example.org},{}\r\n";
+               std::to_string(i) + "@pop.example.org},{user" + std::to_string(i) +
+               "@example.org},{}\r\n";
     ini += "\r\n[Dialup]\r\nDialupPhone=555\r\n";
     return ini;
 }
@@ -39,7 +43,8 @@ void LoadAndSave(benchmark::State& state) {
         table->PutLine(0, "Profile 1={Person " + std::to_string(++round % 2) + "},{},{},{}");
         brisko::SaveProfiles(path, *table);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(brisko::test::ReadBytes(path).size()));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<int64_t>(brisko::test::ReadBytes(path).size()));
 }
 
 void PlainFloor(benchmark::State& state) {
@@ -52,10 +57,12 @@ void PlainFloor(benchmark::State& state) {
         const int in = ::open(path.c_str(), O_RDONLY);
         char chunk[65536];
         buffer.clear();
-        for (ssize_t n; (n = ::read(in, chunk, sizeof chunk)) > 0;) buffer.append(chunk, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(in, chunk, sizeof chunk)) > 0;)
+            buffer.append(chunk, static_cast<std::size_t>(n));
         ::close(in);
         const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (::write(out, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size())) state.SkipWithError("write");
+        if (::write(out, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size()))
+            state.SkipWithError("write");
         ::fsync(out);
         ::close(out);
         std::rename(temp.c_str(), path.c_str());

@@ -26,7 +26,8 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
                 break;
             }
         }
-        if (i >= n) break;
+        if (i >= n)
+            break;
 
         std::string word;
         bool quoted = false;
@@ -38,7 +39,8 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
             ++i;
         }
         // The only empty word is a lone quote at the end of the line: it ends the count.
-        if (word.empty()) break;
+        if (word.empty())
+            break;
         words.push_back(std::move(word));
     }
     return words;
@@ -47,7 +49,8 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 std::vector<std::string> ProgramArguments(const std::vector<std::string>& argvAfterName) {
     std::vector<std::string> args;
     for (const auto& a : argvAfterName)
-        if (!a.empty()) args.push_back(a);
+        if (!a.empty())
+            args.push_back(a);
     return args;
 }
 

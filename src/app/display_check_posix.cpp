@@ -20,11 +20,13 @@ std::string Env(const char* name) {
 
 bool CanConnect(const std::string& socketPath) {
     sockaddr_un address{};
-    if (socketPath.size() >= sizeof(address.sun_path)) return false;
+    if (socketPath.size() >= sizeof(address.sun_path))
+        return false;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     ::close(fd);
     return ok;
@@ -32,15 +34,19 @@ bool CanConnect(const std::string& socketPath) {
 
 // A local X display (":N" or ":N.S") answers on its socket; a remote one is trusted.
 bool XDisplayReachable(const std::string& display) {
-    if (display.empty()) return false;
-    if (display.front() != ':') return true;
+    if (display.empty())
+        return false;
+    if (display.front() != ':')
+        return true;
     const std::string number = display.substr(1, display.find('.') - 1);
     return CanConnect("/tmp/.X11-unix/X" + number);
 }
 
 bool WaylandReachable(const std::string& display) {
-    if (display.empty()) return false;
-    if (display.front() == '/') return CanConnect(display);
+    if (display.empty())
+        return false;
+    if (display.front() == '/')
+        return CanConnect(display);
     const std::string runtime = Env("XDG_RUNTIME_DIR");
     return !runtime.empty() && CanConnect(runtime + "/" + display);
 }
@@ -48,7 +54,8 @@ bool WaylandReachable(const std::string& display) {
 }  // namespace
 
 bool DisplayAvailable() {
-    if (!Env("QT_QPA_PLATFORM").empty()) return true;  // chosen by hand: offscreen, vnc, …
+    if (!Env("QT_QPA_PLATFORM").empty())
+        return true;  // chosen by hand: offscreen, vnc, …
     return XDisplayReachable(Env("DISPLAY")) || WaylandReachable(Env("WAYLAND_DISPLAY"));
 }
 

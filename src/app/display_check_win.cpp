@@ -3,6 +3,8 @@
 namespace brisko {
 
 // A Windows program always has its desktop.
-bool DisplayAvailable() { return true; }
+bool DisplayAvailable() {
+    return true;
+}
 
 }  // namespace brisko

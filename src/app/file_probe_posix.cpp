@@ -23,10 +23,12 @@ bool DirectoryExists(const std::string& path) {
 
 std::string FindNameIgnoringCase(const std::string& directory, const std::string& name) {
     struct stat st {};
-    if (::lstat((directory + name).c_str(), &st) == 0) return name;
+    if (::lstat((directory + name).c_str(), &st) == 0)
+        return name;
 
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
-    if (!dir) return name;
+    if (!dir)
+        return name;
     std::string match;
     int matches = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
@@ -41,7 +43,8 @@ std::string FindNameIgnoringCase(const std::string& directory, const std::string
 std::string OwnExecutablePath() {
     char buffer[PATH_MAX + 1];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
-    if (n <= 0) return {};
+    if (n <= 0)
+        return {};
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 

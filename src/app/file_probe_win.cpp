@@ -15,7 +15,9 @@ bool DirectoryExists(const std::string& path) {
 }
 
 // Windows file names ignore letter case already.
-std::string FindNameIgnoringCase(const std::string&, const std::string& name) { return name; }
+std::string FindNameIgnoringCase(const std::string&, const std::string& name) {
+    return name;
+}
 
 std::string OwnExecutablePath() {
     char buffer[MAX_PATH + 1];

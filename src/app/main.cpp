@@ -20,7 +20,8 @@ void SayNoDisplay() {
 // A display that is there but lets nobody in makes Qt give up with a fatal message while
 // the application starts; we say what is wrong in one line instead of aborting.
 void FatalWhileStarting(QtMsgType type, const QMessageLogContext&, const QString&) {
-    if (type != QtFatalMsg) return;
+    if (type != QtFatalMsg)
+        return;
     SayNoDisplay();
     std::_Exit(1);
 }
@@ -42,7 +43,8 @@ int main(int argc, char* argv[]) {
     input.arguments = brisko::ProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
 
     brisko::TBriskoForm form(std::move(input));
-    if (!form.StartedWell()) return 0;
+    if (!form.StartedWell())
+        return 0;
     form.show();
     form.activateWindow();
     app.exec();

@@ -45,7 +45,9 @@ PathFlavour NativePathFlavour() {
 #endif
 }
 
-char PathSeparator(PathFlavour flavour) { return flavour == PathFlavour::Windows ? '\\' : '/'; }
+char PathSeparator(PathFlavour flavour) {
+    return flavour == PathFlavour::Windows ? '\\' : '/';
+}
 
 std::string DirectoryPart(std::string_view path, PathFlavour flavour) {
     std::size_t k = 0;  // position of the last separator, counting from 1
@@ -56,7 +58,8 @@ std::string DirectoryPart(std::string_view path, PathFlavour flavour) {
         }
     }
     const char sep = PathSeparator(flavour);
-    if (k > 1 && path[k - 1] == sep && !EndsDirectory(path[k - 2], flavour)) --k;
+    if (k > 1 && path[k - 1] == sep && !EndsDirectory(path[k - 2], flavour))
+        --k;
     return std::string(path.substr(0, k));
 }
 
@@ -80,7 +83,8 @@ StartPaths ResolveStartPaths(std::string_view ownExecutable, const std::vector<s
 
 std::string WithClosingSeparator(std::string dir, PathFlavour flavour) {
     const char sep = PathSeparator(flavour);
-    if (dir.empty() || dir.back() != sep) dir.push_back(sep);
+    if (dir.empty() || dir.back() != sep)
+        dir.push_back(sep);
     return dir;
 }
 

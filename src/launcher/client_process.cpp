@@ -5,7 +5,8 @@ namespace brisko {
 bool ClientLauncher::PollEnded() {
     bool running = false;
     for (auto& entry : children_)
-        if (!Reap(entry.first)) running = true;
+        if (!Reap(entry.first))
+            running = true;
     return running;
 }
 

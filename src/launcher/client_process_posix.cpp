@@ -18,10 +18,12 @@ namespace {
 // posix_spawn changes to the working directory before it runs the program, so a relative
 // executable path is made absolute against our own current directory first.
 std::string ProgramToRun(const std::string& executable) {
-    if (!executable.empty() && executable.front() == '/') return executable;
+    if (!executable.empty() && executable.front() == '/')
+        return executable;
     std::vector<char> cwd(4096);
     while (!::getcwd(cwd.data(), cwd.size())) {
-        if (errno != ERANGE) return executable;
+        if (errno != ERANGE)
+            return executable;
         cwd.resize(cwd.size() * 2);
     }
     return std::string(cwd.data()) + "/" + executable;
@@ -38,8 +40,10 @@ int OpenExitDescriptor(pid_t pid) {
 }
 
 std::uint32_t ExitStatus(int status) {
-    if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+    if (WIFEXITED(status))
+        return static_cast<std::uint32_t>(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return 128u + static_cast<std::uint32_t>(WTERMSIG(status));
     return 0;
 }
 
@@ -48,7 +52,8 @@ std::uint32_t ExitStatus(int status) {
 ClientLauncher::~ClientLauncher() {
     // Clients still running keep running; we only let go of our descriptors.
     for (auto& [pid, child] : children_)
-        if (child.exitDescriptor >= 0) ::close(child.exitDescriptor);
+        if (child.exitDescriptor >= 0)
+            ::close(child.exitDescriptor);
 }
 
 bool ClientLauncher::Start(const std::string& executable, const std::string& argument,
@@ -80,7 +85,8 @@ bool ClientLauncher::Start(const std::string& executable, const std::string& arg
     const int result = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (result != 0) return false;
+    if (result != 0)
+        return false;
 
     Child child;
     child.exitDescriptor = OpenExitDescriptor(pid);
@@ -91,12 +97,15 @@ bool ClientLauncher::Start(const std::string& executable, const std::string& arg
 
 bool ClientLauncher::Reap(std::int64_t processId) {
     const auto it = children_.find(processId);
-    if (it == children_.end()) return false;
+    if (it == children_.end())
+        return false;
     Child& child = it->second;
-    if (child.ended) return true;
+    if (child.ended)
+        return true;
     int status = 0;
     const pid_t done = ::waitpid(static_cast<pid_t>(processId), &status, WNOHANG);
-    if (done == 0) return false;
+    if (done == 0)
+        return false;
     child.ended = true;
     child.exitCode = done < 0 ? 0 : ExitStatus(status);
     if (child.exitDescriptor >= 0) {
@@ -108,7 +117,8 @@ bool ClientLauncher::Reap(std::int64_t processId) {
 
 bool ClientLauncher::ReadStatus(const ClientProcessInfo& info, std::uint32_t& exitCode) {
     const auto it = children_.find(info.processId);
-    if (info.processId == 0 || it == children_.end()) return false;
+    if (info.processId == 0 || it == children_.end())
+        return false;
     exitCode = Reap(info.processId) ? it->second.exitCode : kStillActive;
     return true;
 }

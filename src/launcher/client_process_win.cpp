@@ -8,7 +8,8 @@ namespace brisko {
 
 ClientLauncher::~ClientLauncher() {
     for (auto& [id, child] : children_)
-        if (child.handle) CloseHandle(child.handle);
+        if (child.handle)
+            CloseHandle(child.handle);
 }
 
 bool ClientLauncher::Start(const std::string& executable, const std::string& argument,
@@ -38,9 +39,11 @@ bool ClientLauncher::Start(const std::string& executable, const std::string& arg
 
 bool ClientLauncher::Reap(std::int64_t processId) {
     const auto it = children_.find(processId);
-    if (it == children_.end()) return false;
+    if (it == children_.end())
+        return false;
     DWORD code = 0;
-    if (!GetExitCodeProcess(it->second.handle, &code) || code == STILL_ACTIVE) return false;
+    if (!GetExitCodeProcess(it->second.handle, &code) || code == STILL_ACTIVE)
+        return false;
     it->second.ended = true;
     it->second.exitCode = code;
     return true;
@@ -48,14 +51,18 @@ bool ClientLauncher::Reap(std::int64_t processId) {
 
 bool ClientLauncher::ReadStatus(const ClientProcessInfo& info, std::uint32_t& exitCode) {
     const auto it = children_.find(info.processId);
-    if (info.processId == 0 || it == children_.end()) return false;
+    if (info.processId == 0 || it == children_.end())
+        return false;
     DWORD code = 0;
-    if (!GetExitCodeProcess(it->second.handle, &code)) return false;
+    if (!GetExitCodeProcess(it->second.handle, &code))
+        return false;
     exitCode = code;
     return true;
 }
 
 // No descriptor on Windows: the window falls back to looking at the status now and then.
-int ClientLauncher::ExitDescriptor(const ClientProcessInfo&) const { return -1; }
+int ClientLauncher::ExitDescriptor(const ClientProcessInfo&) const {
+    return -1;
+}
 
 }  // namespace brisko

@@ -17,7 +17,8 @@ class Fd {
 public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -37,8 +38,10 @@ bool WriteAll(int fd, const std::string& bytes, off_t offset) {
     while (done < bytes.size()) {
         const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
                                    offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
@@ -46,7 +49,8 @@ bool WriteAll(int fd, const std::string& bytes, off_t offset) {
 
 std::string Folder(const std::string& path) {
     const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
+    if (slash == std::string::npos)
+        return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -55,14 +59,17 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool OwnerMayWrite(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
+bool OwnerMayWrite(const struct stat& st) {
+    return (st.st_mode & S_IWUSR) != 0;
+}
 
 // Rewrites the file's bytes where they are; on failure puts the old bytes back as far as
 // the system lets us.
 bool WriteInPlace(const std::string& path, const std::string& oldBytes,
                   const std::string& newBytes) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    if (fd.get() < 0) return false;
+    if (fd.get() < 0)
+        return false;
     const bool ok = WriteAll(fd.get(), newBytes, 0) &&
                     ::ftruncate(fd.get(), static_cast<off_t>(newBytes.size())) == 0 &&
                     ::fsync(fd.get()) == 0;
@@ -86,8 +93,8 @@ FileContent ReadWholeFile(const std::string& path) {
     FileContent content;
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        content.status = errno == ENOENT ? FileContent::Status::Missing
-                                         : FileContent::Status::Unreadable;
+        content.status =
+            errno == ENOENT ? FileContent::Status::Missing : FileContent::Status::Unreadable;
         return content;
     }
     struct stat st {};
@@ -99,13 +106,15 @@ FileContent ReadWholeFile(const std::string& path) {
     char buffer[65536];
     while (true) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
             content.status = FileContent::Status::Unreadable;
             content.bytes.clear();
             return content;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         content.bytes.append(buffer, static_cast<std::size_t>(n));
     }
     content.status = FileContent::Status::Read;
@@ -119,15 +128,19 @@ bool ReplaceWholeFile(const std::string& path, const std::string& oldBytes,
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
                                                          &std::free);
-        if (!real) return false;  // a dangling link: nothing of ours to replace
+        if (!real)
+            return false;  // a dangling link: nothing of ours to replace
         target = real.get();
     }
     const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) return false;
+    if (!exists && errno != ENOENT)
+        return false;
     if (exists) {
-        if (!S_ISREG(st.st_mode) || !OwnerMayWrite(st)) return false;
+        if (!S_ISREG(st.st_mode) || !OwnerMayWrite(st))
+            return false;
         // Several names for one file: replacing it would split them apart.
-        if (st.st_nlink > 1) return WriteInPlace(target, oldBytes, newBytes);
+        if (st.st_nlink > 1)
+            return WriteInPlace(target, oldBytes, newBytes);
     }
 
     std::string temporary = Folder(target) + "/." + BaseName(target) + ".brisko-XXXXXX";
@@ -157,7 +170,8 @@ bool ReplaceWholeFile(const std::string& path, const std::string& oldBytes,
         return false;
     }
     Fd folder(::open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) (void)::fsync(folder.get());
+    if (folder.get() >= 0)
+        (void)::fsync(folder.get());
     return true;
 }
 

@@ -24,7 +24,8 @@ FileContent ReadWholeFile(const std::string& path) {
             content.bytes.clear();
             break;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         content.bytes.append(buffer, n);
     }
     CloseHandle(file);
@@ -36,20 +37,23 @@ FileContent ReadWholeFile(const std::string& path) {
 bool ReplaceWholeFile(const std::string& path, const std::string&, const std::string& newBytes) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) return false;
+    if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return false;
     const std::string temporary = path + ".brisko-new";
     HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
     DWORD written = 0;
-    const bool ok = WriteFile(file, newBytes.data(), static_cast<DWORD>(newBytes.size()), &written,
-                              nullptr) &&
-                    written == newBytes.size() && FlushFileBuffers(file);
+    const bool ok =
+        WriteFile(file, newBytes.data(), static_cast<DWORD>(newBytes.size()), &written, nullptr) &&
+        written == newBytes.size() && FlushFileBuffers(file);
     CloseHandle(file);
     const bool placed =
         ok && (exists ? ReplaceFileA(path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)
                       : MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH));
-    if (!placed) DeleteFileA(temporary.c_str());
+    if (!placed)
+        DeleteFileA(temporary.c_str());
     return placed;
 }
 

@@ -11,7 +11,9 @@ namespace brisko {
 namespace {
 
 // What the reading rules trim from both ends of a line, a name and a value.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -19,9 +21,13 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool IsQuote(char c) {
+    return c == '"' || c == '\'';
+}
 
-bool Quoted(std::string_view s) { return s.size() >= 2 && IsQuote(s.front()) && s.front() == s.back(); }
+bool Quoted(std::string_view s) {
+    return s.size() >= 2 && IsQuote(s.front()) && s.front() == s.back();
+}
 
 bool HasLineBreakOrZero(std::string_view s) {
     return std::memchr(s.data(), '\n', s.size()) || std::memchr(s.data(), '\r', s.size()) ||
@@ -31,7 +37,9 @@ bool HasLineBreakOrZero(std::string_view s) {
 constexpr std::string_view kCrlf = "\r\n";
 constexpr std::string_view kLf = "\n";
 
-std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quote(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 }  // namespace
 
@@ -51,7 +59,8 @@ IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view
         line.kind = Kind::Key;
         line.name = Trim(t.substr(0, eq));
         std::string_view value = Trim(t.substr(eq + 1));
-        if (Quoted(value)) value = value.substr(1, value.size() - 2);
+        if (Quoted(value))
+            value = value.substr(1, value.size() - 2);
         line.value = value;
     }
     return line;
@@ -90,8 +99,10 @@ IniDocument::IniDocument(std::string bytesIn)
         }
         lines_.push_back(ParseLine(bytes.substr(start, i - start), bytes.substr(i, eolLength)));
         start = i + eolLength;
-        if (nextCr < start) nextCr = next('\r', start);
-        if (nextLf < start) nextLf = next('\n', start);
+        if (nextCr < start)
+            nextCr = next('\r', start);
+        if (nextLf < start)
+            nextLf = next('\n', start);
     }
     // Lines we add end in CRLF, as the mail client's own files do, unless the file uses LF alone.
     newLineEnd_ = (lf > 0 && crlf == 0 && cr == 0) ? kLf : kCrlf;
@@ -110,8 +121,10 @@ IniDocument::Span IniDocument::SpanAt(std::size_t header) const {
     Span span{header, header, header, header + 1};
     while (span.end < lines_.size() && lines_[span.end].kind != Kind::Header) {
         const Kind kind = lines_[span.end].kind;
-        if (kind != Kind::Blank) span.last = span.end;
-        if (kind != Kind::Blank && kind != Kind::Comment) span.lastOwned = span.end;
+        if (kind != Kind::Blank)
+            span.last = span.end;
+        if (kind != Kind::Blank && kind != Kind::Comment)
+            span.lastOwned = span.end;
         ++span.end;
     }
     return span;
@@ -120,7 +133,8 @@ IniDocument::Span IniDocument::SpanAt(std::size_t header) const {
 std::vector<IniDocument::Span> IniDocument::SectionSpans(std::string_view section) const {
     std::vector<Span> spans;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind != Kind::Header || !SameName(lines_[i].name, section)) continue;
+        if (lines_[i].kind != Kind::Header || !SameName(lines_[i].name, section))
+            continue;
         spans.push_back(SpanAt(i));
         i = spans.back().end - 1;
     }
@@ -129,13 +143,16 @@ std::vector<IniDocument::Span> IniDocument::SectionSpans(std::string_view sectio
 
 std::optional<IniDocument::Span> IniDocument::FirstSpan(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Kind::Header && SameName(lines_[i].name, section)) return SpanAt(i);
+        if (lines_[i].kind == Kind::Header && SameName(lines_[i].name, section))
+            return SpanAt(i);
     return std::nullopt;
 }
 
-std::optional<std::string> IniDocument::Value(std::string_view section, std::string_view key) const {
+std::optional<std::string> IniDocument::Value(std::string_view section,
+                                              std::string_view key) const {
     const auto span = FirstSpan(section);
-    if (!span) return std::nullopt;
+    if (!span)
+        return std::nullopt;
     for (std::size_t i = span->header + 1; i < span->end; ++i)
         if (lines_[i].kind == Kind::Key && SameName(lines_[i].name, key))
             return std::string(lines_[i].value);
@@ -146,7 +163,8 @@ std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
     std::vector<std::string> names;
     if (const auto span = FirstSpan(section)) {
         for (std::size_t i = span->header + 1; i < span->end; ++i)
-            if (lines_[i].kind == Kind::Key) names.emplace_back(lines_[i].name);
+            if (lines_[i].kind == Kind::Key)
+                names.emplace_back(lines_[i].name);
     }
     return names;
 }
@@ -155,14 +173,15 @@ std::vector<KeyView> IniDocument::KeysInEveryCopy(std::string_view section) cons
     std::vector<KeyView> keys;
     for (const Span& span : SectionSpans(section)) {
         for (std::size_t i = span.header + 1; i < span.end; ++i)
-            if (lines_[i].kind == Kind::Key) keys.emplace_back(lines_[i].name, lines_[i].value);
+            if (lines_[i].kind == Kind::Key)
+                keys.emplace_back(lines_[i].name, lines_[i].value);
     }
     return keys;
 }
 
 void IniDocument::CheckSectionName(std::string_view section) {
-    if (section.empty() || HasLineBreakOrZero(section) || section.find(']') != std::string_view::npos ||
-        Trim(section).size() != section.size())
+    if (section.empty() || HasLineBreakOrZero(section) ||
+        section.find(']') != std::string_view::npos || Trim(section).size() != section.size())
         throw IniRefusal("Cannot store \"" + std::string(section) +
                          "\" as a section name in the settings file");
 }
@@ -181,13 +200,16 @@ void IniDocument::CheckValue(std::string_view key, std::string_view value) {
 }
 
 std::string IniDocument::EncodeValue(std::string_view value) {
-    if (value.empty()) return {};
-    if (IsBlank(value.front()) || IsBlank(value.back()) || Quoted(value)) return Quote(value);
+    if (value.empty())
+        return {};
+    if (IsBlank(value.front()) || IsBlank(value.back()) || Quoted(value))
+        return Quote(value);
     return std::string(value);
 }
 
 void IniDocument::EnsureLastLineEnded(std::size_t index) {
-    if (lines_[index].eol.empty()) lines_[index].eol = newLineEnd_;
+    if (lines_[index].eol.empty())
+        lines_[index].eol = newLineEnd_;
 }
 
 std::vector<IniDocument::Line> IniDocument::NewSectionLines(std::string_view section,
@@ -197,7 +219,8 @@ std::vector<IniDocument::Line> IniDocument::NewSectionLines(std::string_view sec
     // One block of text for all the section's lines, so that a large section costs one
     // allocation.
     std::size_t size = section.size() + 2 + newLineEnd_.size();
-    for (const auto& [key, value] : keys) size += key.size() + value.size() + 3 + newLineEnd_.size();
+    for (const auto& [key, value] : keys)
+        size += key.size() + value.size() + 3 + newLineEnd_.size();
     std::string& block = added_.emplace_back();
     block.reserve(size);
     std::vector<std::pair<std::size_t, std::size_t>> extents;
@@ -210,12 +233,14 @@ std::vector<IniDocument::Line> IniDocument::NewSectionLines(std::string_view sec
     append("[", section, "]");
     for (const auto& [key, value] : keys) append(key, "=", EncodeValue(value));
     const std::string_view text = block;
-    for (const auto& [begin, length] : extents) lines.push_back(ParseLine(text.substr(begin, length), newLineEnd_));
+    for (const auto& [begin, length] : extents)
+        lines.push_back(ParseLine(text.substr(begin, length), newLineEnd_));
     return lines;
 }
 
 void IniDocument::AppendAtEnd(std::vector<Line> lines) {
-    if (!lines_.empty()) EnsureLastLineEnded(lines_.size() - 1);
+    if (!lines_.empty())
+        EnsureLastLineEnded(lines_.size() - 1);
     lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()),
                   std::make_move_iterator(lines.end()));
 }
@@ -231,8 +256,10 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     }
     for (std::size_t i = span->header + 1; i < span->end; ++i) {
         Line& line = lines_[i];
-        if (line.kind != Kind::Key || !SameName(line.name, key)) continue;
-        if (line.value == value) return;  // already holds it: leave the line's bytes alone
+        if (line.kind != Kind::Key || !SameName(line.name, key))
+            continue;
+        if (line.value == value)
+            return;  // already holds it: leave the line's bytes alone
         line = NewLine(std::string(line.name) + "=" + EncodeValue(value), line.eol);
         return;
     }
@@ -243,18 +270,22 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
 
 void IniDocument::RemoveKey(std::string_view section, std::string_view key) {
     const auto span = FirstSpan(section);
-    if (!span) return;
+    if (!span)
+        return;
     std::vector<Line> kept;
     kept.reserve(lines_.size());
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const bool inSection = i > span->header && i < span->end;
-        if (inSection && lines_[i].kind == Kind::Key && SameName(lines_[i].name, key)) continue;
+        if (inSection && lines_[i].kind == Kind::Key && SameName(lines_[i].name, key))
+            continue;
         kept.push_back(std::move(lines_[i]));
     }
     lines_ = std::move(kept);
 }
 
-void IniDocument::RemoveSection(std::string_view section) { ReplaceSection(section, {}); }
+void IniDocument::RemoveSection(std::string_view section) {
+    ReplaceSection(section, {});
+}
 
 void IniDocument::ReplaceSection(std::string_view section, const std::vector<KeyView>& keys) {
     CheckSectionName(section);
@@ -264,9 +295,11 @@ void IniDocument::ReplaceSection(std::string_view section, const std::vector<Key
     }
     const std::vector<Span> spans = SectionSpans(section);
     std::vector<Line> replacement;
-    if (!keys.empty()) replacement = NewSectionLines(section, keys);
+    if (!keys.empty())
+        replacement = NewSectionLines(section, keys);
     if (spans.empty()) {
-        if (!replacement.empty()) AppendAtEnd(std::move(replacement));
+        if (!replacement.empty())
+            AppendAtEnd(std::move(replacement));
         return;
     }
     // A section that ended the file without a final line break still does.

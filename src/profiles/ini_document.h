@@ -87,8 +87,7 @@ private:
     std::vector<Span> SectionSpans(std::string_view section) const;
     std::optional<Span> FirstSpan(std::string_view section) const;
     void EnsureLastLineEnded(std::size_t index);
-    std::vector<Line> NewSectionLines(std::string_view section,
-                                      const std::vector<KeyView>& keys);
+    std::vector<Line> NewSectionLines(std::string_view section, const std::vector<KeyView>& keys);
     void AppendAtEnd(std::vector<Line> lines);
 
     std::unique_ptr<const std::string> original_;

@@ -8,7 +8,8 @@ namespace brisko {
 IniDocument IniFile::ReadDocument() const {
     // An absent or unreadable file reads as one without any section.
     FileContent content = ReadWholeFile(path_);
-    if (content.status != FileContent::Status::Read) content.bytes.clear();
+    if (content.status != FileContent::Status::Read)
+        content.bytes.clear();
     return IniDocument(std::move(content.bytes));
 }
 
@@ -26,14 +27,16 @@ void IniFile::ListKeys(std::string_view section, StringList& target) const {
     target.Clear();
     for (std::string& name : ReadDocument().KeyNames(section)) {
         // A key without a name cannot be asked for by name.
-        if (!name.empty()) target.AddLine(std::move(name));
+        if (!name.empty())
+            target.AddLine(std::move(name));
     }
 }
 
 void IniFile::ListPairs(std::string_view section, StringList& target) const {
     const IniDocument doc = ReadDocument();
     for (const std::string& name : doc.KeyNames(section)) {
-        if (!name.empty()) target.SetValueOf(name, doc.Value(section, name).value_or(""));
+        if (!name.empty())
+            target.SetValueOf(name, doc.Value(section, name).value_or(""));
     }
 }
 
@@ -44,13 +47,16 @@ void IniFile::DropSection(std::string_view section) {
 void IniFile::Change(const std::function<void(IniDocument&)>& edit) {
     FileContent content = ReadWholeFile(path_);
     // Never replace content we could not read.
-    if (content.status == FileContent::Status::Unreadable) throw IniWriteError(path_);
+    if (content.status == FileContent::Status::Unreadable)
+        throw IniWriteError(path_);
     const bool existed = content.status == FileContent::Status::Read;
     IniDocument doc(std::move(content.bytes));
     edit(doc);
     const std::string bytes = doc.Bytes();
-    if (existed && bytes == doc.OriginalBytes()) return;
-    if (!ReplaceWholeFile(path_, doc.OriginalBytes(), bytes)) throw IniWriteError(path_);
+    if (existed && bytes == doc.OriginalBytes())
+        return;
+    if (!ReplaceWholeFile(path_, doc.OriginalBytes(), bytes))
+        throw IniWriteError(path_);
 }
 
 }  // namespace brisko

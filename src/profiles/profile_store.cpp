@@ -7,7 +7,6 @@
 
 namespace brisko {
 
-
 void LoadProfiles(const IniFile& ini, std::unique_ptr<StringList>& table,
                   std::vector<std::string>& names) {
     auto loaded = std::make_unique<StringList>();
@@ -29,14 +28,16 @@ void LoadProfiles(const IniFile& ini, std::unique_ptr<StringList>& table,
     std::vector<std::string> loadedNames;
     loadedNames.reserve(keys.size());
     for (const auto& [name, value] : keys) {
-        if (value.empty() || name.empty()) continue;  // holds no identity
+        if (value.empty() || name.empty())
+            continue;  // holds no identity
         std::string loadedName(name);
         std::string folded = FoldedName(name);
         if (used.count(folded)) {
             for (int k = 2;; ++k) {
                 loadedName = std::string(name) + " (" + std::to_string(k) + ")";
                 folded = FoldedName(loadedName);
-                if (!isTaken(folded) && !used.count(folded)) break;
+                if (!isTaken(folded) && !used.count(folded))
+                    break;
             }
         }
         used.insert(std::move(folded));
@@ -82,7 +83,8 @@ void SaveProfiles(const std::string& iniPath, const StringList& table) {
 std::string NewProfileName(const StringList& table) {
     for (int n = table.LineCount() + 1;; ++n) {
         std::string name = "Profile " + std::to_string(n);
-        if (table.IndexOfName(name) < 0) return name;
+        if (table.IndexOfName(name) < 0)
+            return name;
     }
 }
 

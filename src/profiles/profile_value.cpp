@@ -5,8 +5,8 @@ namespace brisko {
 std::string MakeProfileValue(std::string_view realName, std::string_view popAccount,
                              std::string_view returnAddress, std::string_view savePasswordText) {
     std::string v;
-    v.reserve(realName.size() + popAccount.size() + returnAddress.size() +
-              savePasswordText.size() + 11);
+    v.reserve(realName.size() + popAccount.size() + returnAddress.size() + savePasswordText.size() +
+              11);
     v.append("{").append(realName).append(kFieldDelimiter).append(popAccount);
     v.append(kFieldDelimiter).append(returnAddress).append(kFieldDelimiter);
     v.append(savePasswordText).append("}");
@@ -14,10 +14,12 @@ std::string MakeProfileValue(std::string_view realName, std::string_view popAcco
 }
 
 std::string ProfileField(int n, std::string_view value) {
-    if (value.empty()) return {};
+    if (value.empty())
+        return {};
     // A value quoted by hand loses its opening quote only; a closing one stays, so that
     // field 4 of "{A},{B},{C},{D}" reads as empty rather than as D.
-    if (value.front() == '"') value.remove_prefix(1);
+    if (value.front() == '"')
+        value.remove_prefix(1);
 
     // Field n lies between the n-th and the (n+1)-th delimiter of "}," + value + ",{".
     std::string work;
@@ -29,8 +31,10 @@ std::string ProfileField(int n, std::string_view value) {
     for (std::size_t p = work.find(kFieldDelimiter); p != std::string::npos;
          p = work.find(kFieldDelimiter, p + 1)) {
         --counter;
-        if (counter == 0) start = p + kFieldDelimiter.size();
-        if (counter == -1) return work.substr(start, p - start);
+        if (counter == 0)
+            start = p + kFieldDelimiter.size();
+        if (counter == -1)
+            return work.substr(start, p - start);
     }
     return {};
 }

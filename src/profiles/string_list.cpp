@@ -10,7 +10,8 @@ namespace {
 // Splits a line at its first "="; a line without one has no name and no value.
 bool SplitLine(std::string_view line, std::string_view& name, std::string_view& value) {
     const auto eq = line.find('=');
-    if (eq == std::string_view::npos) return false;
+    if (eq == std::string_view::npos)
+        return false;
     name = line.substr(0, eq);
     value = line.substr(eq + 1);
     return true;
@@ -19,13 +20,15 @@ bool SplitLine(std::string_view line, std::string_view& name, std::string_view& 
 }  // namespace
 
 void StringList::CheckIndex(int i) const {
-    if (i < 0 || i >= LineCount()) throw ListError();
+    if (i < 0 || i >= LineCount())
+        throw ListError();
 }
 
 std::string StringList::NameAt(int i) const {
     CheckIndex(i);
     std::string_view name, value;
-    if (!SplitLine(lines_[static_cast<std::size_t>(i)], name, value)) return {};
+    if (!SplitLine(lines_[static_cast<std::size_t>(i)], name, value))
+        return {};
     return std::string(name);
 }
 
@@ -37,14 +40,16 @@ const std::string& StringList::LineAt(int i) const {
 int StringList::IndexOfName(std::string_view wanted) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         std::string_view name, value;
-        if (SplitLine(lines_[i], name, value) && SameName(name, wanted)) return static_cast<int>(i);
+        if (SplitLine(lines_[i], name, value) && SameName(name, wanted))
+            return static_cast<int>(i);
     }
     return -1;
 }
 
 std::string StringList::ValueOf(std::string_view name) const {
     const int i = IndexOfName(name);
-    if (i < 0) return {};
+    if (i < 0)
+        return {};
     const std::string& line = lines_[static_cast<std::size_t>(i)];
     return line.substr(line.find('=') + 1);
 }
@@ -52,7 +57,8 @@ std::string StringList::ValueOf(std::string_view name) const {
 void StringList::SetValueOf(std::string_view name, std::string_view value) {
     const int i = IndexOfName(name);
     if (value.empty()) {
-        if (i >= 0) DeleteLine(i);
+        if (i >= 0)
+            DeleteLine(i);
         return;
     }
     std::string line;

@@ -7,7 +7,9 @@ namespace brisko {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a';
+}
 
 std::string Trimmed(const std::string& text) {
     std::size_t begin = 0, end = text.size();
@@ -20,7 +22,8 @@ std::string Trimmed(const std::string& text) {
 
 std::string CheckedProfileName(const StringList& table, int index, const std::string& typed) {
     std::string name = Trimmed(typed);
-    if (name.empty()) throw RenameRefusal("A profile needs a name");
+    if (name.empty())
+        throw RenameRefusal("A profile needs a name");
     if (name.front() == '[' || name.front() == ';')
         throw RenameRefusal("A profile name cannot start with \"" + name.substr(0, 1) + "\"");
     for (int i = 0; i < table.LineCount(); ++i) {

@@ -11,8 +11,8 @@ namespace brisko {
 
 // The client's section and its four identity keys, in the order they are written.
 inline constexpr std::string_view kClientSettings = "Settings";
-inline constexpr std::array<std::string_view, 4> kIdentityKeys = {"RealName", "POPAccount",
-                                                                  "ReturnAddress", "SavePasswordText"};
+inline constexpr std::array<std::string_view, 4> kIdentityKeys = {
+    "RealName", "POPAccount", "ReturnAddress", "SavePasswordText"};
 
 // An identity that a profile value cannot hold.
 class IdentityRefusal : public BriskoError {

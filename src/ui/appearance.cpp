@@ -19,14 +19,16 @@ public:
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
-        if (hint == SH_DialogButtonLayout) return 0;  // QDialogButtonBox::WinLayout
+        if (hint == SH_DialogButtonLayout)
+            return 0;  // QDialogButtonBox::WinLayout
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         // A pressed picture button draws its picture one pixel right and one down.
-        if (metric == PM_ButtonShiftHorizontal || metric == PM_ButtonShiftVertical) return 1;
+        if (metric == PM_ButtonShiftHorizontal || metric == PM_ButtonShiftVertical)
+            return 1;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };

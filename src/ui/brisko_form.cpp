@@ -1,8 +1,8 @@
 #include "ui/brisko_form.h"
 
 #include <QLabel>
-#include <QTimer>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "app/file_probe.h"
 #include "app/startup_checks.h"
@@ -93,8 +93,8 @@ void TBriskoForm::CreateControls() {
     ProfileList->setObjectName(QStringLiteral("ProfileList"));
     ProfileList->setGeometry(16, 16, 233, 121);
 
-    Exit = new PictureButton(ButtonPicture::Exit, QStringLiteral("Exit without running Eudora"),
-                             this);
+    Exit =
+        new PictureButton(ButtonPicture::Exit, QStringLiteral("Exit without running Eudora"), this);
     Exit->setObjectName(QStringLiteral("Exit"));
     Exit->setGeometry(216, 312, 33, 25);
 
@@ -106,9 +106,9 @@ void TBriskoForm::CreateControls() {
     MakeReadOnly(Edit3);
     MakeReadOnly(Edit4);
 
-    GetCurrent = new PictureButton(ButtonPicture::GetCurrent,
-                                   QStringLiteral("Update Brisko from current Eudora settings"),
-                                   this);
+    GetCurrent =
+        new PictureButton(ButtonPicture::GetCurrent,
+                          QStringLiteral("Update Brisko from current Eudora settings"), this);
     GetCurrent->setObjectName(QStringLiteral("GetCurrent"));
     GetCurrent->setGeometry(168, 312, 33, 25);
 
@@ -117,7 +117,8 @@ void TBriskoForm::CreateControls() {
 
     exitPoll_->setInterval(10);
     connect(exitPoll_, &QTimer::timeout, this, [this] {
-        if (!launcher_.PollEnded()) exitPoll_->stop();
+        if (!launcher_.PollEnded())
+            exitPoll_->stop();
     });
 
     // Tab cycle: list, run, exit, name box, capture.
@@ -139,7 +140,9 @@ void TBriskoForm::AppendProfileName(const std::string& name) {
     ProfileList->addItem(FromWindows1252(name));
 }
 
-void TBriskoForm::SelectProfile(int index) { ProfileList->setCurrentRow(index); }
+void TBriskoForm::SelectProfile(int index) {
+    ProfileList->setCurrentRow(index);
+}
 
 void TBriskoForm::ShowDetails(const ProfileDetails& details) {
     // setText runs none of the name box's change handling: that follows textEdited, which
@@ -154,8 +157,8 @@ void TBriskoForm::ShowDetails(const ProfileDetails& details) {
 void TBriskoForm::FormCreate(QObject*) {
     session_ = Session{};
     const PathFlavour flavour = NativePathFlavour();
-    session_.paths = ResolveStartPaths(input_.ownExecutable, input_.arguments, flavour,
-                                       &FindNameIgnoringCase);
+    session_.paths =
+        ResolveStartPaths(input_.ownExecutable, input_.arguments, flavour, &FindNameIgnoringCase);
     startedWell_ = CheckStartPaths(session_.paths, flavour, [](const std::string& message) {
         ShowPlainMessage(QString::fromLocal8Bit(message.data(), qsizetype(message.size())));
     });

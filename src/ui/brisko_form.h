@@ -68,7 +68,8 @@ public:
     void ProfileListClick(QObject* Sender);
     void FormActivate(QObject* Sender);
     void ExecDragDrop(QObject* Sender, QObject* Source, int X, int Y);
-    void ExecDragOver(QObject* Sender, QObject* Source, int X, int Y, DragState State, bool& Accept);
+    void ExecDragOver(QObject* Sender, QObject* Source, int X, int Y, DragState State,
+                      bool& Accept);
     void GetCurrentDragDrop(QObject* Sender, QObject* Source, int X, int Y);
     void GetCurrentDragOver(QObject* Sender, QObject* Source, int X, int Y, DragState State,
                             bool& Accept);

@@ -16,15 +16,18 @@
 namespace brisko {
 
 void TBriskoForm::Handle(const std::function<void()>& handler) {
-    if (formClosed_) return;  // events typed ahead of the close find nothing to change
+    if (formClosed_)
+        return;  // events typed ahead of the close find nothing to change
     guard_.Run(handler);
 }
 
 void TBriskoForm::WireEvents() {
-    connect(GetCurrent, &QPushButton::clicked, this, [this] { Handle([this] { GetCurrentClick(GetCurrent); }); });
+    connect(GetCurrent, &QPushButton::clicked, this,
+            [this] { Handle([this] { GetCurrentClick(GetCurrent); }); });
     connect(Exec, &QPushButton::clicked, this, [this] { Handle([this] { ExecClick(Exec); }); });
     connect(Exit, &QPushButton::clicked, this, [this] { Handle([this] { ExitClick(Exit); }); });
-    connect(Edit1, &QLineEdit::textEdited, this, [this] { Handle([this] { Edit1Change(Edit1); }); });
+    connect(Edit1, &QLineEdit::textEdited, this,
+            [this] { Handle([this] { Edit1Change(Edit1); }); });
     Edit1->onKeyPress = [this](char& key) {
         const char typed = key;
         key = 0;  // an error drops the key
@@ -36,7 +39,8 @@ void TBriskoForm::WireEvents() {
     Edit1->onExit = [this] { Handle([this] { Edit1Exit(Edit1); }); };
     ProfileList->onUserSelect = [this] { Handle([this] { ProfileListClick(ProfileList); }); };
     ProfileList->onDoubleClick = [this] { Handle([this] { ProfileListDblClick(ProfileList); }); };
-    ProfileList->acceptsDrop = [this](QWidget* target, QPoint pos, ProfileListBox::DragState state) {
+    ProfileList->acceptsDrop = [this](QWidget* target, QPoint pos,
+                                      ProfileListBox::DragState state) {
         // Only the two buttons have drag-over handlers; every other control refuses.
         bool accept = true;
         const auto s = static_cast<DragState>(state);
@@ -50,8 +54,10 @@ void TBriskoForm::WireEvents() {
     };
     ProfileList->onDrop = [this](QWidget* target, QPoint pos) {
         Handle([&] {
-            if (target == Exec) ExecDragDrop(Exec, ProfileList, pos.x(), pos.y());
-            if (target == GetCurrent) GetCurrentDragDrop(GetCurrent, ProfileList, pos.x(), pos.y());
+            if (target == Exec)
+                ExecDragDrop(Exec, ProfileList, pos.x(), pos.y());
+            if (target == GetCurrent)
+                GetCurrentDragDrop(GetCurrent, ProfileList, pos.x(), pos.y());
         });
     };
 }
@@ -69,18 +75,23 @@ bool TBriskoForm::event(QEvent* e) {
 }
 
 void TBriskoForm::closeEvent(QCloseEvent* event) {
-    if (!formClosed_) guard_.Run([this] { FormClose(this); });
+    if (!formClosed_)
+        guard_.Run([this] { FormClose(this); });
     QWidget::closeEvent(event);
 }
 
-int TBriskoForm::Selection() const { return ProfileList->currentRow(); }
+int TBriskoForm::Selection() const {
+    return ProfileList->currentRow();
+}
 
 void TBriskoForm::ShowProfile(int index) {
     nameBoxShowsProfile_ = false;  // until the show has succeeded
     brisko::ShowProfile(session_, index, *this);
 }
 
-void TBriskoForm::ApplyProfile(int index) { brisko::ApplyProfile(session_, index); }
+void TBriskoForm::ApplyProfile(int index) {
+    brisko::ApplyProfile(session_, index);
+}
 
 void TBriskoForm::FocusControl(QWidget* control) {
     if (!control->isEnabled() || !control->isVisible())
@@ -89,7 +100,9 @@ void TBriskoForm::FocusControl(QWidget* control) {
     guard_.RaiseNestedError();  // the name box's exit handling ran just now, nested
 }
 
-void TBriskoForm::FormActivate(QObject*) { GetCurrentClick(nullptr); }
+void TBriskoForm::FormActivate(QObject*) {
+    GetCurrentClick(nullptr);
+}
 
 void TBriskoForm::GetCurrentClick(QObject* Sender) {
     Capture(session_, Sender ? CaptureTrigger::Button : CaptureTrigger::Activation, *this);
@@ -107,9 +120,12 @@ void TBriskoForm::ProfileListDblClick(QObject*) {
 }
 
 // The client starts with the identity its settings hold: nothing is shown or applied.
-void TBriskoForm::ExecClick(QObject*) { RunClient(session_.paths.clientIniPath); }
+void TBriskoForm::ExecClick(QObject*) {
+    RunClient(session_.paths.clientIniPath);
+}
 
-void TBriskoForm::ExecDragOver(QObject* Sender, QObject* Source, int, int, DragState, bool& Accept) {
+void TBriskoForm::ExecDragOver(QObject* Sender, QObject* Source, int, int, DragState,
+                               bool& Accept) {
     Accept = Source == ProfileList && Sender == Exec;
 }
 
@@ -119,17 +135,20 @@ void TBriskoForm::GetCurrentDragOver(QObject* Sender, QObject* Source, int, int,
 }
 
 void TBriskoForm::ExecDragDrop(QObject* Sender, QObject* Source, int, int) {
-    if (Source != ProfileList || Sender != Exec) return;
+    if (Source != ProfileList || Sender != Exec)
+        return;
     ShowProfile(Selection());
     ApplyProfile(session_.currentProfile);
     RunClient(session_.paths.mailDir);  // the mail folder, not the settings file
 }
 
 void TBriskoForm::GetCurrentDragDrop(QObject* Sender, QObject* Source, int, int) {
-    if (Source != ProfileList || Sender != GetCurrent) return;
+    if (Source != ProfileList || Sender != GetCurrent)
+        return;
     const int s = Selection();
     const std::string name = session_.profileTable->NameAt(s);
-    if (!ConfirmWarning(QStringLiteral("Delete profile \"") + FromWindows1252(name) + QLatin1Char('"')))
+    if (!ConfirmWarning(QStringLiteral("Delete profile \"") + FromWindows1252(name) +
+                        QLatin1Char('"')))
         return;
     DeleteProfile(session_, s);  // saved first: a failed save changes nothing
     delete ProfileList->takeItem(s);
@@ -140,9 +159,11 @@ void TBriskoForm::GetCurrentDragDrop(QObject* Sender, QObject* Source, int, int)
 }
 
 void TBriskoForm::Edit1Change(QObject*) {
-    if (!nameBoxShowsProfile_) return;
+    if (!nameBoxShowsProfile_)
+        return;
     QListWidgetItem* entry = ProfileList->item(session_.currentProfile);
-    if (!entry) throw ListError();
+    if (!entry)
+        throw ListError();
     entry->setText(Edit1->text());
 }
 
@@ -156,13 +177,16 @@ void TBriskoForm::StoreRename(bool updateListEntry) {
         name = CheckedProfileName(table, current, typed);
     } catch (const RenameRefusal&) {
         Edit1->setText(FromWindows1252(stored));
-        if (QListWidgetItem* entry = ProfileList->item(current)) entry->setText(FromWindows1252(stored));
+        if (QListWidgetItem* entry = ProfileList->item(current))
+            entry->setText(FromWindows1252(stored));
         throw;
     }
-    if (name != typed) Edit1->setText(FromWindows1252(name));  // trimmed
+    if (name != typed)
+        Edit1->setText(FromWindows1252(name));  // trimmed
     if (updateListEntry || name != typed) {
         QListWidgetItem* entry = ProfileList->item(current);
-        if (!entry) throw ListError();
+        if (!entry)
+            throw ListError();
         entry->setText(FromWindows1252(name));
     }
     RenameProfile(session_, current, name);
@@ -173,25 +197,31 @@ void TBriskoForm::Edit1KeyPress(QObject*, char& Key) {
         Key = 0;  // these never enter a name: they would break the line's format
         return;
     }
-    if (Key != 13) return;
+    if (Key != 13)
+        return;
     Key = 0;  // the Enter does not reach the box
-    if (!nameBoxShowsProfile_) return;
+    if (!nameBoxShowsProfile_)
+        return;
     StoreRename(false);
     FocusControl(Exec);
 }
 
 void TBriskoForm::Edit1Exit(QObject*) {
-    if (!nameBoxShowsProfile_) return;
+    if (!nameBoxShowsProfile_)
+        return;
     StoreRename(true);
 }
 
-void TBriskoForm::ExitClick(QObject*) { close(); }
+void TBriskoForm::ExitClick(QObject*) {
+    close();
+}
 
 void TBriskoForm::FormClose(QObject*) {
     launch_.Closing = true;
     formClosed_ = true;
     // The profiles are let go unless the client still ran at the last look.
-    if (launch_.ClientExitCode != kStillActive) session_.profileTable.reset();
+    if (launch_.ClientExitCode != kStillActive)
+        session_.profileTable.reset();
 }
 
 }  // namespace brisko

@@ -17,12 +17,14 @@ void TBriskoForm::RunClient(const std::string& argument) {
 
 void TBriskoForm::MinimiseApplication() {
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && !window->isMinimized()) window->showMinimized();
+        if (window->isVisible() && !window->isMinimized())
+            window->showMinimized();
 }
 
 void TBriskoForm::RestoreApplication() {
     // A closed window stays closed: shown again, it would keep the program running.
-    if (launch_.Closing || !isVisible() || !isMinimized()) return;
+    if (launch_.Closing || !isVisible() || !isMinimized())
+        return;
     showNormal();
     raise();
     activateWindow();
@@ -59,17 +61,21 @@ void TBriskoForm::LaunchClient(const std::string& executable, const std::string&
     while (true) {
         std::uint32_t status = 0;
         const bool read = launcher_.ReadStatus(launch_.ProcessInfo, status);
-        if (read) launch_.ClientExitCode = status;
+        if (read)
+            launch_.ClientExitCode = status;
         const bool running = read && status == kStillActive;
         QCoreApplication::processEvents(running && !launch_.Closing ? QEventLoop::WaitForMoreEvents
-                                                                   : QEventLoop::AllEvents);
-        if (!running || launch_.Closing) break;
+                                                                    : QEventLoop::AllEvents);
+        if (!running || launch_.Closing)
+            break;
     }
 
-    if (launch_.Closing) return;
+    if (launch_.Closing)
+        return;
     Exec->setEnabled(true);
     GetCurrent->setEnabled(true);
-    if (focusBefore && focusBefore->isEnabled()) focusBefore->setFocus();
+    if (focusBefore && focusBefore->isEnabled())
+        focusBefore->setFocus();
 }
 
 }  // namespace brisko

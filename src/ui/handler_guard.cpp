@@ -16,7 +16,8 @@ bool HandlerGuard::Run(const std::function<void()>& handler) {
         error = QString::fromLocal8Bit(e.what());
     }
     --depth_;
-    if (!error) return true;
+    if (!error)
+        return true;
     if (depth_ > 0) {
         nestedError_ = error;  // the outer handler raises it again and so ends too
     } else {
@@ -27,7 +28,8 @@ bool HandlerGuard::Run(const std::function<void()>& handler) {
 }
 
 void HandlerGuard::RaiseNestedError() {
-    if (!nestedError_) return;
+    if (!nestedError_)
+        return;
     const QString message = *nestedError_;
     nestedError_.reset();
     throw BriskoError(message.toLocal8Bit().toStdString());

@@ -24,7 +24,9 @@ public:
     // For the time of a nested event loop.
     class NewEventLoop {
     public:
-        explicit NewEventLoop(HandlerGuard& guard) : guard_(guard), depth_(guard.depth_) { guard.depth_ = 0; }
+        explicit NewEventLoop(HandlerGuard& guard) : guard_(guard), depth_(guard.depth_) {
+            guard.depth_ = 0;
+        }
         ~NewEventLoop() { guard_.depth_ = depth_; }
         NewEventLoop(const NewEventLoop&) = delete;
         NewEventLoop& operator=(const NewEventLoop&) = delete;

@@ -12,7 +12,9 @@ HintController::HintController(QObject* parent) : QObject(parent) {
     connect(&showTimer_, &QTimer::timeout, this, &HintController::ShowTip);
 }
 
-void HintController::Watch(QWidget* button) { button->installEventFilter(this); }
+void HintController::Watch(QWidget* button) {
+    button->installEventFilter(this);
+}
 
 int HintController::PauseForNextTip() const {
     const bool straightFromTip =
@@ -36,9 +38,11 @@ bool HintController::eventFilter(QObject* watched, QEvent* event) {
             if (tipShowing_ && target_ == button) {
                 QToolTip::hideText();
                 tipShowing_ = false;
-                if (event->type() == QEvent::Leave) sinceTipLeft_.start();
+                if (event->type() == QEvent::Leave)
+                    sinceTipLeft_.start();
             }
-            if (event->type() != QEvent::MouseButtonPress) target_ = nullptr;
+            if (event->type() != QEvent::MouseButtonPress)
+                target_ = nullptr;
             break;
         default:
             break;
@@ -47,7 +51,8 @@ bool HintController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HintController::ShowTip() {
-    if (!target_ || target_->toolTip().isEmpty()) return;
+    if (!target_ || target_->toolTip().isEmpty())
+        return;
     // Just below the button, as the window's hints have always shown.
     const QPoint below = target_->mapToGlobal(QPoint(0, target_->height()));
     QToolTip::showText(below, target_->toolTip(), target_, QRect(), kHintHidePause);

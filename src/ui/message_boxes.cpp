@@ -16,7 +16,8 @@ namespace {
 // soon as it shows, so that a test can run the real program without anyone at the screen.
 void AnswerForTestRun(QMessageBox& box) {
     const QByteArray logPath = qgetenv("BRISKO_TEST_MESSAGE_LOG");
-    if (logPath.isEmpty()) return;
+    if (logPath.isEmpty())
+        return;
     QFile log(QString::fromLocal8Bit(logPath));
     if (log.open(QIODevice::Append)) {
         QStringList buttons;
@@ -40,7 +41,8 @@ int Run(QMessageBox::Icon icon, const QString& caption, const QString& text) {
 }  // namespace
 
 bool ConfirmWarning(const QString& question) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), question, QMessageBox::NoButton);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), question,
+                    QMessageBox::NoButton);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);

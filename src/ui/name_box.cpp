@@ -9,7 +9,8 @@ namespace brisko {
 
 bool ProfileNameValidator::Allowed(QChar c) {
     const char16_t u = c.unicode();
-    if (u == '=' || u == ',' || u == '{' || u == '}' || u == '\t' || u == '\r' || u == '\n') return false;
+    if (u == '=' || u == ',' || u == '{' || u == '}' || u == '\t' || u == '\r' || u == '\n')
+        return false;
     return ToWindows1252(c).has_value();
 }
 
@@ -36,17 +37,21 @@ NameBox::NameBox(QWidget* parent) : QLineEdit(parent) {
 void NameBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         char key = 13;
-        if (onKeyPress) onKeyPress(key);
+        if (onKeyPress)
+            onKeyPress(key);
         return;  // Enter never reaches the box itself
     }
     const QString text = event->text();
     if (text.size() == 1 && text[0].isPrint()) {
         // A character the file's code page has no byte for never reaches the handler.
         const auto byte = ToWindows1252(text[0]);
-        if (!byte) return;
+        if (!byte)
+            return;
         char key = *byte;
-        if (onKeyPress) onKeyPress(key);
-        if (key == 0) return;
+        if (onKeyPress)
+            onKeyPress(key);
+        if (key == 0)
+            return;
         if (key != *byte) {
             QKeyEvent changed(event->type(), event->key(), event->modifiers(),
                               FromWindows1252(std::string_view(&key, 1)));
@@ -65,7 +70,8 @@ void NameBox::focusOutEvent(QFocusEvent* event) {
         case Qt::MenuBarFocusReason:
             return;
         default:
-            if (onExit) onExit();
+            if (onExit)
+                onExit();
     }
 }
 

@@ -17,8 +17,9 @@ public:
 };
 
 // The name box. Hands each typed character to a key handler first, which may drop it by
-// setting it to zero (what arrives otherwise, pasted for one, the validator filters), and reports when the focus leaves it for another control of the
-// window (not for another program, a menu, or the window's minimising or closing).
+// setting it to zero (what arrives otherwise, pasted for one, the validator filters), and reports
+// when the focus leaves it for another control of the window (not for another program, a menu, or
+// the window's minimising or closing).
 class NameBox : public QLineEdit {
     Q_OBJECT
 public:

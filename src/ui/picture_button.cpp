@@ -17,7 +17,8 @@ PictureButton::PictureButton(ButtonPicture picture, const QString& hint, QWidget
 }
 
 void PictureButton::keyPressEvent(QKeyEvent* event) {
-    if (!event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (!event->isAutoRepeat() &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         click();
         return;
     }

@@ -18,7 +18,8 @@ QImage WithTransparentBackground(const char* const* xpm) {
     const QRgb background = image.pixel(0, image.height() - 1);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) == background) image.setPixel(x, y, qRgba(0, 0, 0, 0));
+            if (image.pixel(x, y) == background)
+                image.setPixel(x, y, qRgba(0, 0, 0, 0));
     return image;
 }
 
@@ -28,23 +29,26 @@ QImage Embossed(const QImage& normal) {
     QImage result(normal.size(), QImage::Format_ARGB32);
     result.fill(qRgba(0, 0, 0, 0));
     auto drawn = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= normal.width() || y >= normal.height()) return false;
+        if (x < 0 || y < 0 || x >= normal.width() || y >= normal.height())
+            return false;
         const QRgb p = normal.pixel(x, y);
         // Light pixels (white faces, yellow, cyan) stay open; dark outlines form the shape.
         return qAlpha(p) != 0 && qGray(p) < 160;
     };
     for (int y = 0; y < normal.height(); ++y)
         for (int x = 0; x < normal.width(); ++x)
-            if (drawn(x - 1, y - 1)) result.setPixel(x, y, qRgb(255, 255, 255));
+            if (drawn(x - 1, y - 1))
+                result.setPixel(x, y, qRgb(255, 255, 255));
     for (int y = 0; y < normal.height(); ++y)
         for (int x = 0; x < normal.width(); ++x)
-            if (drawn(x, y)) result.setPixel(x, y, qRgb(127, 127, 127));
+            if (drawn(x, y))
+                result.setPixel(x, y, qRgb(127, 127, 127));
     return result;
 }
 
 QPixmap Doubled(const QImage& image) {
-    QPixmap pixmap = QPixmap::fromImage(image.scaled(image.size() * 2, Qt::IgnoreAspectRatio,
-                                                     Qt::FastTransformation));
+    QPixmap pixmap = QPixmap::fromImage(
+        image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     pixmap.setDevicePixelRatio(2.0);
     return pixmap;
 }

@@ -72,7 +72,7 @@ void ProfileListBox::wheelEvent(QWheelEvent* event) {
 }
 
 QItemSelectionModel::SelectionFlags ProfileListBox::selectionCommand(const QModelIndex& index,
-                                                                    const QEvent*) const {
+                                                                     const QEvent*) const {
     // One entry selected at all times once one is: no Ctrl-click to take it away.
     return index.isValid() ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
 }
@@ -87,7 +87,8 @@ void ProfileListBox::mousePressEvent(QMouseEvent* event) {
     setCurrentRow(index.row());
     armed_ = true;
     pressPos_ = event->position().toPoint();
-    if (onUserSelect) onUserSelect();
+    if (onUserSelect)
+        onUserSelect();
 }
 
 void ProfileListBox::mouseMoveEvent(QMouseEvent* event) {
@@ -101,7 +102,8 @@ void ProfileListBox::mouseMoveEvent(QMouseEvent* event) {
         dragging_ = true;
         QGuiApplication::setOverrideCursor(Qt::ForbiddenCursor);
     }
-    if (dragging_) MoveDrag(event->globalPosition().toPoint());
+    if (dragging_)
+        MoveDrag(event->globalPosition().toPoint());
     event->accept();  // the held button never drags the selection along
 }
 
@@ -118,20 +120,23 @@ void ProfileListBox::mouseReleaseEvent(QMouseEvent* event) {
     TargetAt(event->globalPosition().toPoint(), pos);
     EndDrag();
     event->accept();
-    if (accepted && target && onDrop) onDrop(target, pos);
+    if (accepted && target && onDrop)
+        onDrop(target, pos);
 }
 
 void ProfileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     // Also in an empty list, or below the last entry: the handler then finds no selection.
     armed_ = false;
-    if (onDoubleClick) onDoubleClick();
+    if (onDoubleClick)
+        onDoubleClick();
     event->accept();
 }
 
 QWidget* ProfileListBox::TargetAt(const QPoint& globalPos, QPoint& posInTarget) const {
     QWidget* top = window();
     QWidget* target = top->childAt(top->mapFromGlobal(globalPos));
-    if (target) posInTarget = target->mapFromGlobal(globalPos);
+    if (target)
+        posInTarget = target->mapFromGlobal(globalPos);
     return target;
 }
 
@@ -139,11 +144,14 @@ void ProfileListBox::MoveDrag(const QPoint& globalPos) {
     QPoint pos;
     QWidget* target = TargetAt(globalPos, pos);
     if (target != dragTarget_) {
-        if (dragTarget_ && acceptsDrop) acceptsDrop(dragTarget_, pos, DragState::Leave);
+        if (dragTarget_ && acceptsDrop)
+            acceptsDrop(dragTarget_, pos, DragState::Leave);
         dragTarget_ = target;
-        dragAccepted_ = target && target->isEnabled() && acceptsDrop && acceptsDrop(target, pos, DragState::Enter);
+        dragAccepted_ = target && target->isEnabled() && acceptsDrop &&
+                        acceptsDrop(target, pos, DragState::Enter);
     } else if (target) {
-        dragAccepted_ = target->isEnabled() && acceptsDrop && acceptsDrop(target, pos, DragState::Move);
+        dragAccepted_ =
+            target->isEnabled() && acceptsDrop && acceptsDrop(target, pos, DragState::Move);
     }
     QGuiApplication::changeOverrideCursor(dragAccepted_ ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
 }
@@ -162,26 +170,46 @@ void ProfileListBox::keyPressEvent(QKeyEvent* event) {
     const int current = currentRow();
     int target = current;
     switch (event->key()) {
-        case Qt::Key_Up: target = current - 1; break;
-        case Qt::Key_Down: target = current + 1; break;
-        case Qt::Key_Left: target = current - rows; break;
-        case Qt::Key_Right: target = current + rows; break;
-        case Qt::Key_PageUp: target = current - page; break;
-        case Qt::Key_PageDown: target = current + page; break;
-        case Qt::Key_Home: target = 0; break;
-        case Qt::Key_End: target = n - 1; break;
+        case Qt::Key_Up:
+            target = current - 1;
+            break;
+        case Qt::Key_Down:
+            target = current + 1;
+            break;
+        case Qt::Key_Left:
+            target = current - rows;
+            break;
+        case Qt::Key_Right:
+            target = current + rows;
+            break;
+        case Qt::Key_PageUp:
+            target = current - page;
+            break;
+        case Qt::Key_PageDown:
+            target = current + page;
+            break;
+        case Qt::Key_Home:
+            target = 0;
+            break;
+        case Qt::Key_End:
+            target = n - 1;
+            break;
         default:
             event->ignore();  // no search by typing: every move of the selection is the user's
             return;
     }
     event->accept();
-    if (n == 0) return;
-    if (current < 0 && event->key() != Qt::Key_End) target = 0;
+    if (n == 0)
+        return;
+    if (current < 0 && event->key() != Qt::Key_End)
+        target = 0;
     target = qBound(0, target, n - 1);
-    if (target == current) return;
+    if (target == current)
+        return;
     setCurrentRow(target);
     scrollToItem(item(target));
-    if (onUserSelect) onUserSelect();
+    if (onUserSelect)
+        onUserSelect();
 }
 
 }  // namespace brisko

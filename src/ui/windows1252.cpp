@@ -26,9 +26,11 @@ QString FromWindows1252(std::string_view bytes) {
 
 std::optional<char> ToWindows1252(QChar c) {
     const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<char>(u);
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return static_cast<char>(u);
     for (int i = 0; i < 32; ++i)
-        if (kHighControls[i] == u) return static_cast<char>(0x80 + i);
+        if (kHighControls[i] == u)
+            return static_cast<char>(0x80 + i);
     return std::nullopt;
 }
 
@@ -37,7 +39,8 @@ std::optional<std::string> ToWindows1252(const QString& text) {
     bytes.reserve(static_cast<std::size_t>(text.size()));
     for (const QChar c : text) {
         const auto b = ToWindows1252(c);
-        if (!b) return std::nullopt;
+        if (!b)
+            return std::nullopt;
         bytes.push_back(*b);
     }
     return bytes;

@@ -16,19 +16,23 @@ TEST(SplitCommandLine, FollowsTheWindowsWordRules) {
         {"", {}},
         {"   \t ", {}},
         {"a b  c", {"a", "b", "c"}},
-        {"\x01" "a\x1f" "b\x7f", {"a", "b\x7f"}},         // 1..32 separate; 127 does not
-        {"\xE9t\xE9 x", {"\xE9t\xE9", "x"}},              // above 127: ordinary characters
+        {"\x01"
+         "a\x1f"
+         "b\x7f",
+         {"a", "b\x7f"}},                     // 1..32 separate; 127 does not
+        {"\xE9t\xE9 x", {"\xE9t\xE9", "x"}},  // above 127: ordinary characters
         {"\"C:\\Program Files\\EUDORA.EXE\" x", {"C:\\Program Files\\EUDORA.EXE", "x"}},
-        {"a\"b c\"d", {"ab cd"}},                         // stretches join into one word
+        {"a\"b c\"d", {"ab cd"}},  // stretches join into one word
         {"\"open to the end", {"open to the end"}},
         {"\"\" D:\\Mail\\EUDORA.EXE", {"D:\\Mail\\EUDORA.EXE"}},  // empty quotes count for nothing
         {"a \"\" b", {"a", "b"}},
-        {"a \"", {"a"}},                                  // a lone final quote: the empty word
+        {"a \"", {"a"}},  // a lone final quote: the empty word
         {"a\"\"b", {"ab"}},
         {"\"\"\"x\"", {"x"}},
         {"\"tab\tinside\"", {"tab\tinside"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.words) << "[" << c.line << "]";
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitCommandLine(c.line), c.words) << "[" << c.line << "]";
 }
 
 TEST(SplitCommandLine, TakesLongWordsWhole) {

@@ -19,7 +19,9 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // Each message box as the test hook records it: caption, icon (0: none), buttons, text.
-std::string Box(const std::string& text) { return "Zoravi Dodazov Azarid\t0\tOK\t" + text; }
+std::string Box(const std::string& text) {
+    return "Zoravi Dodazov Azarid\t0\tOK\t" + text;
+}
 
 TEST(ProgramStart, ReportsEveryMissingPathThenEndsWithoutItsWindow) {
     TempDir dir;
@@ -28,9 +30,9 @@ TEST(ProgramStart, ReportsEveryMissingPathThenEndsWithoutItsWindow) {
     const std::string ini = dir.File("EUDORA.INI");
     const std::string mail = dir.File("no mail here");
 
-    const test::ProgramRun run = test::RunProgram(
-        BRISKO_PROGRAM, {exe, ini, mail},
-        {"QT_QPA_PLATFORM=offscreen", "BRISKO_TEST_MESSAGE_LOG=" + log}, 20000);
+    const test::ProgramRun run =
+        test::RunProgram(BRISKO_PROGRAM, {exe, ini, mail},
+                         {"QT_QPA_PLATFORM=offscreen", "BRISKO_TEST_MESSAGE_LOG=" + log}, 20000);
 
     ASSERT_TRUE(run.finished) << "the program kept running: it showed its window";
     EXPECT_EQ(run.exitStatus, 0);
@@ -47,9 +49,9 @@ TEST(ProgramStart, OneMissingFileIsReportedAlone) {
     const std::string log = dir.File("messages.log");
     test::WriteBytes(dir.File("EUDORA.EXE"), "");
 
-    const test::ProgramRun run = test::RunProgram(
-        BRISKO_PROGRAM, {dir.File("EUDORA.EXE")},
-        {"QT_QPA_PLATFORM=offscreen", "BRISKO_TEST_MESSAGE_LOG=" + log}, 20000);
+    const test::ProgramRun run =
+        test::RunProgram(BRISKO_PROGRAM, {dir.File("EUDORA.EXE")},
+                         {"QT_QPA_PLATFORM=offscreen", "BRISKO_TEST_MESSAGE_LOG=" + log}, 20000);
 
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitStatus, 0);
@@ -60,8 +62,9 @@ TEST(ProgramStart, OneMissingFileIsReportedAlone) {
 
 TEST(ProgramStart, WithoutADisplaySaysSoInsteadOfCrashing) {
     const test::ProgramRun run = test::RunProgram(
-        "/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", BRISKO_PROGRAM},
-        {}, 20000);
+        "/usr/bin/env",
+        {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", BRISKO_PROGRAM}, {},
+        20000);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitStatus, 1);
 }

@@ -21,7 +21,8 @@ TEST(DirectoryPart, WindowsPaths) {
         {"EUDORA.EXE", ""},
         {"C:\\Mail\\", "C:\\Mail"},
     };
-    for (const auto& [path, dir] : cases) EXPECT_EQ(DirectoryPart(path, PathFlavour::Windows), dir) << path;
+    for (const auto& [path, dir] : cases)
+        EXPECT_EQ(DirectoryPart(path, PathFlavour::Windows), dir) << path;
 }
 
 TEST(DirectoryPart, PosixPaths) {
@@ -33,7 +34,8 @@ TEST(DirectoryPart, PosixPaths) {
         {"C:EUDORA.EXE", ""},  // ":" is an ordinary character here
         {"EUDORA.EXE", ""},
     };
-    for (const auto& [path, dir] : cases) EXPECT_EQ(DirectoryPart(path, PathFlavour::Posix), dir) << path;
+    for (const auto& [path, dir] : cases)
+        EXPECT_EQ(DirectoryPart(path, PathFlavour::Posix), dir) << path;
 }
 
 struct ResolveCase {
@@ -56,14 +58,22 @@ void ExpectResolved(const std::vector<ResolveCase>& cases, PathFlavour flavour) 
 TEST(ResolveStartPaths, WindowsTable) {
     ExpectResolved(
         {
-            {"C:\\Mail\\BRISKO.EXE", {}, {"C:\\Mail\\EUDORA.EXE", "C:\\Mail\\EUDORA.INI", "C:\\Mail\\"}},
+            {"C:\\Mail\\BRISKO.EXE",
+             {},
+             {"C:\\Mail\\EUDORA.EXE", "C:\\Mail\\EUDORA.INI", "C:\\Mail\\"}},
             {"C:\\BRISKO.EXE", {}, {"C:\\\\EUDORA.EXE", "C:\\\\EUDORA.INI", "C:\\"}},
-            {"X", {"D:\\Mail\\EUDORA.EXE"}, {"D:\\Mail\\EUDORA.EXE", "D:\\Mail\\EUDORA.INI", "D:\\Mail\\"}},
+            {"X",
+             {"D:\\Mail\\EUDORA.EXE"},
+             {"D:\\Mail\\EUDORA.EXE", "D:\\Mail\\EUDORA.INI", "D:\\Mail\\"}},
             {"X", {"D:EUDORA.EXE"}, {"D:EUDORA.EXE", "D:\\EUDORA.INI", "D:\\"}},
-            {"X", {"D:\\Mail\\EUDORA.EXE", "F:\\any\\name.ini"},
+            {"X",
+             {"D:\\Mail\\EUDORA.EXE", "F:\\any\\name.ini"},
              {"D:\\Mail\\EUDORA.EXE", "F:\\any\\name.ini", "D:\\Mail\\"}},
-            {"X", {"D:\\a\\E.EXE", "D:\\b.ini", "E:\\Mail"}, {"D:\\a\\E.EXE", "D:\\b.ini", "E:\\Mail\\"}},
-            {"X", {"D:\\a\\E.EXE", "D:\\b.ini", "E:\\Mail\\", "ignored"},
+            {"X",
+             {"D:\\a\\E.EXE", "D:\\b.ini", "E:\\Mail"},
+             {"D:\\a\\E.EXE", "D:\\b.ini", "E:\\Mail\\"}},
+            {"X",
+             {"D:\\a\\E.EXE", "D:\\b.ini", "E:\\Mail\\", "ignored"},
              {"D:\\a\\E.EXE", "D:\\b.ini", "E:\\Mail\\"}},
             // No directory part: the current directory, not the drive's root.
             {"X", {"EUDORA.EXE"}, {"EUDORA.EXE", ".\\EUDORA.INI", ".\\"}},
@@ -75,10 +85,14 @@ TEST(ResolveStartPaths, WindowsTable) {
 TEST(ResolveStartPaths, PosixTable) {
     ExpectResolved(
         {
-            {"/home/ann/mail/brisko", {}, {"/home/ann/mail/EUDORA.EXE", "/home/ann/mail/EUDORA.INI", "/home/ann/mail/"}},
+            {"/home/ann/mail/brisko",
+             {},
+             {"/home/ann/mail/EUDORA.EXE", "/home/ann/mail/EUDORA.INI", "/home/ann/mail/"}},
             {"/brisko", {}, {"//EUDORA.EXE", "//EUDORA.INI", "/"}},
             {"x", {"/mail/eudora"}, {"/mail/eudora", "/mail/EUDORA.INI", "/mail/"}},
-            {"x", {"/mail/eudora", "/etc/elsewhere.ini"}, {"/mail/eudora", "/etc/elsewhere.ini", "/mail/"}},
+            {"x",
+             {"/mail/eudora", "/etc/elsewhere.ini"},
+             {"/mail/eudora", "/etc/elsewhere.ini", "/mail/"}},
             {"x", {"/a/e", "/b.ini", "/mail"}, {"/a/e", "/b.ini", "/mail/"}},
             {"x", {"/a/e", "/b.ini", "/mail/", "ignored"}, {"/a/e", "/b.ini", "/mail/"}},
             {"x", {"eudora"}, {"eudora", "./EUDORA.INI", "./"}},
@@ -90,13 +104,15 @@ TEST(ResolveStartPaths, DefaultNamesFoundInAnyLetterCase) {
     TempDir dir;
     test::WriteBytes(dir.File("Eudora.ini"), "");
     test::WriteBytes(dir.File("EUDORA.EXE"), "");
-    const StartPaths p = ResolveStartPaths(dir.File("brisko"), {}, PathFlavour::Posix, &FindNameIgnoringCase);
+    const StartPaths p =
+        ResolveStartPaths(dir.File("brisko"), {}, PathFlavour::Posix, &FindNameIgnoringCase);
     EXPECT_EQ(p.clientExePath, dir.File("EUDORA.EXE"));
     EXPECT_EQ(p.clientIniPath, dir.File("Eudora.ini"));
 
     // Two spellings: no guess, the name as given.
     test::WriteBytes(dir.File("eudora.INI"), "");
-    EXPECT_EQ(ResolveStartPaths(dir.File("brisko"), {}, PathFlavour::Posix, &FindNameIgnoringCase).clientIniPath,
+    EXPECT_EQ(ResolveStartPaths(dir.File("brisko"), {}, PathFlavour::Posix, &FindNameIgnoringCase)
+                  .clientIniPath,
               dir.File("EUDORA.INI"));
 }
 
@@ -113,7 +129,8 @@ TEST(CheckStartPaths, ReportsEachMissingPathInOrder) {
     const std::vector<Case> cases = {
         {{d + "/EUDORA.EXE", d + "/EUDORA.INI", d}, {}},
         {{d + "/none.exe", d + "/none.ini", d},
-         {"Cannot find .EXE file :" + d + "/none.exe", "Cannot find .INI file :" + d + "/none.ini"}},
+         {"Cannot find .EXE file :" + d + "/none.exe",
+          "Cannot find .INI file :" + d + "/none.ini"}},
         {{d, d + "/EUDORA.INI", d + "/nowhere"},  // a folder is not a file
          {"Cannot find .EXE file :" + d, "Cannot find mail directory :" + d + "/nowhere/"}},
         {{d + "/EUDORA.EXE", d, d + "/plainfile"},  // nor a file a folder

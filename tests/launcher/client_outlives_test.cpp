@@ -22,8 +22,8 @@ TEST(ClientOutlivesBrisko, TheClientRunsOnAfterTheProgramHasEnded) {
 
     const test::ProgramRun run = test::RunProgram(
         LAUNCH_THEN_EXIT, {dir.File("EUDORA.EXE"), dir.File("EUDORA.INI"), dir.path()},
-        {"QT_QPA_PLATFORM=offscreen", "STAND_IN_CLIENT_HEADLESS=1", "STAND_IN_CLIENT_RECORD=" + record,
-         "STAND_IN_CLIENT_STOP_FILE=" + dir.File("stop")},
+        {"QT_QPA_PLATFORM=offscreen", "STAND_IN_CLIENT_HEADLESS=1",
+         "STAND_IN_CLIENT_RECORD=" + record, "STAND_IN_CLIENT_STOP_FILE=" + dir.File("stop")},
         30000);
     ASSERT_TRUE(run.finished) << "the program did not end when its window closed";
     EXPECT_EQ(run.exitStatus, 0);

@@ -14,7 +14,8 @@ int main(int argc, char* argv[]) {
     brisko::SetUpAppearance(app);
     const std::string record = qEnvironmentVariable("STAND_IN_CLIENT_RECORD").toStdString();
     brisko::TBriskoForm window({argv[0], std::vector<std::string>(argv + 1, argv + argc)});
-    if (!window.StartedWell()) return 2;
+    if (!window.StartedWell())
+        return 2;
     window.show();
     QTimer::singleShot(0, &window, [&] {
         QTimer::singleShot(0, &window, [&] {

@@ -11,10 +11,10 @@
 #include <cstdlib>
 
 #include "box_answerer.h"
+#include "stand_in_client.h"
 #include "support/client_record.h"
 #include "ui/appearance.h"
 #include "ui/picture_button.h"
-#include "stand_in_client.h"
 #include "window_fixture.h"
 
 using namespace brisko;

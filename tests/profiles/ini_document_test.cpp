@@ -35,105 +35,144 @@ auto Set(const char* s, const char* k, std::string v) {
     return [=](IniDocument& d) { d.SetValue(s, k, v); };
 }
 
-const std::string kCrlf = "; Eudora settings\r\n[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\n\r\n[Other]\r\nx=1\r\n";
+const std::string kCrlf =
+    "; Eudora settings\r\n[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\n\r\n[Other]\r\nx=1\r\n";
 
 TEST(IniDocumentEdits, SetValueTouchesOnlyItsLine) {
     ExpectEdits({
         {"crlf: replace", kCrlf, Set("Settings", "RealName", "Bob"),
-         "; Eudora settings\r\n[Settings]\r\nRealName=Bob\r\nPOPAccount=ann\r\n\r\n[Other]\r\nx=1\r\n"},
+         "; Eudora "
+         "settings\r\n[Settings]\r\nRealName=Bob\r\nPOPAccount=ann\r\n\r\n[Other]\r\nx=1\r\n"},
         {"crlf: add a key after the section's last line, before its blank line", kCrlf,
          Set("settings", "ReturnAddress", "a@b"),
-         "; Eudora settings\r\n[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=a@b\r\n\r\n[Other]\r\nx=1\r\n"},
+         "; Eudora "
+         "settings\r\n[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=a@b\r\n\r\n["
+         "Other]\r\nx=1\r\n"},
         {"crlf: add a section at the end", kCrlf, Set("New", "k", "v"), kCrlf + "[New]\r\nk=v\r\n"},
-        {"key names ignore letter case and keep the file's spelling", kCrlf, Set("SETTINGS", "realname", "Cy"),
-         "; Eudora settings\r\n[Settings]\r\nRealName=Cy\r\nPOPAccount=ann\r\n\r\n[Other]\r\nx=1\r\n"},
-        {"the same value writes nothing", "[A]\r\n  k  =  v  \r\n", Set("A", "k", "v"), "[A]\r\n  k  =  v  \r\n"},
+        {"key names ignore letter case and keep the file's spelling", kCrlf,
+         Set("SETTINGS", "realname", "Cy"),
+         "; Eudora "
+         "settings\r\n[Settings]\r\nRealName=Cy\r\nPOPAccount=ann\r\n\r\n[Other]\r\nx=1\r\n"},
+        {"the same value writes nothing", "[A]\r\n  k  =  v  \r\n", Set("A", "k", "v"),
+         "[A]\r\n  k  =  v  \r\n"},
         {"an empty value stays a key", "[A]\r\nk=v\r\n", Set("A", "k", ""), "[A]\r\nk=\r\n"},
         {"lf only: new lines use lf", "[A]\nk=1\n", Set("A", "j", "2"), "[A]\nk=1\nj=2\n"},
         {"lf only: new section", "[A]\nk=1\n", Set("B", "j", "2"), "[A]\nk=1\n[B]\nj=2\n"},
-        {"mixed: each line keeps its ending", "[A]\r\nk=1\nj=2\r", Set("A", "k", "9"), "[A]\r\nk=9\nj=2\r"},
-        {"mixed: new lines use crlf", "[A]\r\nk=1\nj=2\r", Set("A", "n", "3"), "[A]\r\nk=1\nj=2\rn=3\r\n"},
+        {"mixed: each line keeps its ending", "[A]\r\nk=1\nj=2\r", Set("A", "k", "9"),
+         "[A]\r\nk=9\nj=2\r"},
+        {"mixed: new lines use crlf", "[A]\r\nk=1\nj=2\r", Set("A", "n", "3"),
+         "[A]\r\nk=1\nj=2\rn=3\r\n"},
         {"cr only", "[A]\rk=1\r", Set("A", "k", "2"), "[A]\rk=2\r"},
-        {"no final line break: replace keeps it so", "[A]\r\nk=1", Set("A", "k", "5"), "[A]\r\nk=5"},
-        {"no final line break: add a key", "[A]\r\nk=1", Set("A", "j", "2"), "[A]\r\nk=1\r\nj=2\r\n"},
-        {"no final line break: add a section", "[A]\r\nk=1", Set("B", "j", "2"), "[A]\r\nk=1\r\n[B]\r\nj=2\r\n"},
+        {"no final line break: replace keeps it so", "[A]\r\nk=1", Set("A", "k", "5"),
+         "[A]\r\nk=5"},
+        {"no final line break: add a key", "[A]\r\nk=1", Set("A", "j", "2"),
+         "[A]\r\nk=1\r\nj=2\r\n"},
+        {"no final line break: add a section", "[A]\r\nk=1", Set("B", "j", "2"),
+         "[A]\r\nk=1\r\n[B]\r\nj=2\r\n"},
         {"empty file", "", Set("A", "k", "v"), "[A]\r\nk=v\r\n"},
         {"comments stay; # is no comment", "[A]\r\n;k=1\r\n#k=2\r\nk=3\r\n", Set("A", "k", "4"),
          "[A]\r\n;k=1\r\n#k=2\r\nk=4\r\n"},
-        {"indented line rewritten as key=value", "  [ A ]  \r\n   k  =  v  \r\nj = 1\r\n", Set("A", "k", "w"),
-         "  [ A ]  \r\nk=w\r\nj = 1\r\n"},
-        {"first copy of a section and of a key", "[A]\r\nk=1\r\nk=2\r\n[a]\r\nk=3\r\n", Set("A", "k", "9"),
-         "[A]\r\nk=9\r\nk=2\r\n[a]\r\nk=3\r\n"},
-        {"keys before the first section belong to none", "k=0\r\n[A]\r\nk=1\r\n", Set("A", "k", "2"),
-         "k=0\r\n[A]\r\nk=2\r\n"},
+        {"indented line rewritten as key=value", "  [ A ]  \r\n   k  =  v  \r\nj = 1\r\n",
+         Set("A", "k", "w"), "  [ A ]  \r\nk=w\r\nj = 1\r\n"},
+        {"first copy of a section and of a key", "[A]\r\nk=1\r\nk=2\r\n[a]\r\nk=3\r\n",
+         Set("A", "k", "9"), "[A]\r\nk=9\r\nk=2\r\n[a]\r\nk=3\r\n"},
+        {"keys before the first section belong to none", "k=0\r\n[A]\r\nk=1\r\n",
+         Set("A", "k", "2"), "k=0\r\n[A]\r\nk=2\r\n"},
         {"lines without = stay", "[A]\r\njunk line\r\nk=1\r\n[ no close\r\n", Set("A", "j", "2"),
          "[A]\r\njunk line\r\nk=1\r\n[ no close\r\nj=2\r\n"},
         {"a UTF-8 BOM belongs to the first line", "\xEF\xBB\xBF[A]\r\nk=1\r\n", Set("A", "k", "2"),
          "\xEF\xBB\xBF[A]\r\nk=1\r\n[A]\r\nk=2\r\n"},
-        {"high and zero bytes elsewhere stay", Bytes("[A]\r\nn=\xE9\0\xFF\r\nk=1\r\n\x01\r\n"), Set("A", "k", "2"),
-         Bytes("[A]\r\nn=\xE9\0\xFF\r\nk=2\r\n\x01\r\n")},
-        {"a 5000-character value", "[A]\r\nk=" + std::string(5000, 'v') + "\r\n", Set("A", "k", std::string(5000, 'w')),
-         "[A]\r\nk=" + std::string(5000, 'w') + "\r\n"},
-        {"a blank-edged value is quoted", "[A]\r\nk=1\r\n", Set("A", "k", " x "), "[A]\r\nk=\" x \"\r\n"},
-        {"a quoted value is quoted once more", "[A]\r\nk=1\r\n", Set("A", "k", "'q'"), "[A]\r\nk=\"'q'\"\r\n"},
-        {"an empty section gets its first key", "[A]\r\n\r\n[B]\r\n", Set("A", "k", "1"), "[A]\r\nk=1\r\n\r\n[B]\r\n"},
+        {"high and zero bytes elsewhere stay", Bytes("[A]\r\nn=\xE9\0\xFF\r\nk=1\r\n\x01\r\n"),
+         Set("A", "k", "2"), Bytes("[A]\r\nn=\xE9\0\xFF\r\nk=2\r\n\x01\r\n")},
+        {"a 5000-character value", "[A]\r\nk=" + std::string(5000, 'v') + "\r\n",
+         Set("A", "k", std::string(5000, 'w')), "[A]\r\nk=" + std::string(5000, 'w') + "\r\n"},
+        {"a blank-edged value is quoted", "[A]\r\nk=1\r\n", Set("A", "k", " x "),
+         "[A]\r\nk=\" x \"\r\n"},
+        {"a quoted value is quoted once more", "[A]\r\nk=1\r\n", Set("A", "k", "'q'"),
+         "[A]\r\nk=\"'q'\"\r\n"},
+        {"an empty section gets its first key", "[A]\r\n\r\n[B]\r\n", Set("A", "k", "1"),
+         "[A]\r\nk=1\r\n\r\n[B]\r\n"},
     });
 }
 
 TEST(IniDocumentEdits, SectionsAndKeysGoWhole) {
-    const std::string dup = "[Brisko]\r\nP1={a}\r\n\r\n[Settings]\r\nx=1\r\n[brisko]\r\n; hand-made\r\nP2={b}\r\n\r\n[Z]\r\n";
+    const std::string dup =
+        "[Brisko]\r\nP1={a}\r\n\r\n[Settings]\r\nx=1\r\n[brisko]\r\n; "
+        "hand-made\r\nP2={b}\r\n\r\n[Z]\r\n";
     ExpectEdits({
         {"remove a section: header and lines, the blank line after stays", kCrlf,
-         [](IniDocument& d) { d.RemoveSection("Settings"); }, "; Eudora settings\r\n\r\n[Other]\r\nx=1\r\n"},
+         [](IniDocument& d) { d.RemoveSection("Settings"); },
+         "; Eudora settings\r\n\r\n[Other]\r\nx=1\r\n"},
         {"comments between keys go with the section, a comment on the next section stays",
          "[B]\r\nk=1\r\n; about k2\r\nk2=2\r\n; the settings:\r\n[S]\r\n",
-         [](IniDocument& d) { d.ReplaceSection("B", {{"k", "9"}}); }, "[B]\r\nk=9\r\n; the settings:\r\n[S]\r\n"},
+         [](IniDocument& d) {
+             d.ReplaceSection("B", {{"k", "9"}});
+         },
+         "[B]\r\nk=9\r\n; the settings:\r\n[S]\r\n"},
         {"remove an absent section", kCrlf, [](IniDocument& d) { d.RemoveSection("None"); }, kCrlf},
         {"remove every copy", dup, [](IniDocument& d) { d.RemoveSection("BRISKO"); },
          "\r\n[Settings]\r\nx=1\r\n\r\n[Z]\r\n"},
         {"replace every copy by one where the first stood", dup,
-         [](IniDocument& d) { d.ReplaceSection("Brisko", {{"P1", "{a}"}, {"P2", "{c}"}}); },
+         [](IniDocument& d) {
+             d.ReplaceSection("Brisko", {{"P1", "{a}"}, {"P2", "{c}"}});
+         },
          "[Brisko]\r\nP1={a}\r\nP2={c}\r\n\r\n[Settings]\r\nx=1\r\n\r\n[Z]\r\n"},
-        {"replace an absent section: at the end", "[S]\nx=1", [](IniDocument& d) { d.ReplaceSection("B", {{"k", "v"}}); },
+        {"replace an absent section: at the end", "[S]\nx=1",
+         [](IniDocument& d) {
+             d.ReplaceSection("B", {{"k", "v"}});
+         },
          "[S]\nx=1\n[B]\nk=v\n"},
         {"replace with nothing removes it", "[S]\r\n[B]\r\nk=v\r\n",
          [](IniDocument& d) { d.ReplaceSection("B", {}); }, "[S]\r\n"},
         {"replace the last section of a file without a final line break", "[S]\r\n[B]\r\nk=v",
-         [](IniDocument& d) { d.ReplaceSection("B", {{"k", "w"}}); }, "[S]\r\n[B]\r\nk=w"},
-        {"remove a key", "[A]\r\nk=1\r\nj=2\r\nK=3\r\n[B]\r\nk=4\r\n", [](IniDocument& d) { d.RemoveKey("a", "k"); },
-         "[A]\r\nj=2\r\n[B]\r\nk=4\r\n"},
+         [](IniDocument& d) {
+             d.ReplaceSection("B", {{"k", "w"}});
+         },
+         "[S]\r\n[B]\r\nk=w"},
+        {"remove a key", "[A]\r\nk=1\r\nj=2\r\nK=3\r\n[B]\r\nk=4\r\n",
+         [](IniDocument& d) { d.RemoveKey("a", "k"); }, "[A]\r\nj=2\r\n[B]\r\nk=4\r\n"},
     });
 }
 
 TEST(IniDocumentReading, FollowsTheWindowsRules) {
-    const IniDocument doc(Bytes(
-        "top=0\r\n"
-        "\t[ Settings ] trailing\r\n"
-        "RealName = Ann Example \r\n"
-        "Quoted=\"  spaced  \"\r\n"
-        "Single='x'\r\n"
-        "Lone=\"\r\n"
-        "Mismatch=\"x'\r\n"
-        "Inline=a ;b\r\n"
-        "; comment=1\r\n"
-        "#hash=2\r\n"
-        "Empty=\r\n"
-        "Eq=a=b\r\n"
-        "Dup=first\r\n"
-        "dup=second\r\n"
-        "nokey\r\n"
-        "[settings]\r\n"
-        "Later=hidden\r\n"));
+    const IniDocument doc(
+        Bytes("top=0\r\n"
+              "\t[ Settings ] trailing\r\n"
+              "RealName = Ann Example \r\n"
+              "Quoted=\"  spaced  \"\r\n"
+              "Single='x'\r\n"
+              "Lone=\"\r\n"
+              "Mismatch=\"x'\r\n"
+              "Inline=a ;b\r\n"
+              "; comment=1\r\n"
+              "#hash=2\r\n"
+              "Empty=\r\n"
+              "Eq=a=b\r\n"
+              "Dup=first\r\n"
+              "dup=second\r\n"
+              "nokey\r\n"
+              "[settings]\r\n"
+              "Later=hidden\r\n"));
     const std::vector<std::pair<std::string, std::optional<std::string>>> expected = {
-        {"RealName", "Ann Example"}, {"Quoted", "  spaced  "}, {"Single", "x"}, {"Lone", "\""},
-        {"Mismatch", "\"x'"},        {"Inline", "a ;b"},       {"#hash", "2"},  {"Empty", ""},
-        {"Eq", "a=b"},               {"DUP", "first"},         {"top", std::nullopt},
-        {"; comment", std::nullopt}, {"Later", std::nullopt},  {"nokey", std::nullopt},
+        {"RealName", "Ann Example"},
+        {"Quoted", "  spaced  "},
+        {"Single", "x"},
+        {"Lone", "\""},
+        {"Mismatch", "\"x'"},
+        {"Inline", "a ;b"},
+        {"#hash", "2"},
+        {"Empty", ""},
+        {"Eq", "a=b"},
+        {"DUP", "first"},
+        {"top", std::nullopt},
+        {"; comment", std::nullopt},
+        {"Later", std::nullopt},
+        {"nokey", std::nullopt},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(doc.Value("SETTINGS", key), value) << key;
     EXPECT_EQ(doc.KeyNames("Settings"),
-              (std::vector<std::string>{"RealName", "Quoted", "Single", "Lone", "Mismatch", "Inline", "#hash",
-                                        "Empty", "Eq", "Dup", "dup"}));
+              (std::vector<std::string>{"RealName", "Quoted", "Single", "Lone", "Mismatch",
+                                        "Inline", "#hash", "Empty", "Eq", "Dup", "dup"}));
     EXPECT_TRUE(doc.KeyNames("Absent").empty());
     EXPECT_EQ(doc.KeysInEveryCopy("settings").back(), (KeyView{"Later", "hidden"}));
 }
@@ -141,11 +180,22 @@ TEST(IniDocumentReading, FollowsTheWindowsRules) {
 TEST(IniDocumentRefusals, NeverWritesWhatWouldNotReadBack) {
     const std::string before = "[A]\r\nk=1\r\n";
     const std::vector<std::function<void(IniDocument&)>> refused = {
-        Set("A", "k", "evil\r\nPOPAccount=x"), Set("A", "k", "a\nb"), Set("A", "k", Bytes("a\0b")),
-        Set("A", "", "v"), Set("A", "a=b", "v"), Set("A", "[x", "v"), Set("A", ";x", "v"),
-        Set("A", " x", "v"), Set("A", "x\t", "v"), Set("A", "x\ny", "v"),
-        Set("", "k", "v"), Set("A]", "k", "v"), Set(" A", "k", "v"),
-        [](IniDocument& d) { d.ReplaceSection("A", {{"ok", "v"}, {"bad\r", "v"}}); },
+        Set("A", "k", "evil\r\nPOPAccount=x"),
+        Set("A", "k", "a\nb"),
+        Set("A", "k", Bytes("a\0b")),
+        Set("A", "", "v"),
+        Set("A", "a=b", "v"),
+        Set("A", "[x", "v"),
+        Set("A", ";x", "v"),
+        Set("A", " x", "v"),
+        Set("A", "x\t", "v"),
+        Set("A", "x\ny", "v"),
+        Set("", "k", "v"),
+        Set("A]", "k", "v"),
+        Set(" A", "k", "v"),
+        [](IniDocument& d) {
+            d.ReplaceSection("A", {{"ok", "v"}, {"bad\r", "v"}});
+        },
     };
     for (const auto& edit : refused) {
         IniDocument doc(before);
@@ -157,16 +207,19 @@ TEST(IniDocumentRefusals, NeverWritesWhatWouldNotReadBack) {
         doc.SetValue("Settings", "RealName", "Evil\r\nPOPAccount=x");
     } catch (const IniRefusal& e) {
         EXPECT_STREQ(e.what(),
-                     "Cannot store the value of RealName in the settings file: it holds a line break or a zero "
+                     "Cannot store the value of RealName in the settings file: it holds a line "
+                     "break or a zero "
                      "character");
     }
 }
 
 TEST(IniDocumentRefusals, QuotedValuesReadBackExactly) {
-    for (const std::string value : {" x", "x ", "\tx", "\"q\"", "'q'", "\"\"", "\"", "'", "\"x'", "  ", "a\"b"}) {
+    for (const std::string value :
+         {" x", "x ", "\tx", "\"q\"", "'q'", "\"\"", "\"", "'", "\"x'", "  ", "a\"b"}) {
         IniDocument doc("[A]\r\n");
         doc.SetValue("A", "k", value);
-        EXPECT_EQ(IniDocument(doc.Bytes()).Value("A", "k"), value) << "[" << value << "] as " << doc.Bytes();
+        EXPECT_EQ(IniDocument(doc.Bytes()).Value("A", "k"), value)
+            << "[" << value << "] as " << doc.Bytes();
     }
 }
 

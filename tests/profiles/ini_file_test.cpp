@@ -29,10 +29,12 @@ struct stat Stat(const std::string& path) {
 // Runs `body` as an unprivileged user (nobody) when we are root, so that the kernel's
 // permission checks apply as they do for the program's real users. Gives body's result.
 int AsUnprivilegedUser(const std::function<int()>& body) {
-    if (::geteuid() != 0) return body();
+    if (::geteuid() != 0)
+        return body();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(99);
         ::_exit(body());
     }
     int status = 0;
@@ -46,7 +48,8 @@ void GiveToNobody(const std::string& path) {
     }
 }
 
-const std::string kIni = "[Settings]\r\nRealName=Ann\r\nPOPAccount=\r\n\r\n[Brisko]\r\nA=x\r\nB=\r\n";
+const std::string kIni =
+    "[Settings]\r\nRealName=Ann\r\nPOPAccount=\r\n\r\n[Brisko]\r\nA=x\r\nB=\r\n";
 
 TEST(IniFile, ReadsValuesKeysAndPairs) {
     TempDir dir;
@@ -82,10 +85,13 @@ TEST(IniFile, WritesOnlyWhatItIsAskedTo) {
     WriteBytes(path, kIni);
     IniFile ini(path);
     ini.PutValue("Settings", "ReturnAddress", "");
-    EXPECT_EQ(ReadBytes(path), "[Settings]\r\nRealName=Ann\r\nPOPAccount=\r\nReturnAddress=\r\n\r\n[Brisko]\r\nA=x\r\nB=\r\n");
+    EXPECT_EQ(ReadBytes(path),
+              "[Settings]\r\nRealName=Ann\r\nPOPAccount=\r\nReturnAddress=\r\n\r\n[Brisko]\r\nA="
+              "x\r\nB=\r\n");
     ini.DropSection("Brisko");
     ini.DropSection("Brisko");  // absent: succeeds, changes nothing
-    EXPECT_EQ(ReadBytes(path), "[Settings]\r\nRealName=Ann\r\nPOPAccount=\r\nReturnAddress=\r\n\r\n");
+    EXPECT_EQ(ReadBytes(path),
+              "[Settings]\r\nRealName=Ann\r\nPOPAccount=\r\nReturnAddress=\r\n\r\n");
 
     // Several changes, one write; a write that changes nothing leaves the file alone.
     const ino_t before = Stat(path).st_ino;
@@ -98,7 +104,8 @@ TEST(IniFile, WritesOnlyWhatItIsAskedTo) {
         d.SetValue("Settings", "RealName", "Bob");
         d.SetValue("Settings", "POPAccount", "bob");
     });
-    EXPECT_EQ(ReadBytes(path), "[Settings]\r\nRealName=Bob\r\nPOPAccount=bob\r\nReturnAddress=\r\n\r\n");
+    EXPECT_EQ(ReadBytes(path),
+              "[Settings]\r\nRealName=Bob\r\nPOPAccount=bob\r\nReturnAddress=\r\n\r\n");
     EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"e.ini"});
 }
 
@@ -183,7 +190,8 @@ TEST(IniFileFailures, AnUnreadableFileReadsAsEmptyButIsNeverOverwritten) {
     GiveToNobody(dir.path());
     const int result = AsUnprivilegedUser([&] {
         IniFile ini(path);
-        if (ini.GetValue("Settings", "RealName", "dflt") != "dflt") return 1;
+        if (ini.GetValue("Settings", "RealName", "dflt") != "dflt")
+            return 1;
         try {
             ini.PutValue("Settings", "RealName", "Bob");
             return 2;
@@ -263,7 +271,8 @@ TEST(IniFileSaving, WithoutRoomForATemporaryFileAWritableFileIsWrittenInPlace) {
         return 0;
     });
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(ReadBytes(path), "[Settings]\r\nRealName=Bob\r\nPOPAccount=\r\n\r\n[Brisko]\r\nA=x\r\nB=\r\n");
+    EXPECT_EQ(ReadBytes(path),
+              "[Settings]\r\nRealName=Bob\r\nPOPAccount=\r\n\r\n[Brisko]\r\nA=x\r\nB=\r\n");
     EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"e.ini"});
 }
 

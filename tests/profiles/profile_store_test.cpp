@@ -72,8 +72,10 @@ TEST(ProfileStore, SavedTablesLoadBackLineForLine) {
     StringList table = TableOf({"Work={A},{a},{a@x},{pw}", "Home={B},{b},{b@y},{}"});
     table.AddLine("Profile 3={C},{c},{c@z},{" + std::string(5000, 'p') + "}");
     SaveProfiles(path, table);
-    EXPECT_EQ(ReadBytes(path), "[Brisko]\r\nWork={A},{a},{a@x},{pw}\r\nHome={B},{b},{b@y},{}\r\nProfile 3={C},{c},{c@z},{" +
-                                   std::string(5000, 'p') + "}\r\n\r\n" + kClient);
+    EXPECT_EQ(ReadBytes(path),
+              "[Brisko]\r\nWork={A},{a},{a@x},{pw}\r\nHome={B},{b},{b@y},{}\r\nProfile "
+              "3={C},{c},{c@z},{" +
+                  std::string(5000, 'p') + "}\r\n\r\n" + kClient);
     const Loaded l = Load(path);
     EXPECT_EQ(Lines(*l.table), Lines(table));
     EXPECT_EQ(l.names, (std::vector<std::string>{"Work", "Home", "Profile 3"}));
@@ -89,9 +91,10 @@ TEST(ProfileStore, LoadingLosesAndMergesNothing) {
     const Loaded l = Load(path);
     // Every copy of the section, in file order; a repeated name gets a free number, one
     // that no later key holds either; an empty value holds no identity.
-    EXPECT_EQ(Lines(*l.table), (std::vector<std::string>{"Work={A}", "work (3)={B}", "WORK (2)={C}", "Home={D}",
-                                                          "Work (4)={E}"}));
-    EXPECT_EQ(l.names, (std::vector<std::string>{"Work", "work (3)", "WORK (2)", "Home", "Work (4)"}));
+    EXPECT_EQ(Lines(*l.table), (std::vector<std::string>{"Work={A}", "work (3)={B}", "WORK (2)={C}",
+                                                         "Home={D}", "Work (4)={E}"}));
+    EXPECT_EQ(l.names,
+              (std::vector<std::string>{"Work", "work (3)", "WORK (2)", "Home", "Work (4)"}));
 
     // Saving writes them all as one section where the first copy stood.
     SaveProfiles(path, *l.table);
@@ -157,7 +160,8 @@ TEST(ProfileStoreCrash, AKilledSaveLeavesTheOldOrTheNewFile) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
         const std::string now = ReadBytes(path);
-        ASSERT_TRUE(now == bytesA || now == bytesB) << "after kill " << kills << ": " << now.size() << " bytes";
+        ASSERT_TRUE(now == bytesA || now == bytesB)
+            << "after kill " << kills << ": " << now.size() << " bytes";
     }
 }
 

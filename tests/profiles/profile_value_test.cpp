@@ -37,7 +37,8 @@ TEST(ProfileField, TakesFieldsOutOfValuesOfEveryShape) {
     };
     for (const auto& c : cases) {
         for (int n = 1; n <= 4; ++n)
-            EXPECT_EQ(ProfileField(n, c.value), c.fields[n - 1]) << "value [" << c.value << "] field " << n;
+            EXPECT_EQ(ProfileField(n, c.value), c.fields[n - 1])
+                << "value [" << c.value << "] field " << n;
     }
 }
 

@@ -83,11 +83,11 @@ TEST(SameName, FoldsAsciiAndWindows1252LettersOnly) {
         {"Profile 1", "PROFILE 1", true},
         {"abc", "abd", false},
         {"abc", "abcd", false},
-        {"\xC0\xC9\xDE", "\xE0\xE9\xFE", true},  // À É Þ with à é þ
-        {"\xD7", "\xF7", false},                 // × and ÷ are no pair
+        {"\xC0\xC9\xDE", "\xE0\xE9\xFE", true},          // À É Þ with à é þ
+        {"\xD7", "\xF7", false},                         // × and ÷ are no pair
         {"\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF", true},  // Š Œ Ž Ÿ
-        {"\xDF", "\xFF", false},                 // ß has no capital here
-        {"[", "{", false},                       // 0x5B and 0x7B are no letters
+        {"\xDF", "\xFF", false},                         // ß has no capital here
+        {"[", "{", false},                               // 0x5B and 0x7B are no letters
         {"@", "`", false},
     };
     for (const auto& c : cases) {

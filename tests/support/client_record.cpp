@@ -12,12 +12,15 @@ std::map<std::string, std::string> ReadClientRecord(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     for (std::string line; std::getline(in, line);) {
         const auto eq = line.find('=');
-        if (eq != std::string::npos) record[line.substr(0, eq)] = line.substr(eq + 1);
+        if (eq != std::string::npos)
+            record[line.substr(0, eq)] = line.substr(eq + 1);
     }
     return record;
 }
 
-bool ProcessExists(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool ProcessExists(long pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
 
 bool IsZombie(long pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

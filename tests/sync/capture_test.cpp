@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "profiles/ini_errors.h"
-#include "sync/profile_sync.h"
 #include "support/temp_dir.h"
+#include "sync/profile_sync.h"
 
 namespace brisko {
 namespace {
@@ -29,7 +29,9 @@ struct RecordedView : ProfileView {
 const std::string kHead = "; written by the mail client\r\n[Settings]\r\n";
 const std::string kTail = "CheckMail=10\r\n\r\n[Personalities]\r\nx=1\r\n";
 
-std::string Settings(const std::string& identityLines) { return kHead + identityLines + kTail; }
+std::string Settings(const std::string& identityLines) {
+    return kHead + identityLines + kTail;
+}
 
 struct CaptureCase {
     const char* what;
@@ -41,57 +43,95 @@ struct CaptureCase {
 };
 
 TEST(Capture, MatchesStoresAppliesAndUpdates) {
-    const std::string ann = "RealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=client-pw\r\n";
+    const std::string ann =
+        "RealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=client-pw\r\n";
     const std::string three =
-        "[Brisko]\r\nWork={Ann},{ann},{ann@x},{stored-pw}\r\nHome={Bo},{bo},{bo@y},{}\r\nClub={Cy},{cy},{cy@z},{}\r\n";
+        "[Brisko]\r\nWork={Ann},{ann},{ann@x},{stored-pw}\r\nHome={Bo},{bo},{bo@y},{}\r\nClub={Cy},"
+        "{cy},{cy@z},{}\r\n";
     const std::vector<CaptureCase> cases = {
-        {"no section and no Settings", "[Other]\r\nx=1\r\n", CaptureTrigger::Activation,
-         "[Other]\r\nx=1\r\n[Brisko]\r\nProfile 1={},{},{},{}\r\n", 0, {"Profile 1"}},
-        {"missing file's worth of nothing, on the button", "", CaptureTrigger::Button,
-         "[Brisko]\r\nProfile 1={},{},{},{}\r\n", 0, {"Profile 1"}},
-        {"a filled Settings and no section", Settings(ann), CaptureTrigger::Activation,
-         Settings(ann) + "[Brisko]\r\nProfile 1={Ann},{ann},{ann@x},{client-pw}\r\n", 0, {"Profile 1"}},
+        {"no section and no Settings",
+         "[Other]\r\nx=1\r\n",
+         CaptureTrigger::Activation,
+         "[Other]\r\nx=1\r\n[Brisko]\r\nProfile 1={},{},{},{}\r\n",
+         0,
+         {"Profile 1"}},
+        {"missing file's worth of nothing, on the button",
+         "",
+         CaptureTrigger::Button,
+         "[Brisko]\r\nProfile 1={},{},{},{}\r\n",
+         0,
+         {"Profile 1"}},
+        {"a filled Settings and no section",
+         Settings(ann),
+         CaptureTrigger::Activation,
+         Settings(ann) + "[Brisko]\r\nProfile 1={Ann},{ann},{ann@x},{client-pw}\r\n",
+         0,
+         {"Profile 1"}},
         {"three profiles and an unmatched identity",
-         three + Settings("RealName=Dee\r\nPOPAccount=dee\r\nReturnAddress=dee@w\r\n"), CaptureTrigger::Activation,
+         three + Settings("RealName=Dee\r\nPOPAccount=dee\r\nReturnAddress=dee@w\r\n"),
+         CaptureTrigger::Activation,
          three.substr(0, three.size()) + "Profile 4={Dee},{dee},{dee@w},{}\r\n" +
              Settings("RealName=Dee\r\nPOPAccount=dee\r\nReturnAddress=dee@w\r\n"),
-         3, {"Work", "Home", "Club", "Profile 4"}},
-        {"a match on activation: the client gets the stored password", three + Settings(ann),
+         3,
+         {"Work", "Home", "Club", "Profile 4"}},
+        {"a match on activation: the client gets the stored password",
+         three + Settings(ann),
          CaptureTrigger::Activation,
-         three + Settings("RealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=stored-pw\r\n"), 0,
+         three + Settings("RealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@"
+                          "x\r\nSavePasswordText=stored-pw\r\n"),
+         0,
          {"Work", "Home", "Club"}},
-        {"a match on the button: the profile gets the client's password", three + Settings(ann),
+        {"a match on the button: the profile gets the client's password",
+         three + Settings(ann),
          CaptureTrigger::Button,
-         "[Brisko]\r\nWork={Ann},{ann},{ann@x},{client-pw}\r\nHome={Bo},{bo},{bo@y},{}\r\nClub={Cy},{cy},{cy@z},{}\r\n" +
+         "[Brisko]\r\nWork={Ann},{ann},{ann@x},{client-pw}\r\nHome={Bo},{bo},{bo@y},{}\r\nClub={Cy}"
+         ",{cy},{cy@z},{}\r\n" +
              Settings(ann),
-         0, {"Work", "Home", "Club"}},
+         0,
+         {"Work", "Home", "Club"}},
         {"several matches: the last wins",
-         "[Brisko]\r\nA={Ann},{ann},{ann@x},{1}\r\nB={Bo},{},{},{}\r\nC={Ann},{ann},{ann@x},{3}\r\n" + Settings(ann),
+         "[Brisko]\r\nA={Ann},{ann},{ann@x},{1}\r\nB={Bo},{},{},{}\r\nC={Ann},{ann},{ann@x},{3}"
+         "\r\n" +
+             Settings(ann),
          CaptureTrigger::Activation,
-         "[Brisko]\r\nA={Ann},{ann},{ann@x},{1}\r\nB={Bo},{},{},{}\r\nC={Ann},{ann},{ann@x},{3}\r\n" +
-             Settings("RealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=3\r\n"),
-         2, {"A", "B", "C"}},
-        {"letter case counts in the match", "[Brisko]\r\nWork={ann},{ann},{ann@x},{}\r\n" + Settings(ann),
+         "[Brisko]\r\nA={Ann},{ann},{ann@x},{1}\r\nB={Bo},{},{},{}\r\nC={Ann},{ann},{ann@x},{3}"
+         "\r\n" +
+             Settings(
+                 "RealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=3\r\n"),
+         2,
+         {"A", "B", "C"}},
+        {"letter case counts in the match",
+         "[Brisko]\r\nWork={ann},{ann},{ann@x},{}\r\n" + Settings(ann),
          CaptureTrigger::Activation,
-         "[Brisko]\r\nWork={ann},{ann},{ann@x},{}\r\nProfile 2={Ann},{ann},{ann@x},{client-pw}\r\n" + Settings(ann), 1,
+         "[Brisko]\r\nWork={ann},{ann},{ann@x},{}\r\nProfile "
+         "2={Ann},{ann},{ann@x},{client-pw}\r\n" +
+             Settings(ann),
+         1,
          {"Work", "Profile 2"}},
         {"fewer than three fields match absent keys and are applied as empty ones",
-         "[Brisko]\r\nShort={Ann},{ann}\r\n" + Settings("RealName=Ann\r\nPOPAccount=ann\r\n"), CaptureTrigger::Activation,
-         "[Brisko]\r\nShort={Ann},{ann}\r\n" +
-             kHead + "RealName=Ann\r\nPOPAccount=ann\r\nCheckMail=10\r\nReturnAddress=\r\nSavePasswordText=\r\n" +
+         "[Brisko]\r\nShort={Ann},{ann}\r\n" + Settings("RealName=Ann\r\nPOPAccount=ann\r\n"),
+         CaptureTrigger::Activation,
+         "[Brisko]\r\nShort={Ann},{ann}\r\n" + kHead +
+             "RealName=Ann\r\nPOPAccount=ann\r\nCheckMail=10\r\nReturnAddress=\r\nSavePasswordText="
+             "\r\n" +
              "\r\n[Personalities]\r\nx=1\r\n",
-         0, {"Short"}},
+         0,
+         {"Short"}},
         {"the next free name when Profile N is taken",
-         "[Brisko]\r\nprofile 3={x},{},{},{}\r\nA={y},{},{},{}\r\n" + Settings(ann), CaptureTrigger::Button,
-         "[Brisko]\r\nprofile 3={x},{},{},{}\r\nA={y},{},{},{}\r\nProfile 4={Ann},{ann},{ann@x},{client-pw}\r\n" +
+         "[Brisko]\r\nprofile 3={x},{},{},{}\r\nA={y},{},{},{}\r\n" + Settings(ann),
+         CaptureTrigger::Button,
+         "[Brisko]\r\nprofile 3={x},{},{},{}\r\nA={y},{},{},{}\r\nProfile "
+         "4={Ann},{ann},{ann@x},{client-pw}\r\n" +
              Settings(ann),
-         2, {"profile 3", "A", "Profile 4"}},
+         2,
+         {"profile 3", "A", "Profile 4"}},
     };
     for (const auto& c : cases) {
         TempDir dir;
         Session session;
         session.paths.clientIniPath = dir.File("EUDORA.INI");
-        if (!c.before.empty()) WriteBytes(session.paths.clientIniPath, c.before);
+        if (!c.before.empty())
+            WriteBytes(session.paths.clientIniPath, c.before);
         RecordedView view;
         Capture(session, c.trigger, view);
         EXPECT_EQ(ReadBytes(session.paths.clientIniPath), c.after) << c.what;
@@ -107,13 +147,17 @@ TEST(Capture, TheShownProfileNeverIncludesThePassword) {
     TempDir dir;
     Session session;
     session.paths.clientIniPath = dir.File("EUDORA.INI");
-    WriteBytes(session.paths.clientIniPath, Settings("RealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=a@x\r\nSavePasswordText=secret\r\n"));
+    WriteBytes(
+        session.paths.clientIniPath,
+        Settings(
+            "RealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=a@x\r\nSavePasswordText=secret\r\n"));
     RecordedView view;
     Capture(session, CaptureTrigger::Activation, view);
     EXPECT_EQ(view.shown.realName, "Ann");
     EXPECT_EQ(view.shown.popAccount, "ann");
     EXPECT_EQ(view.shown.returnAddress, "a@x");
-    for (const std::string* s : {&view.shown.name, &view.shown.realName, &view.shown.popAccount, &view.shown.returnAddress})
+    for (const std::string* s : {&view.shown.name, &view.shown.realName, &view.shown.popAccount,
+                                 &view.shown.returnAddress})
         EXPECT_EQ(s->find("secret"), std::string::npos);
 }
 
@@ -122,8 +166,8 @@ TEST(Capture, RefusesAnIdentityAProfileCannotHold) {
         TempDir dir;
         Session session;
         session.paths.clientIniPath = dir.File("EUDORA.INI");
-        const std::string before =
-            "[Brisko]\r\nW={x},{y},{z},{}\r\n" + Settings("RealName=Ann},{Evil\r\nPOPAccount=ann\r\n");
+        const std::string before = "[Brisko]\r\nW={x},{y},{z},{}\r\n" +
+                                   Settings("RealName=Ann},{Evil\r\nPOPAccount=ann\r\n");
         WriteBytes(session.paths.clientIniPath, before);
         RecordedView view;
         try {
@@ -161,9 +205,12 @@ TEST(ApplyProfile, WritesAllFourKeysOrNone) {
         std::string identity;  // the four keys as written
     };
     const std::vector<Case> cases = {
-        {"four fields", "P={A},{B},{C},{D}", "RealName=A\r\nPOPAccount=B\r\nReturnAddress=C\r\nSavePasswordText=D\r\n"},
-        {"two fields", "P={A},{B}", "RealName=A\r\nPOPAccount=B\r\nReturnAddress=\r\nSavePasswordText=\r\n"},
-        {"no brace at all", "P=plain", "RealName=\r\nPOPAccount=\r\nReturnAddress=\r\nSavePasswordText=\r\n"},
+        {"four fields", "P={A},{B},{C},{D}",
+         "RealName=A\r\nPOPAccount=B\r\nReturnAddress=C\r\nSavePasswordText=D\r\n"},
+        {"two fields", "P={A},{B}",
+         "RealName=A\r\nPOPAccount=B\r\nReturnAddress=\r\nSavePasswordText=\r\n"},
+        {"no brace at all", "P=plain",
+         "RealName=\r\nPOPAccount=\r\nReturnAddress=\r\nSavePasswordText=\r\n"},
         {"blank-edged field quoted so it reads back", "P={ A},{B},{C},{D}",
          "RealName=\" A\"\r\nPOPAccount=B\r\nReturnAddress=C\r\nSavePasswordText=D\r\n"},
     };

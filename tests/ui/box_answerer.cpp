@@ -15,25 +15,39 @@ BoxAnswerer::BoxAnswerer(Answer answer) : answer_(answer) {
 
 void BoxAnswerer::Poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
+    if (!box || !box->isVisible())
+        return;
     Box seen{box->windowTitle(), box->text(), box->icon(), {}, {}};
     QList<QAbstractButton*> buttons = box->buttons();
     // Screen order: left to right as laid out.
-    std::sort(buttons.begin(), buttons.end(),
-              [](QAbstractButton* a, QAbstractButton* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+    std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+        return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+    });
     for (QAbstractButton* b : buttons) seen.buttons << b->text();
-    if (box->defaultButton()) seen.defaultButton = box->defaultButton()->text();
+    if (box->defaultButton())
+        seen.defaultButton = box->defaultButton()->text();
     boxes << seen;
     auto click = [&](const QString& text) {
         for (QAbstractButton* b : buttons)
-            if (b->text() == text) b->click();
+            if (b->text() == text)
+                b->click();
     };
     switch (answer_) {
-        case Answer::Ok: click(QStringLiteral("OK")); break;
-        case Answer::Cancel: click(QStringLiteral("Cancel")); break;
-        case Answer::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
-        case Answer::Enter: QTest::keyClick(box, Qt::Key_Return); break;
-        case Answer::CloseBox: box->close(); break;
+        case Answer::Ok:
+            click(QStringLiteral("OK"));
+            break;
+        case Answer::Cancel:
+            click(QStringLiteral("Cancel"));
+            break;
+        case Answer::Escape:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        case Answer::Enter:
+            QTest::keyClick(box, Qt::Key_Return);
+            break;
+        case Answer::CloseBox:
+            box->close();
+            break;
     }
 }
 

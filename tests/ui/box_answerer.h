@@ -15,7 +15,7 @@ public:
         QString title;
         QString text;
         QMessageBox::Icon icon;
-        QStringList buttons;      // in their order on the screen
+        QStringList buttons;  // in their order on the screen
         QString defaultButton;
     };
 

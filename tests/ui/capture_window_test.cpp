@@ -8,10 +8,10 @@
 
 #include "box_answerer.h"
 #include "ui/appearance.h"
+#include "ui/name_box.h"
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
 #include "ui/windows1252.h"
-#include "ui/name_box.h"
 #include "window_fixture.h"
 
 using namespace brisko;
@@ -47,14 +47,19 @@ private slots:
         QCOMPARE(window->Edit2->text(), QStringLiteral("Ann Example"));
         QCOMPARE(window->Edit3->text(), QStringLiteral("ann@pop"));
         QCOMPARE(window->Edit4->text(), QStringLiteral("ann@example.org"));
-        for (QLineEdit* box : window->findChildren<QLineEdit*>()) QVERIFY(!box->text().contains("s3cret"));
-        QCOMPARE(folder.IniBytes(),
-                 kSettings + "[Brisko]\r\nProfile 1={Ann Example},{ann@pop},{ann@example.org},{s3cret}\r\n");
+        for (QLineEdit* box : window->findChildren<QLineEdit*>())
+            QVERIFY(!box->text().contains("s3cret"));
+        QCOMPARE(
+            folder.IniBytes(),
+            kSettings +
+                "[Brisko]\r\nProfile 1={Ann Example},{ann@pop},{ann@example.org},{s3cret}\r\n");
     }
 
     void onlyTheFirstActivationCaptures() {
-        test::MailFolder folder("[Brisko]\r\nWork={Ann Example},{ann@pop},{ann@example.org},{stored}\r\nHome={B},{b},{b},{}\r\n" +
-                                kSettings);
+        test::MailFolder folder(
+            "[Brisko]\r\nWork={Ann "
+            "Example},{ann@pop},{ann@example.org},{stored}\r\nHome={B},{b},{b},{}\r\n" +
+            kSettings);
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
         QCOMPARE(window->ProfileList->currentRow(), 0);
@@ -81,18 +86,23 @@ private slots:
         QTest::mouseClick(window->GetCurrent, Qt::LeftButton);
         QCOMPARE(Entries(window->ProfileList), QStringList{"Profile 1"});
         QCOMPARE(window->Edit2->text(), QStringLiteral("Someone Else"));
-        QCOMPARE(folder.IniBytes(), "[Settings]\r\nRealName=Someone Else\r\n[Brisko]\r\nProfile 1={Someone Else},{},{},{}\r\n");
+        QCOMPARE(folder.IniBytes(),
+                 "[Settings]\r\nRealName=Someone Else\r\n[Brisko]\r\nProfile 1={Someone "
+                 "Else},{},{},{}\r\n");
     }
 
     void theButtonUpdatesAMatchFromTheClient() {
-        const std::string section = "[Brisko]\r\nWork={Ann Example},{ann@pop},{ann@example.org},{old}\r\n";
+        const std::string section =
+            "[Brisko]\r\nWork={Ann Example},{ann@pop},{ann@example.org},{old}\r\n";
         test::MailFolder folder(section + kSettings);
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
-        test::WriteBytes(folder.IniPath(), section + kSettings);  // the client set its own password again
+        test::WriteBytes(folder.IniPath(),
+                         section + kSettings);  // the client set its own password again
         QTest::mouseClick(window->GetCurrent, Qt::LeftButton);
-        QCOMPARE(folder.IniBytes(),
-                 "[Brisko]\r\nWork={Ann Example},{ann@pop},{ann@example.org},{s3cret}\r\n" + kSettings);
+        QCOMPARE(
+            folder.IniBytes(),
+            "[Brisko]\r\nWork={Ann Example},{ann@pop},{ann@example.org},{s3cret}\r\n" + kSettings);
         QCOMPARE(window->ProfileList->currentRow(), 0);
     }
 
@@ -136,7 +146,8 @@ private slots:
         test::MailFolder folder("[Settings]\r\nRealName=J\xF6rg \x80 \x9F\x81\r\n");
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
-        QCOMPARE(window->Edit2->text(), QString::fromUtf8("J\xC3\xB6rg \xE2\x82\xAC \xC5\xB8") + QChar(0x81));
+        QCOMPARE(window->Edit2->text(),
+                 QString::fromUtf8("J\xC3\xB6rg \xE2\x82\xAC \xC5\xB8") + QChar(0x81));
     }
 
     void windows1252GivesEveryByteBack() {

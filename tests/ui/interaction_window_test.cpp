@@ -10,12 +10,12 @@
 
 #include "box_answerer.h"
 #include "profiles/ini_document.h"
+#include "stand_in_client.h"
 #include "support/client_record.h"
 #include "ui/appearance.h"
 #include "ui/name_box.h"
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
-#include "stand_in_client.h"
 #include "window_fixture.h"
 
 using namespace brisko;
@@ -24,11 +24,14 @@ using Answer = test::BoxAnswerer::Answer;
 namespace {
 
 const std::string kSettings =
-    "[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=pw-a\r\nOther=1\r\n\r\n";
+    "[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=pw-"
+    "a\r\nOther=1\r\n\r\n";
 const std::string kProfiles =
-    "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},{cy@z},{}\r\n";
+    "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},"
+    "{cy@z},{}\r\n";
 
-// The client identity the settings file holds, as "RealName/POPAccount/ReturnAddress/SavePasswordText".
+// The client identity the settings file holds, as
+// "RealName/POPAccount/ReturnAddress/SavePasswordText".
 QString Identity(const test::MailFolder& folder) {
     const IniDocument doc(folder.IniBytes());
     QStringList values;
@@ -37,7 +40,9 @@ QString Identity(const test::MailFolder& folder) {
     return values.join('/');
 }
 
-std::string Section(const std::string& lines) { return "[Brisko]\r\n" + lines; }
+std::string Section(const std::string& lines) {
+    return "[Brisko]\r\n" + lines;
+}
 
 QStringList Entries(const ProfileListBox* list) {
     QStringList entries;
@@ -45,7 +50,9 @@ QStringList Entries(const ProfileListBox* list) {
     return entries;
 }
 
-QPoint RowCenter(const ProfileListBox* list, int row) { return list->visualItemRect(list->item(row)).center(); }
+QPoint RowCenter(const ProfileListBox* list, int row) {
+    return list->visualItemRect(list->item(row)).center();
+}
 
 using Client = test::StandInClient;
 
@@ -75,7 +82,8 @@ class InteractionWindowTest : public QObject {
         const QPoint end = target->mapTo(window.get(), target->rect().center());
         QTest::mouseMove(window.get(), end);
 
-        if (beforeRelease) beforeRelease();
+        if (beforeRelease)
+            beforeRelease();
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, end);
     }
 
@@ -95,13 +103,14 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));
         QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
         QCOMPARE(folder->IniBytes(),
-                 "[Settings]\r\nRealName=Bo\r\nPOPAccount=bo\r\nReturnAddress=bo@y\r\nSavePasswordText=pw-b\r\nOther=1\r\n\r\n" +
+                 "[Settings]\r\nRealName=Bo\r\nPOPAccount=bo\r\nReturnAddress=bo@"
+                 "y\r\nSavePasswordText=pw-b\r\nOther=1\r\n\r\n" +
                      kProfiles);
         const struct {
             Qt::Key key;
             const char* identity;
-        } keys[] = {{Qt::Key_Down, "Cy/cy/cy@z/"},      {Qt::Key_Home, "Ann/ann/ann@x/pw-a"},
-                    {Qt::Key_End, "Cy/cy/cy@z/"},       {Qt::Key_Up, "Bo/bo/bo@y/pw-b"},
+        } keys[] = {{Qt::Key_Down, "Cy/cy/cy@z/"},          {Qt::Key_Home, "Ann/ann/ann@x/pw-a"},
+                    {Qt::Key_End, "Cy/cy/cy@z/"},           {Qt::Key_Up, "Bo/bo/bo@y/pw-b"},
                     {Qt::Key_PageUp, "Ann/ann/ann@x/pw-a"}, {Qt::Key_PageDown, "Cy/cy/cy@z/"}};
         for (const auto& k : keys) {
             QTest::keyClick(list, k.key);
@@ -147,9 +156,11 @@ private slots:
         Open();
         test::BoxAnswerer boxes(Answer::Cancel);
         Client client(*folder, "none");
-        const std::string profiles = Section("Work={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},{cy@z},{}\r\n");
-        for (QWidget* target : std::initializer_list<QWidget*>{list, window->Label1, window->Edit2, window->Exit,
-                                                               window->Edit1}) {
+        const std::string profiles = Section(
+            "Work={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},{cy@"
+            "z},{}\r\n");
+        for (QWidget* target : std::initializer_list<QWidget*>{list, window->Label1, window->Edit2,
+                                                               window->Exit, window->Edit1}) {
             test::WriteBytes(folder->IniPath(), kSettings + kProfiles);
             DragTo(1, target, [&] {
                 QVERIFY(QGuiApplication::overrideCursor());
@@ -160,12 +171,12 @@ private slots:
             QVERIFY(window->isVisible());
         }
         // Over a button that takes the drop the pointer says so; a disabled one takes none.
-        DragTo(0, window->GetCurrent, [&] {
-            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::DragMoveCursor);
-        });
+        DragTo(0, window->GetCurrent,
+               [&] { QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::DragMoveCursor); });
         QCOMPARE(boxes.boxes.size(), 1);  // the delete question, answered Cancel
         window->Exec->setEnabled(false);
-        DragTo(0, window->Exec, [&] { QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ForbiddenCursor); });
+        DragTo(0, window->Exec,
+               [&] { QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ForbiddenCursor); });
         window->Exec->setEnabled(true);
 
         // Less than 5 pixels: a plain click.
@@ -204,7 +215,8 @@ private slots:
         QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
         QCOMPARE(window->Edit2->text(), QStringLiteral("Bo"));
         const std::string afterDelete =
-            "[Settings]\r\nRealName=Bo\r\nPOPAccount=bo\r\nReturnAddress=bo@y\r\nSavePasswordText=pw-b\r\nOther=1\r\n\r\n" +
+            "[Settings]\r\nRealName=Bo\r\nPOPAccount=bo\r\nReturnAddress=bo@y\r\nSavePasswordText="
+            "pw-b\r\nOther=1\r\n\r\n" +
             Section("Work={Ann},{ann},{ann@x},{pw-a}\r\nClub={Cy},{cy},{cy@z},{}\r\n");
         QCOMPARE(folder->IniBytes(), afterDelete);
 
@@ -221,9 +233,12 @@ private slots:
         const std::string before = folder->IniBytes();
         ::chmod(folder->IniPath().c_str(), 0444);
         test::BoxAnswerer boxes(Answer::Ok);
-        DragTo(0, window->GetCurrent);  // Work is the client's identity already: the press writes nothing
+        DragTo(
+            0,
+            window->GetCurrent);  // Work is the client's identity already: the press writes nothing
         QTRY_COMPARE(boxes.boxes.size(), 2);
-        QCOMPARE(boxes.boxes[1].text, QString::fromStdString("Unable to write to " + folder->IniPath() + "."));
+        QCOMPARE(boxes.boxes[1].text,
+                 QString::fromStdString("Unable to write to " + folder->IniPath() + "."));
         QCOMPARE(Entries(list), (QStringList{"Work", "Home", "Club"}));
         QCOMPARE(window->session().profileTable->LineCount(), 3);
         QCOMPARE(folder->IniBytes(), before);
@@ -245,7 +260,9 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("xyz"));
 
         QTest::keyClick(box, Qt::Key_Return);
-        QCOMPARE(folder->IniBytes(), kSettings + Section("xyz={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},{cy@z},{}\r\n"));
+        QCOMPARE(folder->IniBytes(),
+                 kSettings + Section("xyz={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-"
+                                     "b}\r\nClub={Cy},{cy},{cy@z},{}\r\n"));
         QCOMPARE(QApplication::focusWidget(), window->Exec);
         QCOMPARE(Entries(list), (QStringList{"xyz", "Home", "Club"}));
 
@@ -299,7 +316,7 @@ private slots:
         QTest::mouseClick(window->Edit1, Qt::LeftButton);
         window->Edit1->selectAll();
         QTest::keyClicks(window->Edit1, "Lost");
-        window->close();  // the close box: the typed name is not stored
+        window->close();                          // the close box: the typed name is not stored
         QTest::keyClicks(window->Edit1, "more");  // typed ahead of the end: reaches nothing
         QCOMPARE(folder->IniBytes(), kSettings + kProfiles);
 
@@ -330,8 +347,10 @@ private slots:
             QTest::keyClicks(window->Edit1, "Home2");
             QTest::keyClick(window->Edit1, Qt::Key_Return);
             QTRY_COMPARE(boxes.boxes.size(), 1);
-            QCOMPARE(boxes.boxes.first().text, QStringLiteral("Cannot focus a disabled or invisible window."));
-            QVERIFY(folder->IniBytes().find("\r\nHome2={Bo}") != std::string::npos);  // stored before the error
+            QCOMPARE(boxes.boxes.first().text,
+                     QStringLiteral("Cannot focus a disabled or invisible window."));
+            QVERIFY(folder->IniBytes().find("\r\nHome2={Bo}") !=
+                    std::string::npos);                      // stored before the error
             QCOMPARE(window->focusWidget(), window->Edit1);  // the focus stayed in the name box
 
             Client second(*folder, "2");

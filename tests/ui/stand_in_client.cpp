@@ -14,31 +14,42 @@ StandInClient::StandInClient(const MailFolder& folder, const std::string& tag)
 }
 
 StandInClient::~StandInClient() {
-    if (!Started()) return;
+    if (!Started())
+        return;
     Stop();
     const long pid = Pid();
     (void)QTest::qWaitFor([pid] { return !ProcessExists(pid); }, 5000);
 }
 
-bool StandInClient::Started() const { return Exists(record_); }
+bool StandInClient::Started() const {
+    return Exists(record_);
+}
 
 bool StandInClient::WaitStarted() const {
     return QTest::qWaitFor([this] { return Started(); }, 10000);
 }
 
-void StandInClient::Stop() const { WriteBytes(stop_, ""); }
+void StandInClient::Stop() const {
+    WriteBytes(stop_, "");
+}
 
-std::map<std::string, std::string> StandInClient::Record() const { return ReadClientRecord(record_); }
+std::map<std::string, std::string> StandInClient::Record() const {
+    return ReadClientRecord(record_);
+}
 
-long StandInClient::Pid() const { return std::stol(Record()["pid"]); }
+long StandInClient::Pid() const {
+    return std::stol(Record()["pid"]);
+}
 
 void StandInClient::StopOnceStarted(QObject* context, std::function<void()> during) const {
     auto* poll = new QTimer(context);
     QObject::connect(poll, &QTimer::timeout, context, [this, poll, during] {
-        if (!Started()) return;
+        if (!Started())
+            return;
         poll->stop();
         poll->deleteLater();
-        if (during) during();
+        if (during)
+            during();
         Stop();
     });
     poll->start(5);

@@ -10,7 +10,8 @@ namespace brisko::test {
 
 MailFolder::MailFolder(const std::string& iniBytes, const std::string& folderName)
     : path_(folderName.empty() ? dir_.path() : dir_.File(folderName)) {
-    if (!folderName.empty()) ::mkdir(path_.c_str(), 0755);
+    if (!folderName.empty())
+        ::mkdir(path_.c_str(), 0755);
     if (::symlink(STAND_IN_CLIENT, ExePath().c_str()) != 0)
         throw std::runtime_error("cannot link the stand-in client");
     WriteBytes(IniPath(), iniBytes);
@@ -22,14 +23,16 @@ StartInput MailFolder::Input() const {
 
 std::unique_ptr<TBriskoForm> MailFolder::MakeWindow() const {
     auto window = std::make_unique<TBriskoForm>(Input());
-    if (!window->StartedWell()) throw std::runtime_error("the window did not start");
+    if (!window->StartedWell())
+        throw std::runtime_error("the window did not start");
     return window;
 }
 
 void ShowAndActivate(TBriskoForm& window) {
     window.show();
     window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window)) throw std::runtime_error("window not active");
+    if (!QTest::qWaitForWindowActive(&window))
+        throw std::runtime_error("window not active");
 }
 
 }  // namespace brisko::test

@@ -9,9 +9,9 @@
 
 #include "ui/appearance.h"
 #include "ui/hint_controller.h"
+#include "ui/name_box.h"
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
-#include "ui/name_box.h"
 #include "window_fixture.h"
 
 using namespace brisko;
@@ -97,7 +97,7 @@ private slots:
     void buttonPictureHasTransparentBackground() {
         const QImage image = ButtonIcon(ButtonPicture::Exec).pixmap(16, 16).toImage();
         QCOMPARE(image.size(), QSize(16, 16));
-        QCOMPARE(qAlpha(image.pixel(0, 15)), 0);       // the olive background
+        QCOMPARE(qAlpha(image.pixel(0, 15)), 0);                  // the olive background
         QCOMPARE(QColor(image.pixel(7, 13)), QColor(Qt::black));  // the envelope's edge
     }
 
@@ -127,7 +127,8 @@ private slots:
         QVERIFY(hints);
         QCOMPARE(hints->PauseForNextTip(), HintController::kHintPause);
         QTest::mouseMove(window->Exec, QPoint(10, 10));
-        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), window->Exec->mapToGlobal(QPointF(10, 10)));
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10),
+                          window->Exec->mapToGlobal(QPointF(10, 10)));
         QApplication::sendEvent(window->Exec, &enter);
         QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 2000);
         QCOMPARE(QToolTip::text(), QStringLiteral("Run Eudora"));

@@ -19,9 +19,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -59,9 +59,11 @@ std::vector<std::pair<std::string, std::string>> Identity(const std::string& ini
 void WriteRecord(int argc, char* argv[], int inheritedDescriptors,
                  const std::vector<std::pair<std::string, std::string>>& identity) {
     const std::string path = Env("STAND_IN_CLIENT_RECORD");
-    if (path.empty()) return;
+    if (path.empty())
+        return;
     char cwd[4096] = {};
-    if (!::getcwd(cwd, sizeof cwd)) cwd[0] = 0;
+    if (!::getcwd(cwd, sizeof cwd))
+        cwd[0] = 0;
     const std::string partial = path + ".partial";
     {
         std::ofstream out(partial, std::ios::binary);
@@ -87,8 +89,10 @@ int RunHeadless() {
     const std::string stopFolder = stopFile.substr(0, stopFile.rfind('/') + 1);
     while (std::chrono::steady_clock::now() < until) {
         struct stat st {};
-        if (!stopFile.empty() && ::stat(stopFile.c_str(), &st) == 0) break;
-        if (!stopFolder.empty() && ::stat(stopFolder.c_str(), &st) != 0) break;
+        if (!stopFile.empty() && ::stat(stopFile.c_str(), &st) == 0)
+            break;
+        if (!stopFolder.empty() && ::stat(stopFolder.c_str(), &st) != 0)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(runMs.empty() ? 20 : 1));
     }
     return 0;
@@ -98,7 +102,8 @@ int RunHeadless() {
 int InheritedDescriptors() {
     int open = 0;
     for (int fd = 3; fd < 1024; ++fd)
-        if (::fcntl(fd, F_GETFD) != -1) ++open;
+        if (::fcntl(fd, F_GETFD) != -1)
+            ++open;
     return open;
 }
 
