@@ -8,6 +8,7 @@
 #include "launcher/launch_state.h"
 #include "sync/profile_view.h"
 #include "sync/session.h"
+#include "ui/drag_state.h"
 #include "ui/handler_guard.h"
 
 class QLabel;
@@ -56,7 +57,6 @@ public:
     PictureButton* GetCurrent;
 
     // The event handlers, named after their control and event.
-    using DragState = int;  // 0 enter, 1 move, 2 leave
     void GetCurrentClick(QObject* Sender);
     void ExitClick(QObject* Sender);
     void FormClose(QObject* Sender);

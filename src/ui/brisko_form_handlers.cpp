@@ -39,15 +39,13 @@ void TBriskoForm::WireEvents() {
     Edit1->onExit = [this] { Handle([this] { Edit1Exit(Edit1); }); };
     ProfileList->onUserSelect = [this] { Handle([this] { ProfileListClick(ProfileList); }); };
     ProfileList->onDoubleClick = [this] { Handle([this] { ProfileListDblClick(ProfileList); }); };
-    ProfileList->acceptsDrop = [this](QWidget* target, QPoint pos,
-                                      ProfileListBox::DragState state) {
+    ProfileList->acceptsDrop = [this](QWidget* target, QPoint pos, DragState state) {
         // Only the two buttons have drag-over handlers; every other control refuses.
         bool accept = true;
-        const auto s = static_cast<DragState>(state);
         if (target == Exec)
-            ExecDragOver(Exec, ProfileList, pos.x(), pos.y(), s, accept);
+            ExecDragOver(Exec, ProfileList, pos.x(), pos.y(), state, accept);
         else if (target == GetCurrent)
-            GetCurrentDragOver(GetCurrent, ProfileList, pos.x(), pos.y(), s, accept);
+            GetCurrentDragOver(GetCurrent, ProfileList, pos.x(), pos.y(), state, accept);
         else
             accept = false;
         return accept;

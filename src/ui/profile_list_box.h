@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <functional>
 
+#include "ui/drag_state.h"
+
 namespace brisko {
 
 // The profile list: rows 13 pixels high running down a column 231 pixels wide, further
@@ -29,7 +31,6 @@ public:
     // with the button held; the control under the pointer is asked whether it takes the
     // drop, and the pointer shows the answer. It stays inside the window, so that ordinary
     // mouse events drive it.
-    enum class DragState { Enter, Move, Leave };
     static constexpr int kDragThreshold = 5;
     std::function<bool(QWidget* target, QPoint pos, DragState state)> acceptsDrop;
     std::function<void(QWidget* target, QPoint pos)> onDrop;
