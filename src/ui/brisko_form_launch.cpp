@@ -74,8 +74,10 @@ void TBriskoForm::LaunchClient(const std::string& executable, const std::string&
         return;
     Exec->setEnabled(true);
     GetCurrent->setEnabled(true);
-    if (focusBefore && focusBefore->isEnabled())
+    if (focusBefore && focusBefore->isEnabled()) {
         focusBefore->setFocus();
+        guard_.RaiseNestedError();  // leaving the name box may have stored a rename, and failed
+    }
 }
 
 }  // namespace brisko

@@ -16,15 +16,19 @@ bool HandlerGuard::Run(const std::function<void()>& handler) {
         error = QString::fromLocal8Bit(e.what());
     }
     --depth_;
-    if (!error)
-        return true;
     if (depth_ > 0) {
-        nestedError_ = error;  // the outer handler raises it again and so ends too
-    } else {
-        nestedError_.reset();
-        ShowErrorBox(*error);
+        if (error)
+            nestedError_ = error;  // the outer handler raises it again and so ends too
+        return !error;
     }
-    return false;
+    // The outermost handler shows its own error, or one of a nested handler that it did not
+    // raise again itself.
+    if (!error)
+        error = nestedError_;
+    nestedError_.reset();
+    if (error)
+        ShowErrorBox(*error);
+    return !error;
 }
 
 void HandlerGuard::RaiseNestedError() {
