@@ -37,9 +37,6 @@ bool HasLineBreakOrZero(std::string_view s) {
 constexpr std::string_view kCrlf = "\r\n";
 constexpr std::string_view kLf = "\n";
 
-std::string Quote(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
 
 }  // namespace
 
@@ -75,7 +72,12 @@ IniDocument::IniDocument(std::string bytesIn)
     const std::string_view bytes = *original_;
     const char* const data = bytes.data();
     const std::size_t size = bytes.size();
-    lines_.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    // Room for every line at once; memchr finds the line feeds far faster than a byte loop.
+    std::size_t lineFeeds = 0;
+    for (const char* p = data;
+         (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - data)))); ++p)
+        ++lineFeeds;
+    lines_.reserve(lineFeeds + 1);
     std::size_t crlf = 0, lf = 0, cr = 0;
     std::size_t start = 0;
     // The next CR and the next LF, found a run at a time.
@@ -199,12 +201,20 @@ void IniDocument::CheckValue(std::string_view key, std::string_view value) {
                          " in the settings file: it holds a line break or a zero character");
 }
 
+void IniDocument::AppendEncodedValue(std::string& out, std::string_view value) {
+    const bool quote =
+        !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || Quoted(value));
+    if (quote)
+        out.push_back('"');
+    out.append(value);
+    if (quote)
+        out.push_back('"');
+}
+
 std::string IniDocument::EncodeValue(std::string_view value) {
-    if (value.empty())
-        return {};
-    if (IsBlank(value.front()) || IsBlank(value.back()) || Quoted(value))
-        return Quote(value);
-    return std::string(value);
+    std::string encoded;
+    AppendEncodedValue(encoded, value);
+    return encoded;
 }
 
 void IniDocument::EnsureLastLineEnded(std::size_t index) {
@@ -220,18 +230,19 @@ std::vector<IniDocument::Line> IniDocument::NewSectionLines(std::string_view sec
     // allocation.
     std::size_t size = section.size() + 2 + newLineEnd_.size();
     for (const auto& [key, value] : keys)
-        size += key.size() + value.size() + 3 + newLineEnd_.size();
+        size += key.size() + value.size() + 3;  // "=" and perhaps a pair of quotes
     std::string& block = added_.emplace_back();
     block.reserve(size);
     std::vector<std::pair<std::size_t, std::size_t>> extents;
     extents.reserve(keys.size() + 1);
-    auto append = [&](std::string_view a, std::string_view b, std::string_view c) {
+    block.append("[").append(section).append("]");
+    extents.emplace_back(0, block.size());
+    for (const auto& [key, value] : keys) {
         const std::size_t begin = block.size();
-        block.append(a).append(b).append(c);
+        block.append(key).append("=");
+        AppendEncodedValue(block, value);
         extents.emplace_back(begin, block.size() - begin);
-    };
-    append("[", section, "]");
-    for (const auto& [key, value] : keys) append(key, "=", EncodeValue(value));
+    }
     const std::string_view text = block;
     for (const auto& [begin, length] : extents)
         lines.push_back(ParseLine(text.substr(begin, length), newLineEnd_));
@@ -306,6 +317,15 @@ void IniDocument::ReplaceSection(std::string_view section, const std::vector<Key
     if (!replacement.empty() && lines_[spans.front().lastOwned].eol.empty())
         replacement.back().eol = {};
 
+    const auto at = [this](std::size_t i) {
+        return lines_.begin() + static_cast<std::ptrdiff_t>(i);
+    };
+    if (spans.size() == 1) {
+        // The usual case: one copy, replaced where it stands.
+        lines_.erase(at(spans[0].header), at(spans[0].lastOwned + 1));
+        lines_.insert(at(spans[0].header), replacement.begin(), replacement.end());
+        return;
+    }
     std::vector<Line> result;
     result.reserve(lines_.size() + replacement.size());
     std::size_t next = 0;

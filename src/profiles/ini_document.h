@@ -58,6 +58,7 @@ public:
     // A value as it is written after "=": inside one extra pair of quotes when reading would
     // otherwise trim its blanks or drop its quotes.
     static std::string EncodeValue(std::string_view value);
+    static void AppendEncodedValue(std::string& out, std::string_view value);
 
 private:
     enum class Kind { Blank, Comment, Header, Key, Other };

@@ -1,9 +1,6 @@
 #include "profiles/profile_store.h"
 
-#include <unordered_map>
-#include <unordered_set>
-
-#include "profiles/name_compare.h"
+#include "profiles/name_index.h"
 
 namespace brisko {
 
@@ -16,36 +13,36 @@ void LoadProfiles(const IniFile& ini, std::unique_ptr<StringList>& table,
 
     // Names already spoken for: every key of the section, so that a renamed repeat does
     // not take the name of a key that comes later. Made only when a name repeats.
-    std::unordered_set<std::string> taken;
-    auto isTaken = [&](const std::string& folded) {
-        if (taken.empty())
-            for (const auto& kv : keys) taken.insert(FoldedName(kv.first));
-        return taken.count(folded) > 0;
+    std::unique_ptr<NameIndex> taken;
+    auto isTaken = [&](std::string_view name) {
+        if (!taken) {
+            taken = std::make_unique<NameIndex>(keys.size());
+            for (std::size_t i = 0; i < keys.size(); ++i) taken->Insert(keys[i].first, i);
+        }
+        return taken->Find(name) >= 0;
     };
 
-    std::unordered_set<std::string> used;
-    used.reserve(keys.size());
+    // The index holds views into loadedNames, which never grows past what is reserved.
     std::vector<std::string> loadedNames;
     loadedNames.reserve(keys.size());
+    NameIndex used(keys.size());
     for (const auto& [name, value] : keys) {
         if (value.empty() || name.empty())
             continue;  // holds no identity
         std::string loadedName(name);
-        std::string folded = FoldedName(name);
-        if (used.count(folded)) {
+        if (used.Find(name) >= 0) {
             for (int k = 2;; ++k) {
                 loadedName = std::string(name) + " (" + std::to_string(k) + ")";
-                folded = FoldedName(loadedName);
-                if (!isTaken(folded) && !used.count(folded))
+                if (!isTaken(loadedName) && used.Find(loadedName) < 0)
                     break;
             }
         }
-        used.insert(std::move(folded));
         std::string line;
         line.reserve(loadedName.size() + 1 + value.size());
         line.append(loadedName).append("=").append(value);
         loaded->AddLine(std::move(line));
         loadedNames.push_back(std::move(loadedName));
+        used.Insert(loadedNames.back(), loadedNames.size() - 1);
     }
     names = std::move(loadedNames);
     table = std::move(loaded);
@@ -55,8 +52,7 @@ std::vector<KeyView> SectionKeys(const StringList& table) {
     // Each line is written with the value of the first line of its name, as ValueOf gives
     // it; the index of first lines makes that one pass instead of a scan per line.
     const int count = table.LineCount();
-    std::unordered_map<std::string, std::string_view> firstValue;
-    firstValue.reserve(static_cast<std::size_t>(count));
+    NameIndex firstLine(static_cast<std::size_t>(count));
     std::vector<KeyView> keys;
     keys.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -68,8 +64,9 @@ std::vector<KeyView> SectionKeys(const StringList& table) {
             continue;
         }
         const std::string_view name = line.substr(0, eq);
-        const auto it = firstValue.try_emplace(FoldedName(name), line.substr(eq + 1)).first;
-        keys.emplace_back(name, it->second);
+        const std::string_view first =
+            table.LineAt(static_cast<int>(firstLine.Insert(name, static_cast<std::size_t>(i))));
+        keys.emplace_back(name, first.substr(first.find('=') + 1));
     }
     return keys;
 }
