@@ -11,6 +11,7 @@
 #include <random>
 
 #include "profiles/ini_errors.h"
+#include "profiles/name_index.h"
 #include "support/temp_dir.h"
 
 namespace brisko {
@@ -122,6 +123,23 @@ TEST(ProfileStore, AFailedSaveLeavesFileAndTableAsTheyWere) {
     ::chmod(path.c_str(), 0644);
     EXPECT_THROW(SaveProfiles(path, TableOf({"A={a}", "[bad={b}"})), IniRefusal);
     EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST(ProfileStore, ARepeatedNameIsSavedWithTheFirstLinesValue) {
+    // As ValueOf reads it: the later line's own value does not reach the file.
+    const StringList table = TableOf({"Work={a}", "Home={b}", "WORK={c}"});
+    EXPECT_EQ(SectionKeys(table),
+              (std::vector<KeyView>{{"Work", "{a}"}, {"Home", "{b}"}, {"WORK", "{a}"}}));
+}
+
+TEST(NameIndex, FindsTheFirstEqualNameAndGrowsPastItsGuess) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i) names.push_back("Name \xC9" + std::to_string(i));
+    NameIndex index(2);  // far too small a guess
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(index.Insert(names[i], i), i);
+    EXPECT_EQ(index.Insert("NAME \xE9" "42", 500), 42u);
+    EXPECT_EQ(index.Find("name \xe9" "99"), 99);
+    EXPECT_EQ(index.Find("Name 42"), -1);
 }
 
 TEST(ProfileStore, NewProfileNamesAreFree) {
