@@ -37,8 +37,11 @@ bool HasLineBreakOrZero(std::string_view s) {
 constexpr std::string_view kCrlf = "\r\n";
 constexpr std::string_view kLf = "\n";
 
-
 }  // namespace
+
+std::string_view IniDocument::TrimBlanks(std::string_view text) {
+    return Trim(text);
+}
 
 IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view eol) {
     Line line;
@@ -262,7 +265,7 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     CheckValue(key, value);
     const auto span = FirstSpan(section);
     if (!span) {
-        AppendAtEnd(NewSectionLines(section, {{std::string(key), std::string(value)}}));
+        AppendAtEnd(NewSectionLines(section, {{key, value}}));
         return;
     }
     for (std::size_t i = span->header + 1; i < span->end; ++i) {

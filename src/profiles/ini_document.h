@@ -55,6 +55,8 @@ public:
     static void CheckSectionName(std::string_view section);
     static void CheckKeyName(std::string_view key);
     static void CheckValue(std::string_view key, std::string_view value);
+    // A text without the blanks that reading trims from lines, names and values.
+    static std::string_view TrimBlanks(std::string_view text);
     // A value as it is written after "=": inside one extra pair of quotes when reading would
     // otherwise trim its blanks or drop its quotes.
     static std::string EncodeValue(std::string_view value);

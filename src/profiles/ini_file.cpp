@@ -32,12 +32,15 @@ void IniFile::ListKeys(std::string_view section, StringList& target) const {
     }
 }
 
-void IniFile::ListPairs(std::string_view section, StringList& target) const {
-    const IniDocument doc = ReadDocument();
+void ListPairs(const IniDocument& doc, std::string_view section, StringList& target) {
     for (const std::string& name : doc.KeyNames(section)) {
         if (!name.empty())
             target.SetValueOf(name, doc.Value(section, name).value_or(""));
     }
+}
+
+void IniFile::ListPairs(std::string_view section, StringList& target) const {
+    brisko::ListPairs(ReadDocument(), section, target);
 }
 
 void IniFile::DropSection(std::string_view section) {

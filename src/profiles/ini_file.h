@@ -10,6 +10,9 @@
 
 namespace brisko {
 
+// For each key name of the section in order: target.SetValueOf(name, its value).
+void ListPairs(const IniDocument& doc, std::string_view section, StringList& target);
+
 // Reads and changes one settings file. Holds nothing but the path: every operation reads
 // the file afresh, and every change is in the file when the call returns. A failed change
 // raises IniWriteError ("Unable to write to <path>") and leaves the file as it was.

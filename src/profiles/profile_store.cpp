@@ -6,9 +6,13 @@ namespace brisko {
 
 void LoadProfiles(const IniFile& ini, std::unique_ptr<StringList>& table,
                   std::vector<std::string>& names) {
+    LoadProfiles(ini.ReadDocument(), table, names);
+}
+
+void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table,
+                  std::vector<std::string>& names) {
     auto loaded = std::make_unique<StringList>();
     names.clear();
-    const IniDocument doc = ini.ReadDocument();
     const std::vector<KeyView> keys = doc.KeysInEveryCopy(kProfileSection);
 
     // Names already spoken for: every key of the section, so that a renamed repeat does
@@ -48,7 +52,7 @@ void LoadProfiles(const IniFile& ini, std::unique_ptr<StringList>& table,
     table = std::move(loaded);
 }
 
-std::vector<KeyView> SectionKeys(const StringList& table) {
+std::vector<KeyView> NamesAndValues(const StringList& table) {
     // Each line is written with the value of the first line of its name, as ValueOf gives
     // it; the index of first lines makes that one pass instead of a scan per line.
     const int count = table.LineCount();
@@ -72,7 +76,7 @@ std::vector<KeyView> SectionKeys(const StringList& table) {
 }
 
 void SaveProfiles(const std::string& iniPath, const StringList& table) {
-    const std::vector<KeyView> keys = SectionKeys(table);
+    const std::vector<KeyView> keys = NamesAndValues(table);
     IniFile ini(iniPath);
     ini.Change([&](IniDocument& doc) { doc.ReplaceSection(kProfileSection, keys); });
 }

@@ -19,15 +19,19 @@ inline constexpr std::string_view kProfileSection = "Brisko";
 // (or the next free number). Never fails: a missing file or section gives an empty table.
 void LoadProfiles(const IniFile& ini, std::unique_ptr<StringList>& table,
                   std::vector<std::string>& names);
+// The same from a file already read.
+void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table,
+                  std::vector<std::string>& names);
 
 // Rewrites the profile section from the table in one change of the file: every copy of the
 // section goes, and the table's lines are written as one section where the first copy
 // stood. A failed save leaves the file as it was.
 void SaveProfiles(const std::string& iniPath, const StringList& table);
 
-// The section's keys as a save would write them: each line's name with its value.
+// Each line's name with the line's value as ValueOf(NameAt(i)) gives it (the value of the
+// first line of that name), in one pass: what a save writes, and what a match compares.
 // The views point into the table's lines.
-std::vector<KeyView> SectionKeys(const StringList& table);
+std::vector<KeyView> NamesAndValues(const StringList& table);
 
 // "Profile " and the number after the table's last line, or the next number up whose name
 // no line has.

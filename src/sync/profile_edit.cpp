@@ -1,27 +1,14 @@
 #include "sync/profile_edit.h"
 
+#include "profiles/ini_document.h"
 #include "profiles/name_compare.h"
 #include "profiles/profile_store.h"
 
 namespace brisko {
 
-namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a';
-}
-
-std::string Trimmed(const std::string& text) {
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
-
-}  // namespace
-
 std::string CheckedProfileName(const StringList& table, int index, const std::string& typed) {
-    std::string name = Trimmed(typed);
+    // Blanks around a key's name would not read back: the file trims them.
+    std::string name(IniDocument::TrimBlanks(typed));
     if (name.empty())
         throw RenameRefusal("A profile needs a name");
     if (name.front() == '[' || name.front() == ';')

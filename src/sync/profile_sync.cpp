@@ -51,24 +51,26 @@ int FindMatchingProfile(const StringList& table, const StringList& identity) {
     const std::string realName = identity.ValueOf(kIdentityKeys[0]);
     const std::string popAccount = identity.ValueOf(kIdentityKeys[1]);
     const std::string returnAddress = identity.ValueOf(kIdentityKeys[2]);
+    const std::vector<KeyView> lines = NamesAndValues(table);
     int found = -1;
-    for (int i = 0; i < table.LineCount(); ++i) {
-        const std::string value = table.ValueOf(table.NameAt(i));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view value = lines[i].second;
         if (ProfileField(1, value) == realName && ProfileField(2, value) == popAccount &&
             ProfileField(3, value) == returnAddress)
-            found = i;
+            found = static_cast<int>(i);
     }
     return found;
 }
 
 void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {
-    const IniFile ini(session.paths.clientIniPath);
+    // One read of the file for both sections: the profiles and the client's identity.
+    const IniDocument doc = IniFile(session.paths.clientIniPath).ReadDocument();
     std::vector<std::string> names;
-    LoadProfiles(ini, session.profileTable, names);
+    LoadProfiles(doc, session.profileTable, names);
     view.SetProfileNames(names);
 
     StringList identity;
-    ini.ListPairs(kClientSettings, identity);
+    ListPairs(doc, kClientSettings, identity);
     StringList& table = *session.profileTable;
     int found = FindMatchingProfile(table, identity);
 

@@ -128,7 +128,7 @@ TEST(ProfileStore, AFailedSaveLeavesFileAndTableAsTheyWere) {
 TEST(ProfileStore, ARepeatedNameIsSavedWithTheFirstLinesValue) {
     // As ValueOf reads it: the later line's own value does not reach the file.
     const StringList table = TableOf({"Work={a}", "Home={b}", "WORK={c}"});
-    EXPECT_EQ(SectionKeys(table),
+    EXPECT_EQ(NamesAndValues(table),
               (std::vector<KeyView>{{"Work", "{a}"}, {"Home", "{b}"}, {"WORK", "{a}"}}));
 }
 

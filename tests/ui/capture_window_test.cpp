@@ -22,12 +22,6 @@ const std::string kSettings =
     "[Settings]\r\nRealName=Ann Example\r\nPOPAccount=ann@pop\r\nReturnAddress=ann@example.org\r\n"
     "SavePasswordText=s3cret\r\nOther=1\r\n";
 
-QStringList Entries(const ProfileListBox* list) {
-    QStringList entries;
-    for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
-    return entries;
-}
-
 }  // namespace
 
 class CaptureWindowTest : public QObject {
@@ -41,7 +35,7 @@ private slots:
         QCOMPARE(window->ProfileList->count(), 0);  // nothing read before the window shows
         test::ShowAndActivate(*window);
 
-        QCOMPARE(Entries(window->ProfileList), QStringList{"Profile 1"});
+        QCOMPARE(test::ListEntries(window->ProfileList), QStringList{"Profile 1"});
         QCOMPARE(window->ProfileList->currentRow(), 0);
         QCOMPARE(window->Edit1->text(), QStringLiteral("Profile 1"));
         QCOMPARE(window->Edit2->text(), QStringLiteral("Ann Example"));
@@ -79,12 +73,12 @@ private slots:
             QMessageBox::information(window.get(), "t", "a box");
         }
         QTest::qWait(20);
-        QCOMPARE(Entries(window->ProfileList), (QStringList{"Work", "Home"}));
+        QCOMPARE(test::ListEntries(window->ProfileList), (QStringList{"Work", "Home"}));
         QCOMPARE(folder.IniBytes(), "[Settings]\r\nRealName=Someone Else\r\n");
 
         // The button does.
         QTest::mouseClick(window->GetCurrent, Qt::LeftButton);
-        QCOMPARE(Entries(window->ProfileList), QStringList{"Profile 1"});
+        QCOMPARE(test::ListEntries(window->ProfileList), QStringList{"Profile 1"});
         QCOMPARE(window->Edit2->text(), QStringLiteral("Someone Else"));
         QCOMPARE(folder.IniBytes(),
                  "[Settings]\r\nRealName=Someone Else\r\n[Brisko]\r\nProfile 1={Someone "
@@ -126,7 +120,7 @@ private slots:
         // Still running: once the file may be written, the button captures.
         ::chmod(folder.IniPath().c_str(), 0644);
         QTest::mouseClick(window->GetCurrent, Qt::LeftButton);
-        QCOMPARE(Entries(window->ProfileList), QStringList{"Profile 1"});
+        QCOMPARE(test::ListEntries(window->ProfileList), QStringList{"Profile 1"});
         QCOMPARE(answer.boxes.size(), 1);
     }
 

@@ -44,12 +44,6 @@ std::string Section(const std::string& lines) {
     return "[Brisko]\r\n" + lines;
 }
 
-QStringList Entries(const ProfileListBox* list) {
-    QStringList entries;
-    for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
-    return entries;
-}
-
 QPoint RowCenter(const ProfileListBox* list, int row) {
     return list->visualItemRect(list->item(row)).center();
 }
@@ -197,7 +191,7 @@ private slots:
         for (Answer answer : {Answer::Cancel, Answer::Escape, Answer::CloseBox}) {
             boxes.SetAnswer(answer);
             DragTo(1, window->GetCurrent);
-            QCOMPARE(Entries(list), (QStringList{"Work", "Home", "Club"}));
+            QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club"}));
             QVERIFY(folder->IniBytes().find(kProfiles) != std::string::npos);
         }
         QCOMPARE(boxes.boxes.size(), 3);
@@ -210,7 +204,7 @@ private slots:
 
         boxes.SetAnswer(Answer::Enter);  // Enter answers OK
         DragTo(1, window->GetCurrent);
-        QCOMPARE(Entries(list), (QStringList{"Work", "Club"}));
+        QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Club"}));
         QCOMPARE(list->currentRow(), -1);
         QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
         QCOMPARE(window->Edit2->text(), QStringLiteral("Bo"));
@@ -224,7 +218,7 @@ private slots:
         QTest::mouseClick(window->Edit1, Qt::LeftButton);
         QTest::keyClicks(window->Edit1, "X");
         QTest::keyClick(window->Edit1, Qt::Key_Return);
-        QCOMPARE(Entries(list), (QStringList{"Work", "Club"}));
+        QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Club"}));
         QCOMPARE(folder->IniBytes(), afterDelete);
     }
 
@@ -239,7 +233,7 @@ private slots:
         QTRY_COMPARE(boxes.boxes.size(), 2);
         QCOMPARE(boxes.boxes[1].text,
                  QString::fromStdString("Unable to write to " + folder->IniPath() + "."));
-        QCOMPARE(Entries(list), (QStringList{"Work", "Home", "Club"}));
+        QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club"}));
         QCOMPARE(window->session().profileTable->LineCount(), 3);
         QCOMPARE(folder->IniBytes(), before);
     }
@@ -264,14 +258,14 @@ private slots:
                  kSettings + Section("xyz={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-"
                                      "b}\r\nClub={Cy},{cy},{cy@z},{}\r\n"));
         QCOMPARE(QApplication::focusWidget(), window->Exec);
-        QCOMPARE(Entries(list), (QStringList{"xyz", "Home", "Club"}));
+        QCOMPARE(test::ListEntries(list), (QStringList{"xyz", "Home", "Club"}));
 
         // Leaving by a click on another profile: stored first, then that one is shown and applied.
         QTest::mouseClick(box, Qt::LeftButton);
         box->selectAll();
         QTest::keyClicks(box, "Job");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));
-        QCOMPARE(Entries(list), (QStringList{"Job", "Home", "Club"}));
+        QCOMPARE(test::ListEntries(list), (QStringList{"Job", "Home", "Club"}));
         QVERIFY(folder->IniBytes().find("[Brisko]\r\nJob={Ann}") != std::string::npos);
         QCOMPARE(Identity(*folder), QStringLiteral("Bo/bo/bo@y/pw-b"));
         QCOMPARE(box->text(), QStringLiteral("Home"));
@@ -282,7 +276,7 @@ private slots:
         QTest::keyClicks(box, "  House ");
         QTest::keyClick(box, Qt::Key_Tab);
         QCOMPARE(box->text(), QStringLiteral("House"));
-        QCOMPARE(Entries(list), (QStringList{"Job", "House", "Club"}));
+        QCOMPARE(test::ListEntries(list), (QStringList{"Job", "House", "Club"}));
         QVERIFY(folder->IniBytes().find("\r\nHouse={Bo}") != std::string::npos);
     }
 
@@ -385,7 +379,7 @@ private slots:
         test::WriteBytes(folder->IniPath(), "[Settings]\r\nRealName=New\r\n" + kProfiles);
         window->GetCurrent->setFocus();
         QTest::keyClick(window->GetCurrent, Qt::Key_Space);  // presses it: a capture
-        QCOMPARE(Entries(list), (QStringList{"Work", "Home", "Club", "Profile 4"}));
+        QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club", "Profile 4"}));
         test::WriteBytes(folder->IniPath(), "[Settings]\r\nRealName=Newer\r\n" + kProfiles);
         QTest::keyClick(window->GetCurrent, Qt::Key_Return);
         QCOMPARE(list->count(), 4);

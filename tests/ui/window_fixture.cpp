@@ -1,5 +1,7 @@
 #include "window_fixture.h"
 
+#include "ui/profile_list_box.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,12 @@ std::unique_ptr<TBriskoForm> MailFolder::MakeWindow() const {
     if (!window->StartedWell())
         throw std::runtime_error("the window did not start");
     return window;
+}
+
+QStringList ListEntries(const ProfileListBox* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
+    return entries;
 }
 
 void ShowAndActivate(TBriskoForm& window) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,9 @@ private:
     TempDir dir_;
     std::string path_;
 };
+
+// The profile list's entries, top to bottom.
+QStringList ListEntries(const ProfileListBox* list);
 
 // Shows the window and waits until it is active, as at a real start.
 void ShowAndActivate(TBriskoForm& window);

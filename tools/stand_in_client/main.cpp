@@ -30,6 +30,7 @@
 #include "app/file_probe.h"
 #include "profiles/file_store.h"
 #include "profiles/ini_document.h"
+#include "sync/profile_sync.h"
 
 namespace {
 
@@ -37,8 +38,6 @@ std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
 }
-
-const char* const kIdentityKeys[] = {"RealName", "POPAccount", "ReturnAddress", "SavePasswordText"};
 
 std::string SettingsPath(const std::string& argument) {
     if (!argument.empty() && argument.back() == '/')
@@ -50,8 +49,8 @@ std::vector<std::pair<std::string, std::string>> Identity(const std::string& ini
     const brisko::FileContent content = brisko::ReadWholeFile(iniPath);
     const brisko::IniDocument doc(content.bytes);
     std::vector<std::pair<std::string, std::string>> identity;
-    for (const char* key : kIdentityKeys)
-        identity.emplace_back(key, doc.Value("Settings", key).value_or("<absent>"));
+    for (const std::string_view key : brisko::kIdentityKeys)
+        identity.emplace_back(key, doc.Value(brisko::kClientSettings, key).value_or("<absent>"));
     return identity;
 }
 
