@@ -18,6 +18,7 @@
 
 #include "support/temp_dir.h"
 #include "ui/appearance.h"
+#include "sync/session.h"
 #include "ui/brisko_form.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// LoadProfiles + SaveProfiles on a settings file with 300 keys of the client's own beside
+// LoadProfiles + SaveProfiles, as one capture makes them, on a settings file with 300 keys of the client's own beside
 // the profile section, for 10 to 10,000 profiles; and, as the floor, reading the same file,
 // writing its bytes to a new file, flushing it and renaming it into place with plain calls.
 #include <benchmark/benchmark.h>
@@ -36,12 +36,14 @@ void LoadAndSave(benchmark::State& state) {
     brisko::test::WriteBytes(path, SettingsFile(static_cast<int>(state.range(0))));
     int round = 0;
     for (auto _ : state) {
+        // As a capture does it: one reading of the file for the load and the save.
         std::unique_ptr<brisko::StringList> table;
         std::vector<std::string> names;
-        brisko::LoadProfiles(brisko::IniFile(path), table, names);
+        brisko::IniDocument read = brisko::IniFile(path).ReadDocument();
+        brisko::LoadProfiles(read, table, names);
         // Change one profile so that every save really writes.
         table->PutLine(0, "Profile 1={Person " + std::to_string(++round % 2) + "},{},{},{}");
-        brisko::SaveProfiles(path, *table);
+        brisko::SaveProfiles(path, *table, std::move(read));
     }
     state.SetBytesProcessed(state.iterations() *
                             static_cast<int64_t>(brisko::test::ReadBytes(path).size()));

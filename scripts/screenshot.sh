@@ -10,11 +10,8 @@ bash scripts/build.sh >/dev/null
 
 demo="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$demo"' EXIT
-cp build/tools/stand_in_client/stand_in_client "$demo/EUDORA.EXE"
-printf '%s\r\n' '[Settings]' 'RealName=Ann Example' 'POPAccount=ann@pop.example.org' \
-    'ReturnAddress=ann@example.org' 'SavePasswordText=demo' '' '[Brisko]' \
-    'Work={Ann Example},{ann@pop.example.org},{ann@example.org},{demo}' \
-    'Club={Ann (Chess Club)},{ann@pop.chess.example},{secretary@chess.example},{}' > "$demo/EUDORA.INI"
+source scripts/demo_folder.sh
+make_demo_folder "$demo"
 
 display=":$((90 + RANDOM % 9))"
 Xvfb "$display" -screen 0 800x600x24 >/dev/null 2>&1 &

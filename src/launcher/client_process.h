@@ -13,9 +13,7 @@ inline constexpr std::uint32_t kStillActive = 259;
 // that failed: a status read then finds no process.
 struct ClientProcessInfo {
     std::int64_t processId = 0;
-    void* processHandle = nullptr;  // Windows only
-    void* threadHandle = nullptr;   // Windows only
-    std::int64_t threadId = 0;      // Windows only
+    void* processHandle = nullptr;  // Windows only: what the wait there sleeps on
 };
 
 // Starts mail clients and reads their status. Every client it started is reaped once it
@@ -40,14 +38,11 @@ public:
     bool ReadStatus(const ClientProcessInfo& info, std::uint32_t& exitCode);
 
     // A descriptor that becomes readable when the client ends, or -1 where the system
-    // has none (then PollEnded() must be called from time to time).
+    // has none (then Reap() must be called from time to time). It stays ours.
     int ExitDescriptor(const ClientProcessInfo& info) const;
 
     // Reaps the client if it has ended; gives true when it has.
     bool Reap(std::int64_t processId);
-
-    // Reaps every client that has ended; gives true while some still run.
-    bool PollEnded();
 
 private:
     struct Child {

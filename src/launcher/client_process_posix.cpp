@@ -117,7 +117,7 @@ bool ClientLauncher::Reap(std::int64_t processId) {
 
 bool ClientLauncher::ReadStatus(const ClientProcessInfo& info, std::uint32_t& exitCode) {
     const auto it = children_.find(info.processId);
-    if (info.processId == 0 || it == children_.end())
+    if (it == children_.end())
         return false;
     exitCode = Reap(info.processId) ? it->second.exitCode : kStillActive;
     return true;

@@ -33,7 +33,6 @@ bool ClientLauncher::Start(const std::string& executable, const std::string& arg
     children_[process.dwProcessId] = child;
     info.processId = process.dwProcessId;
     info.processHandle = process.hProcess;
-    info.threadId = process.dwThreadId;
     return true;
 }
 

@@ -1,13 +1,41 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace brisko {
 
+// The step of reading or replacing a file that went wrong, and the system's reason for it
+// (an errno value), as far as there is one.
+struct FileFailure {
+    enum class Step {
+        None,
+        Inspect,          // finding out what the path names
+        Read,             // reading what the file holds now
+        Changed,          // another program changed the file since it was read
+        NotWritable,      // a file its owner may not write, or no regular file
+        CreateTemporary,  // making the new file beside the old one
+        KeepOwner,        // giving the new file the old one's owner, mode and attributes
+        Write,
+        Flush,
+        Rename,
+    };
+    Step step = Step::None;
+    int error = 0;
+
+    explicit operator bool() const { return step != Step::None; }
+};
+
 struct FileContent {
-    enum class Status { Read, Missing, Unreadable };
+    enum class Status {
+        Read,
+        Missing,
+        Unreadable,  // there, but the system would not let us read it
+        NotAFile,    // a folder, a device or a pipe: nothing a settings file can be
+    };
     Status status = Status::Missing;
     std::string bytes;
+    int error = 0;  // why the file is missing or could not be read
 };
 
 // The whole file, or why not.
@@ -15,13 +43,14 @@ FileContent ReadWholeFile(const std::string& path);
 
 // Puts new bytes in place of the file's content, so that a reader sees either the old
 // or the new bytes, never a mix: a temporary file in the same folder, flushed, renamed
-// over the file, the folder flushed. The file keeps its permission bits and owner; a
+// over the file, the folder flushed. `basis` is what the new bytes were computed from (the
+// file's bytes as read, empty for no file): when the file no longer holds it right before
+// it is replaced, nothing is written and the step is Changed. The file keeps its permission bits and owner; a
 // symlink stays a link and its target gets the bytes. Where no temporary file can be made
 // there but the file is writable, and for a file with several hard links, the bytes are
 // written in place, as the Windows functions do. A file whose mode denies its owner
-// writing is never written, whoever runs us. `oldBytes` is the content that was read, to
-// put back should a write in place fail half way. Gives false when nothing was changed.
-bool ReplaceWholeFile(const std::string& path, const std::string& oldBytes,
-                      const std::string& newBytes);
+// writing is never written, whoever runs us. On failure nothing was changed.
+FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
+                             const std::string& newBytes);
 
 }  // namespace brisko

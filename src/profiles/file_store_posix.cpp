@@ -1,7 +1,6 @@
 #include "profiles/file_store.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,76 +8,21 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/path_text.h"
+#include "profiles/posix_file.h"
+
 namespace brisko {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
+using posix::Failed;
+using posix::Fd;
+using Step = FileFailure::Step;
 
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, const std::string& bytes, off_t offset) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                   offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
+// The folder that holds the file, where its replacement is made.
 std::string Folder(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool OwnerMayWrite(const struct stat& st) {
-    return (st.st_mode & S_IWUSR) != 0;
-}
-
-// Rewrites the file's bytes where they are; on failure puts the old bytes back as far as
-// the system lets us.
-bool WriteInPlace(const std::string& path, const std::string& oldBytes,
-                  const std::string& newBytes) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return false;
-    const bool ok = WriteAll(fd.get(), newBytes, 0) &&
-                    ::ftruncate(fd.get(), static_cast<off_t>(newBytes.size())) == 0 &&
-                    ::fsync(fd.get()) == 0;
-    if (!ok) {
-        if (WriteAll(fd.get(), oldBytes, 0))
-            (void)::ftruncate(fd.get(), static_cast<off_t>(oldBytes.size()));
-        return false;
-    }
-    return fd.Close();
+    std::string folder = DirectoryPart(path, PathFlavour::Posix);
+    return folder.empty() ? std::string(".") : folder;
 }
 
 mode_t NewFileMode() {
@@ -87,19 +31,35 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// Writes in place where the file allows it, else gives `failure`.
+FileFailure InPlaceOr(FileFailure failure, const std::string& target, std::string_view basis,
+                      const std::string& newBytes) {
+    if (::access(target.c_str(), W_OK) != 0)
+        return failure;
+    return posix::WriteInPlace(target, basis, newBytes);
+}
+
 }  // namespace
 
 FileContent ReadWholeFile(const std::string& path) {
     FileContent content;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without blocking: a pipe named as the file must not hang us in open().
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
+        content.error = errno;
         content.status =
             errno == ENOENT ? FileContent::Status::Missing : FileContent::Status::Unreadable;
         return content;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd.get(), &st) != 0) {
+        content.error = errno;
         content.status = FileContent::Status::Unreadable;
+        return content;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        content.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        content.status = FileContent::Status::NotAFile;
         return content;
     }
     content.bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -109,6 +69,7 @@ FileContent ReadWholeFile(const std::string& path) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            content.error = errno;
             content.status = FileContent::Status::Unreadable;
             content.bytes.clear();
             return content;
@@ -121,58 +82,71 @@ FileContent ReadWholeFile(const std::string& path) {
     return content;
 }
 
-bool ReplaceWholeFile(const std::string& path, const std::string& oldBytes,
-                      const std::string& newBytes) {
+FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
+                             const std::string& newBytes) {
     std::string target = path;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
                                                          &std::free);
         if (!real)
-            return false;  // a dangling link: nothing of ours to replace
+            return Failed(Step::Inspect, errno);  // a dangling link: nothing of ours to replace
         target = real.get();
     }
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT)
-        return false;
+        return Failed(Step::Inspect, errno);
     if (exists) {
-        if (!S_ISREG(st.st_mode) || !OwnerMayWrite(st))
-            return false;
+        if (!S_ISREG(st.st_mode))
+            return Failed(Step::NotWritable, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        if ((st.st_mode & S_IWUSR) == 0)
+            return Failed(Step::NotWritable, EACCES);
         // Several names for one file: replacing it would split them apart.
         if (st.st_nlink > 1)
-            return WriteInPlace(target, oldBytes, newBytes);
+            return posix::WriteInPlace(target, basis, newBytes);
     }
 
-    std::string temporary = Folder(target) + "/." + BaseName(target) + ".brisko-XXXXXX";
+    const std::string folder = Folder(target);
+    const std::string name(FileNamePart(target, PathFlavour::Posix));
+    posix::RemoveStaleTemporaries(folder, name);
+    std::string temporary = folder + "/." + name + ".brisko-XXXXXX";
     Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) {
-        if (exists && ::access(target.c_str(), W_OK) == 0)
-            return WriteInPlace(target, oldBytes, newBytes);
-        return false;
+        const FileFailure failure = Failed(Step::CreateTemporary, errno);
+        return exists ? InPlaceOr(failure, target, basis, newBytes) : failure;
     }
-    auto discard = [&] { ::unlink(temporary.c_str()); };
+    posix::HoldTemporary(fd.get());
+    auto discard = [&](FileFailure failure) {
+        ::unlink(temporary.c_str());
+        return failure;
+    };
     if (exists) {
-        // Without the right to keep the owner, a replaced file would change hands: write it
-        // in place instead.
-        if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0) {
-            discard();
-            return ::access(target.c_str(), W_OK) == 0 && WriteInPlace(target, oldBytes, newBytes);
-        }
+        // The new file must be the old one in all but its bytes: owner, mode, then the
+        // extended attributes (the ACL among them, which the mode would otherwise reset).
+        // Where one cannot be carried over, the file is written in place instead: a
+        // replaced file would change hands or lose what it had.
+        Fd old(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0 ||
+            ::fchmod(fd.get(), st.st_mode & 07777) != 0 || old.get() < 0 ||
+            !posix::CopyAttributes(old.get(), fd.get()))
+            return InPlaceOr(discard(Failed(Step::KeepOwner, errno)), target, basis, newBytes);
+    } else if (::fchmod(fd.get(), NewFileMode()) != 0) {
+        return discard(Failed(Step::KeepOwner, errno));
     }
-    const mode_t mode = exists ? (st.st_mode & 07777) : NewFileMode();
-    if (::fchmod(fd.get(), mode) != 0 || !WriteAll(fd.get(), newBytes, 0) ||
-        ::fsync(fd.get()) != 0 || !fd.Close()) {
-        discard();
-        return false;
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        discard();
-        return false;
-    }
-    Fd folder(::open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0)
-        (void)::fsync(folder.get());
-    return true;
+    if (const int error = posix::WriteAll(fd.get(), newBytes, 0))
+        return discard(Failed(Step::Write, error));
+    if (::fsync(fd.get()) != 0)
+        return discard(Failed(Step::Flush, errno));
+    // The last moment before the new bytes take the old ones' place: were they computed
+    // from what the file holds now?
+    if (const FileFailure changed = posix::CheckStillHolds(target, basis))
+        return discard(changed);
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return discard(Failed(Step::Rename, errno));
+    Fd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.get() >= 0)
+        (void)::fsync(folderFd.get());
+    return {};
 }
 
 }  // namespace brisko

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cerrno>
+
 namespace brisko {
 
 FileContent ReadWholeFile(const std::string& path) {
@@ -34,16 +36,18 @@ FileContent ReadWholeFile(const std::string& path) {
 
 // A temporary file beside the target, then ReplaceFileA, which keeps the target's
 // attributes and security; MoveFileExA for a file that does not exist yet.
-bool ReplaceWholeFile(const std::string& path, const std::string&, const std::string& newBytes) {
+FileFailure ReplaceWholeFile(const std::string& path, std::string_view,
+                             const std::string& newBytes) {
+    using Step = FileFailure::Step;
     const DWORD attributes = GetFileAttributesA(path.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-        return false;
+        return {Step::NotWritable, EACCES};
     const std::string temporary = path + ".brisko-new";
     HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return false;
+        return {Step::CreateTemporary, EACCES};
     DWORD written = 0;
     const bool ok =
         WriteFile(file, newBytes.data(), static_cast<DWORD>(newBytes.size()), &written, nullptr) &&
@@ -52,9 +56,11 @@ bool ReplaceWholeFile(const std::string& path, const std::string&, const std::st
     const bool placed =
         ok && (exists ? ReplaceFileA(path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)
                       : MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH));
-    if (!placed)
+    if (!placed) {
         DeleteFileA(temporary.c_str());
-    return placed;
+        return {ok ? Step::Rename : Step::Write, EIO};
+    }
+    return {};
 }
 
 }  // namespace brisko

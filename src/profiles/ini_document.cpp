@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
+#include "base/name_compare.h"
+#include "base/windows1252.h"
 #include "profiles/ini_errors.h"
-#include "profiles/name_compare.h"
 
 namespace brisko {
 
@@ -70,9 +72,49 @@ IniDocument::Line IniDocument::NewLine(std::string text, std::string_view eol) {
     return ParseLine(added_.emplace_back(std::move(text)), eol);
 }
 
+namespace {
+
+constexpr std::string_view kUtf16Bom = "\xFF\xFE";
+
+// A UTF-16 file seen as one byte per code unit: Windows-1252 where the code page has the
+// character, zero where it has none. Offsets stay those of the units, so that a line read
+// from the view is also a stretch of the file; the zero keeps a character the core cannot
+// hold from ever being written as something else (names and values with one are refused).
+std::string Utf16View(std::string_view units) {
+    std::string view;
+    view.resize(units.size() / 2);
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(units[2 * i]) |
+                                                static_cast<unsigned char>(units[2 * i + 1]) << 8);
+        view[i] = ToWindows1252Byte(unit).value_or('\0');
+    }
+    return view;
+}
+
+void AppendUtf16(std::string& out, std::string_view bytes) {
+    for (const char b : bytes) {
+        const char16_t unit = FromWindows1252Byte(static_cast<unsigned char>(b));
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>(unit >> 8));
+    }
+}
+
+}  // namespace
+
 IniDocument::IniDocument(std::string bytesIn)
     : original_(std::make_unique<const std::string>(std::move(bytesIn))) {
-    const std::string_view bytes = *original_;
+    if (original_->size() >= 2 && std::string_view(*original_).substr(0, 2) == kUtf16Bom) {
+        unicodeView_ = std::make_unique<const std::string>(
+            Utf16View(std::string_view(*original_).substr(kUtf16Bom.size())));
+        text_ = *unicodeView_;
+    } else {
+        text_ = *original_;
+    }
+    Parse();
+}
+
+void IniDocument::Parse() {
+    const std::string_view bytes = text_;
     const char* const data = bytes.data();
     const std::size_t size = bytes.size();
     // Room for every line at once; memchr finds the line feeds far faster than a byte loop.
@@ -117,8 +159,30 @@ std::string IniDocument::Bytes() const {
     std::size_t size = 0;
     for (const Line& line : lines_) size += line.text.size() + line.eol.size();
     std::string bytes;
-    bytes.reserve(size);
-    for (const Line& line : lines_) bytes.append(line.text).append(line.eol);
+    if (!unicodeView_) {
+        bytes.reserve(size);
+        for (const Line& line : lines_) bytes.append(line.text).append(line.eol);
+        return bytes;
+    }
+    // A line read from the file goes back as the file's own units, whatever the view made of
+    // them; only text we wrote is encoded.
+    bytes.reserve(2 * size + original_->size() % 2 + kUtf16Bom.size());
+    bytes.append(kUtf16Bom);
+    const std::string_view units = std::string_view(*original_).substr(kUtf16Bom.size());
+    auto append = [&](std::string_view piece) {
+        const char* const view = text_.data();
+        if (piece.data() >= view && piece.data() + piece.size() <= view + text_.size())
+            bytes.append(units.substr(2 * static_cast<std::size_t>(piece.data() - view),
+                                      2 * piece.size()));
+        else
+            AppendUtf16(bytes, piece);
+    };
+    for (const Line& line : lines_) {
+        append(line.text);
+        append(line.eol);
+    }
+    if (units.size() % 2)
+        bytes.push_back(units.back());  // half a unit at the end: kept, as every other byte
     return bytes;
 }
 
@@ -187,21 +251,37 @@ std::vector<KeyView> IniDocument::KeysInEveryCopy(std::string_view section) cons
 void IniDocument::CheckSectionName(std::string_view section) {
     if (section.empty() || HasLineBreakOrZero(section) ||
         section.find(']') != std::string_view::npos || Trim(section).size() != section.size())
-        throw IniRefusal("Cannot store \"" + std::string(section) +
-                         "\" as a section name in the settings file");
+        throw IniRefusal(Message("Cannot store \"")
+                             .Name(section)
+                             .Text("\" as a section name in the settings file"));
+}
+
+IniDocument::KeyNameFault IniDocument::FaultOfKeyName(std::string_view key) {
+    if (key.empty())
+        return KeyNameFault::Empty;
+    if (HasLineBreakOrZero(key))
+        return KeyNameFault::LineBreakOrZero;
+    if (key.find('=') != std::string_view::npos)
+        return KeyNameFault::EqualsSign;
+    if (key.front() == '[' || key.front() == ';')
+        return KeyNameFault::BadStart;
+    if (Trim(key).size() != key.size())
+        return KeyNameFault::EdgeBlanks;
+    return KeyNameFault::None;
 }
 
 void IniDocument::CheckKeyName(std::string_view key) {
-    if (key.empty() || HasLineBreakOrZero(key) || key.find('=') != std::string_view::npos ||
-        key.front() == '[' || key.front() == ';' || Trim(key).size() != key.size())
-        throw IniRefusal("Cannot store \"" + std::string(key) +
-                         "\" as a key name in the settings file");
+    if (FaultOfKeyName(key) != KeyNameFault::None)
+        throw IniRefusal(
+            Message("Cannot store \"").Name(key).Text("\" as a key name in the settings file"));
 }
 
 void IniDocument::CheckValue(std::string_view key, std::string_view value) {
     if (HasLineBreakOrZero(value))
-        throw IniRefusal("Cannot store the value of " + std::string(key) +
-                         " in the settings file: it holds a line break or a zero character");
+        throw IniRefusal(Message("Cannot store the value of ")
+                             .Name(key)
+                             .Text(" in the settings file: it holds a line break or a zero "
+                                   "character"));
 }
 
 void IniDocument::AppendEncodedValue(std::string& out, std::string_view value) {
@@ -225,30 +305,75 @@ void IniDocument::EnsureLastLineEnded(std::size_t index) {
         lines_[index].eol = newLineEnd_;
 }
 
-std::vector<IniDocument::Line> IniDocument::NewSectionLines(std::string_view section,
-                                                            const std::vector<KeyView>& keys) {
+std::vector<const IniDocument::Line*> IniDocument::UnchangedLines(
+    const std::vector<Span>& spans, const std::vector<KeyView>& keys) const {
+    std::vector<const Line*> old;
+    for (const Span& span : spans)
+        for (std::size_t i = span.header + 1; i < span.end; ++i)
+            if (lines_[i].kind == Kind::Key)
+                old.push_back(&lines_[i]);
+    // Mostly the keys come in the order the section holds them: the two are walked
+    // together, and a name is looked up only where they part.
+    std::unordered_map<std::string_view, const Line*> byName;
+    std::vector<const Line*> unchanged(keys.size(), nullptr);
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const auto& [key, value] = keys[k];
+        const Line* line = nullptr;
+        if (next < old.size() && old[next]->name == key) {
+            line = old[next++];
+        } else {
+            if (byName.empty())
+                for (auto it = old.rbegin(); it != old.rend(); ++it) byName[(*it)->name] = *it;
+            const auto found = byName.find(key);
+            line = found == byName.end() ? nullptr : found->second;
+        }
+        if (line && line->value == value)
+            unchanged[k] = line;
+    }
+    return unchanged;
+}
+
+std::vector<IniDocument::Line> IniDocument::NewSectionLines(
+    std::string_view section, const std::vector<KeyView>& keys,
+    const std::vector<const Line*>& unchanged) {
     std::vector<Line> lines;
     lines.reserve(keys.size() + 1);
-    // One block of text for all the section's lines, so that a large section costs one
+    // One block of text for all the section's new lines, so that a large section costs one
     // allocation.
     std::size_t size = section.size() + 2 + newLineEnd_.size();
-    for (const auto& [key, value] : keys)
-        size += key.size() + value.size() + 3;  // "=" and perhaps a pair of quotes
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        if (!unchanged[k])
+            size += keys[k].first.size() + keys[k].second.size() + 3;  // "=", perhaps quotes
     std::string& block = added_.emplace_back();
     block.reserve(size);
+    // Where each line's text lies in the block; an unchanged line takes none.
     std::vector<std::pair<std::size_t, std::size_t>> extents;
     extents.reserve(keys.size() + 1);
     block.append("[").append(section).append("]");
     extents.emplace_back(0, block.size());
-    for (const auto& [key, value] : keys) {
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (unchanged[k]) {
+            extents.emplace_back(0, 0);
+            continue;
+        }
         const std::size_t begin = block.size();
-        block.append(key).append("=");
-        AppendEncodedValue(block, value);
+        block.append(keys[k].first).append("=");
+        AppendEncodedValue(block, keys[k].second);
         extents.emplace_back(begin, block.size() - begin);
     }
     const std::string_view text = block;
-    for (const auto& [begin, length] : extents)
-        lines.push_back(ParseLine(text.substr(begin, length), newLineEnd_));
+    lines.push_back(ParseLine(text.substr(0, extents[0].second), newLineEnd_));
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (const Line* line = unchanged[k]) {
+            lines.push_back(*line);
+            if (lines.back().eol.empty())
+                lines.back().eol = newLineEnd_;  // was the file's last line; is not now
+        } else {
+            const auto [begin, length] = extents[k + 1];
+            lines.push_back(ParseLine(text.substr(begin, length), newLineEnd_));
+        }
+    }
     return lines;
 }
 
@@ -265,7 +390,7 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     CheckValue(key, value);
     const auto span = FirstSpan(section);
     if (!span) {
-        AppendAtEnd(NewSectionLines(section, {{key, value}}));
+        AppendAtEnd(NewSectionLines(section, {{key, value}}, {nullptr}));
         return;
     }
     for (std::size_t i = span->header + 1; i < span->end; ++i) {
@@ -303,14 +428,20 @@ void IniDocument::RemoveSection(std::string_view section) {
 
 void IniDocument::ReplaceSection(std::string_view section, const std::vector<KeyView>& keys) {
     CheckSectionName(section);
-    for (const auto& [key, value] : keys) {
-        CheckKeyName(key);
-        CheckValue(key, value);
-    }
     const std::vector<Span> spans = SectionSpans(section);
+    // A key the section holds as it was read goes back as the very line it was read from:
+    // a line that reading accepts but a write would refuse (a name that starts with "[",
+    // a zero in a value) must not block every later save. What is new must read back.
+    const std::vector<const Line*> unchanged = UnchangedLines(spans, keys);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (unchanged[k])
+            continue;
+        CheckKeyName(keys[k].first);
+        CheckValue(keys[k].first, keys[k].second);
+    }
     std::vector<Line> replacement;
     if (!keys.empty())
-        replacement = NewSectionLines(section, keys);
+        replacement = NewSectionLines(section, keys, unchanged);
     if (spans.empty()) {
         if (!replacement.empty())
             AppendAtEnd(std::move(replacement));

@@ -20,7 +20,11 @@ using KeyView = std::pair<std::string_view, std::string_view>;
 // one pair of matching quotes around a value is dropped.
 //
 // Every change touches only the lines it is about. All other bytes stay as they were,
-// each line's own line ending included. Nothing is decoded and nothing has a size limit.
+// each line's own line ending included. Nothing has a size limit. The text is the file's
+// 8-bit bytes, not decoded; a file that starts with the UTF-16 byte-order mark is a
+// Unicode file to Windows, and is read and written as one: its text is seen through
+// Windows-1252 (a character without a byte there reads as a zero character, which no name
+// or value may hold), and what is not changed goes back as the file's own units.
 class IniDocument {
 public:
     explicit IniDocument(std::string bytes);
@@ -29,9 +33,11 @@ public:
     IniDocument(IniDocument&&) = default;
     IniDocument& operator=(IniDocument&&) = default;
 
+    // The file's bytes, changes included.
     std::string Bytes() const;
     // The bytes the document was made from.
     const std::string& OriginalBytes() const { return *original_; }
+    bool IsUtf16() const { return unicodeView_ != nullptr; }
 
     // The value of a key in the first section of that name, or nothing when absent.
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
@@ -50,6 +56,12 @@ public:
     // Removes every copy of the section and writes the keys as one section where the
     // first copy stood (at the end of the file when there was none; nowhere when empty).
     void ReplaceSection(std::string_view section, const std::vector<KeyView>& keys);
+
+    // What keeps a text from being a key name that reads back as written: empty, a line
+    // break or zero character, "=", a first "[" (a section header) or ";" (a comment), or
+    // blanks at either end (trimmed away on reading).
+    enum class KeyNameFault { None, Empty, LineBreakOrZero, EqualsSign, BadStart, EdgeBlanks };
+    static KeyNameFault FaultOfKeyName(std::string_view key);
 
     // Refusals: what would not read back as written. Throws IniRefusal.
     static void CheckSectionName(std::string_view section);
@@ -83,6 +95,7 @@ private:
         std::size_t end;        // the next header, or the number of lines
     };
 
+    void Parse();
     static Line ParseLine(std::string_view text, std::string_view eol);
     // A line of new text, kept in the document's storage.
     Line NewLine(std::string text, std::string_view eol);
@@ -90,10 +103,17 @@ private:
     std::vector<Span> SectionSpans(std::string_view section) const;
     std::optional<Span> FirstSpan(std::string_view section) const;
     void EnsureLastLineEnded(std::size_t index);
-    std::vector<Line> NewSectionLines(std::string_view section, const std::vector<KeyView>& keys);
+    // For each key, the line of these spans that holds it exactly so, or null.
+    std::vector<const Line*> UnchangedLines(const std::vector<Span>& spans,
+                                            const std::vector<KeyView>& keys) const;
+    // The header and a line for each key: an unchanged one as it stands, else new text.
+    std::vector<Line> NewSectionLines(std::string_view section, const std::vector<KeyView>& keys,
+                                      const std::vector<const Line*>& unchanged);
     void AppendAtEnd(std::vector<Line> lines);
 
     std::unique_ptr<const std::string> original_;
+    std::unique_ptr<const std::string> unicodeView_;  // a UTF-16 file's units as bytes
+    std::string_view text_;                           // what the lines are read from
     std::deque<std::string> added_;
     std::vector<Line> lines_;
     std::string_view newLineEnd_;  // the line ending for lines this document adds

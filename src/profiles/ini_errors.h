@@ -1,15 +1,43 @@
 #pragma once
 
+#include <cstring>
 #include <string>
 
-#include "profiles/brisko_error.h"
+#include "base/brisko_error.h"
+#include "profiles/file_store.h"
 
 namespace brisko {
 
-// A change of a settings file that could not be completed; the file is as it was.
+// A change of a settings file that could not be completed; the file is as it was. The
+// message is the one the mail client's own platform gives; the step that failed and the
+// system's reason go with it.
 class IniWriteError : public BriskoError {
 public:
-    explicit IniWriteError(const std::string& path) : BriskoError("Unable to write to " + path) {}
+    IniWriteError(const std::string& path, FileFailure failure)
+        : BriskoError(Text(path, failure)), failure_(failure) {}
+    const FileFailure& failure() const { return failure_; }
+
+private:
+    static Message Text(const std::string& path, FileFailure failure) {
+        Message text("Unable to write to ");
+        text.Path(path);
+        if (failure.step == FileFailure::Step::Changed)
+            text.Text(": another program kept changing it while Brisko saved it");
+        return text;
+    }
+    FileFailure failure_;
+};
+
+// A settings file that exists but could not be read, and so is not changed either.
+class IniReadError : public BriskoError {
+public:
+    IniReadError(const std::string& path, int error)
+        : BriskoError(Message("Unable to read ").Path(path).Text(": ").Text(std::strerror(error))),
+          error_(error) {}
+    int error() const { return error_; }
+
+private:
+    int error_;
 };
 
 // A name or value that the settings file cannot hold so that it reads back as written.

@@ -5,11 +5,28 @@
 
 namespace brisko {
 
+namespace {
+
+// How often a change is computed anew on what another program wrote meanwhile.
+constexpr int kChangeAttempts = 3;
+
+}  // namespace
+
 IniDocument IniFile::ReadDocument() const {
     // An absent or unreadable file reads as one without any section.
     FileContent content = ReadWholeFile(path_);
     if (content.status != FileContent::Status::Read)
         content.bytes.clear();
+    return IniDocument(std::move(content.bytes));
+}
+
+IniDocument IniFile::ReadForChange() const {
+    FileContent content = ReadWholeFile(path_);
+    // Never replace content we could not read.
+    if (content.status == FileContent::Status::Unreadable)
+        throw IniReadError(path_, content.error);
+    if (content.status == FileContent::Status::NotAFile)
+        throw IniWriteError(path_, {FileFailure::Step::NotWritable, content.error});
     return IniDocument(std::move(content.bytes));
 }
 
@@ -48,18 +65,24 @@ void IniFile::DropSection(std::string_view section) {
 }
 
 void IniFile::Change(const std::function<void(IniDocument&)>& edit) {
-    FileContent content = ReadWholeFile(path_);
-    // Never replace content we could not read.
-    if (content.status == FileContent::Status::Unreadable)
-        throw IniWriteError(path_);
-    const bool existed = content.status == FileContent::Status::Read;
-    IniDocument doc(std::move(content.bytes));
-    edit(doc);
-    const std::string bytes = doc.Bytes();
-    if (existed && bytes == doc.OriginalBytes())
-        return;
-    if (!ReplaceWholeFile(path_, doc.OriginalBytes(), bytes))
-        throw IniWriteError(path_);
+    Change(ReadForChange(), edit);
+}
+
+void IniFile::Change(IniDocument doc, const std::function<void(IniDocument&)>& edit) {
+    for (int attempt = 1;; ++attempt) {
+        edit(doc);
+        const std::string bytes = doc.Bytes();
+        if (bytes == doc.OriginalBytes())
+            return;
+        const FileFailure failure = ReplaceWholeFile(path_, doc.OriginalBytes(), bytes);
+        if (!failure)
+            return;
+        if (failure.step == FileFailure::Step::Read)
+            throw IniReadError(path_, failure.error);
+        if (failure.step != FileFailure::Step::Changed || attempt == kChangeAttempts)
+            throw IniWriteError(path_, failure);
+        doc = ReadForChange();
+    }
 }
 
 }  // namespace brisko

@@ -14,8 +14,9 @@ namespace brisko {
 void ListPairs(const IniDocument& doc, std::string_view section, StringList& target);
 
 // Reads and changes one settings file. Holds nothing but the path: every operation reads
-// the file afresh, and every change is in the file when the call returns. A failed change
-// raises IniWriteError ("Unable to write to <path>") and leaves the file as it was.
+// the file afresh, and every change is in the file when the call returns. A change that
+// cannot be made raises IniWriteError ("Unable to write to <path>"), or IniReadError for
+// a file that is there but cannot be read, and leaves the file as it was.
 class IniFile {
 public:
     explicit IniFile(std::string path) : path_(std::move(path)) {}
@@ -37,13 +38,22 @@ public:
     void DropSection(std::string_view section);
 
     // Several changes in one go: one read, the edits, one write (none when nothing changed).
+    // Should another program change the file meanwhile, the edits are made again on what it
+    // holds then, a few times, before the change is given up.
     void Change(const std::function<void(IniDocument&)>& edit);
+    // The same on a document read of this file before, as an operation that read it anyway
+    // has it: it is used as it is while the file still holds those bytes.
+    void Change(IniDocument read, const std::function<void(IniDocument&)>& edit);
 
     // The file as it is now (an absent or unreadable one as an empty one), for reads that
     // want several things of one state of the file.
     IniDocument ReadDocument() const;
 
 private:
+    // The file as it is now, for a change: one that is there but cannot be read, or is no
+    // file, raises the error that the change ends in.
+    IniDocument ReadForChange() const;
+
     std::string path_;
 };
 

@@ -1,18 +1,48 @@
 #include "profiles/name_index.h"
 
-#include "profiles/name_compare.h"
+#include <cstring>
+
+#include "base/name_compare.h"
 
 namespace brisko {
 
 namespace {
 
-std::uint64_t FoldedHash(std::string_view name) {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
-    for (const char c : name) {
-        h ^= FoldCase(static_cast<unsigned char>(c));
-        h *= 1099511628211ull;
+// Eight bytes of a name as its hash sees them: ASCII capitals folded to small letters,
+// and every byte from 0x80 up alike, so that names equal by SameName (which folds
+// Windows-1252 letters among those bytes only) hash alike. Done on all eight at once.
+std::uint64_t FoldedWord(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    const std::uint64_t high = word & kHighBits;
+    word = (word & ~((high >> 7) * 0xFF)) | high;
+    // A high bit where a byte is at least "A", and one where it is past "Z".
+    const std::uint64_t fromA = word + kOnes * (0x80 - 'A');
+    const std::uint64_t pastZ = word + kOnes * (0x80 - 'Z' - 1);
+    const std::uint64_t capitals = fromA & ~pastZ & kHighBits & ~high;
+    return word | (capitals >> 2);  // 0x80 >> 2 is the 0x20 between "A" and "a"
+}
+
+std::uint32_t FoldedHash(std::string_view name) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
+    auto mix = [&h](std::uint64_t word) {
+        h = (h ^ FoldedWord(word)) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + i, 8);
+        mix(word);
     }
-    return h;
+    if (i < name.size()) {
+        std::uint64_t word = 0;
+        for (std::size_t b = 0; i + b < name.size(); ++b)
+            word |= std::uint64_t{static_cast<unsigned char>(name[i + b])} << (8 * b);
+        mix(word);
+    }
+    h *= 0x94D049BB133111EBull;
+    return static_cast<std::uint32_t>(h >> 32);
 }
 
 std::size_t TableSize(std::size_t expected) {
@@ -23,37 +53,47 @@ std::size_t TableSize(std::size_t expected) {
 
 }  // namespace
 
-NameIndex::NameIndex(std::size_t expected) : slots_(TableSize(expected)) {}
+NameIndex::NameIndex(std::size_t expected) : slots_(TableSize(expected)) {
+    entries_.reserve(expected);
+}
 
-std::size_t NameIndex::SlotFor(std::string_view name) const {
+std::size_t NameIndex::SlotFor(std::string_view name, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>(FoldedHash(name)) & mask;
-    while (slots_[i].used && !SameName(slots_[i].name, name)) i = (i + 1) & mask;
+    std::size_t i = hash & mask;
+    while (slots_[i].entry != 0 &&
+           (slots_[i].hash != hash || !SameName(entries_[slots_[i].entry - 1].first, name)))
+        i = (i + 1) & mask;
     return i;
 }
 
 void NameIndex::Grow() {
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
-    for (const Slot& slot : old)
-        if (slot.used)
-            slots_[SlotFor(slot.name)] = slot;
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.entry == 0)
+            continue;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].entry != 0) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
 }
 
 std::size_t NameIndex::Insert(std::string_view name, std::size_t position) {
-    if ((count_ + 1) * 2 > slots_.size())
+    if ((entries_.size() + 1) * 2 > slots_.size())
         Grow();
-    Slot& slot = slots_[SlotFor(name)];
-    if (slot.used)
-        return slot.position;
-    slot = Slot{name, position, true};
-    ++count_;
+    const std::uint32_t hash = FoldedHash(name);
+    Slot& slot = slots_[SlotFor(name, hash)];
+    if (slot.entry != 0)
+        return entries_[slot.entry - 1].second;
+    entries_.emplace_back(name, position);
+    slot = Slot{hash, static_cast<std::uint32_t>(entries_.size())};
     return position;
 }
 
 std::int64_t NameIndex::Find(std::string_view name) const {
-    const Slot& slot = slots_[SlotFor(name)];
-    return slot.used ? static_cast<std::int64_t>(slot.position) : -1;
+    const Slot& slot = slots_[SlotFor(name, FoldedHash(name))];
+    return slot.entry != 0 ? static_cast<std::int64_t>(entries_[slot.entry - 1].second) : -1;
 }
 
 }  // namespace brisko

@@ -2,13 +2,15 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brisko {
 
 // Finds, among the names added so far, the first one equal to a name without regard to
-// letter case (SameName). An open-addressing table over views, so that a section of
-// thousands of profiles costs no allocation per name; the views must outlive the index.
+// letter case (SameName). An open-addressing table of small slots over a dense list of
+// views, so that a section of thousands of profiles costs no allocation per name and few
+// cache misses; the views must outlive the index.
 class NameIndex {
 public:
     explicit NameIndex(std::size_t expected);
@@ -21,15 +23,14 @@ public:
 
 private:
     struct Slot {
-        std::string_view name;
-        std::size_t position = 0;
-        bool used = false;
+        std::uint32_t hash = 0;
+        std::uint32_t entry = 0;  // 1 + the index into entries_; 0 for a free slot
     };
-    std::size_t SlotFor(std::string_view name) const;
+    std::size_t SlotFor(std::string_view name, std::uint32_t hash) const;
     void Grow();
 
     std::vector<Slot> slots_;
-    std::size_t count_ = 0;
+    std::vector<std::pair<std::string_view, std::size_t>> entries_;  // name, position
 };
 
 }  // namespace brisko

@@ -1,5 +1,9 @@
 #include "profiles/profile_store.h"
 
+#include <deque>
+#include <unordered_map>
+
+#include "base/name_compare.h"
 #include "profiles/name_index.h"
 
 namespace brisko {
@@ -25,28 +29,36 @@ void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table,
         }
         return taken->Find(name) >= 0;
     };
+    // For each name that repeats, the number its next repeat tries first: the search for
+    // a free "name (k)" goes on where the last one ended.
+    std::unordered_map<std::string, int> nextNumber;
+    std::deque<std::string> madeNames;  // the index holds views into these and the document
 
-    // The index holds views into loadedNames, which never grows past what is reserved.
     std::vector<std::string> loadedNames;
     loadedNames.reserve(keys.size());
     NameIndex used(keys.size());
-    for (const auto& [name, value] : keys) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto& [name, value] = keys[i];
         if (value.empty() || name.empty())
             continue;  // holds no identity
-        std::string loadedName(name);
-        if (used.Find(name) >= 0) {
-            for (int k = 2;; ++k) {
-                loadedName = std::string(name) + " (" + std::to_string(k) + ")";
-                if (!isTaken(loadedName) && used.Find(loadedName) < 0)
+        std::string_view loadedName = name;
+        if (used.Insert(name, i) != i) {
+            int& k = nextNumber.try_emplace(FoldedName(name), 2).first->second;
+            std::string candidate;
+            for (;; ++k) {
+                candidate = std::string(name) + " (" + std::to_string(k) + ")";
+                if (!isTaken(candidate) && used.Find(candidate) < 0)
                     break;
             }
+            ++k;
+            loadedName = madeNames.emplace_back(std::move(candidate));
+            used.Insert(loadedName, i);
         }
         std::string line;
         line.reserve(loadedName.size() + 1 + value.size());
         line.append(loadedName).append("=").append(value);
         loaded->AddLine(std::move(line));
-        loadedNames.push_back(std::move(loadedName));
-        used.Insert(loadedNames.back(), loadedNames.size() - 1);
+        loadedNames.emplace_back(loadedName);
     }
     names = std::move(loadedNames);
     table = std::move(loaded);
@@ -77,8 +89,13 @@ std::vector<KeyView> NamesAndValues(const StringList& table) {
 
 void SaveProfiles(const std::string& iniPath, const StringList& table) {
     const std::vector<KeyView> keys = NamesAndValues(table);
-    IniFile ini(iniPath);
-    ini.Change([&](IniDocument& doc) { doc.ReplaceSection(kProfileSection, keys); });
+    IniFile(iniPath).Change([&](IniDocument& doc) { doc.ReplaceSection(kProfileSection, keys); });
+}
+
+void SaveProfiles(const std::string& iniPath, const StringList& table, IniDocument read) {
+    const std::vector<KeyView> keys = NamesAndValues(table);
+    IniFile(iniPath).Change(std::move(read),
+                            [&](IniDocument& doc) { doc.ReplaceSection(kProfileSection, keys); });
 }
 
 std::string NewProfileName(const StringList& table) {

@@ -25,8 +25,11 @@ void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table,
 
 // Rewrites the profile section from the table in one change of the file: every copy of the
 // section goes, and the table's lines are written as one section where the first copy
-// stood. A failed save leaves the file as it was.
+// stood. A profile line that is as it was read goes back exactly as the file held it. A
+// failed save leaves the file as it was.
 void SaveProfiles(const std::string& iniPath, const StringList& table);
+// The same for an operation that has read the file already: `read` is that reading.
+void SaveProfiles(const std::string& iniPath, const StringList& table, IniDocument read);
 
 // Each line's name with the line's value as ValueOf(NameAt(i)) gives it (the value of the
 // first line of that name), in one pass: what a save writes, and what a match compares.

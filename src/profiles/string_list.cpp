@@ -1,7 +1,7 @@
 #include "profiles/string_list.h"
 
-#include "profiles/brisko_error.h"
-#include "profiles/name_compare.h"
+#include "base/brisko_error.h"
+#include "base/name_compare.h"
 
 namespace brisko {
 

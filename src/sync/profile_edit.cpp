@@ -1,7 +1,8 @@
 #include "sync/profile_edit.h"
 
+#include "base/name_compare.h"
 #include "profiles/ini_document.h"
-#include "profiles/name_compare.h"
+#include "profiles/profile_name.h"
 #include "profiles/profile_store.h"
 
 namespace brisko {
@@ -9,13 +10,12 @@ namespace brisko {
 std::string CheckedProfileName(const StringList& table, int index, const std::string& typed) {
     // Blanks around a key's name would not read back: the file trims them.
     std::string name(IniDocument::TrimBlanks(typed));
-    if (name.empty())
-        throw RenameRefusal("A profile needs a name");
-    if (name.front() == '[' || name.front() == ';')
-        throw RenameRefusal("A profile name cannot start with \"" + name.substr(0, 1) + "\"");
+    if (std::optional<Message> fault = FaultOfProfileName(name))
+        throw RenameRefusal(std::move(*fault));
     for (int i = 0; i < table.LineCount(); ++i) {
         if (i != index && SameName(table.NameAt(i), name))
-            throw RenameRefusal("There is already a profile named \"" + table.NameAt(i) + "\"");
+            throw RenameRefusal(
+                Message("There is already a profile named \"").Name(table.NameAt(i)).Text("\""));
     }
     return name;
 }

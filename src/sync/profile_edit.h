@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "profiles/brisko_error.h"
+#include "base/brisko_error.h"
 #include "sync/session.h"
 
 namespace brisko {

@@ -24,15 +24,21 @@ std::string CapturedValue(const StringList& identity) {
                             identity.ValueOf(kIdentityKeys[2]), identity.ValueOf(kIdentityKeys[3]));
 }
 
+// The four identity keys, written from a profile's value.
+void WriteIdentity(IniDocument& doc, const std::string& value) {
+    for (int field = 1; field <= 4; ++field)
+        doc.SetValue(kClientSettings, kIdentityKeys[field - 1], ProfileField(field, value));
+}
+
+std::string ValueOfLine(const StringList& table, int index) {
+    return table.ValueOf(table.NameAt(index));
+}
+
 }  // namespace
 
 void ApplyProfile(const Session& session, int index) {
-    const StringList& table = *session.profileTable;
-    const std::string value = table.ValueOf(table.NameAt(index));
-    IniFile(session.paths.clientIniPath).Change([&](IniDocument& doc) {
-        for (int field = 1; field <= 4; ++field)
-            doc.SetValue(kClientSettings, kIdentityKeys[field - 1], ProfileField(field, value));
-    });
+    const std::string value = ValueOfLine(*session.profileTable, index);
+    IniFile(session.paths.clientIniPath).Change([&](IniDocument& doc) { WriteIdentity(doc, value); });
 }
 
 void ShowProfile(Session& session, int index, ProfileView& view) {
@@ -63,8 +69,9 @@ int FindMatchingProfile(const StringList& table, const StringList& identity) {
 }
 
 void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {
-    // One read of the file for both sections: the profiles and the client's identity.
-    const IniDocument doc = IniFile(session.paths.clientIniPath).ReadDocument();
+    // One read of the file for both sections, the profiles and the client's identity, and
+    // for the one change the capture makes.
+    IniDocument doc = IniFile(session.paths.clientIniPath).ReadDocument();
     std::vector<std::string> names;
     LoadProfiles(doc, session.profileTable, names);
     view.SetProfileNames(names);
@@ -78,14 +85,17 @@ void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {
         CheckStorable(identity);
         const std::string name = NewProfileName(table);
         found = table.AddLine(name + "=" + CapturedValue(identity));
-        SaveProfiles(session.paths.clientIniPath, table);
+        SaveProfiles(session.paths.clientIniPath, table, std::move(doc));
         view.AppendProfileName(name);
     } else if (trigger == CaptureTrigger::Button) {
         CheckStorable(identity);
         table.PutLine(found, table.NameAt(found) + "=" + CapturedValue(identity));
-        SaveProfiles(session.paths.clientIniPath, table);
+        SaveProfiles(session.paths.clientIniPath, table, std::move(doc));
     } else {
-        ApplyProfile(session, found);
+        const std::string value = ValueOfLine(table, found);
+        IniFile(session.paths.clientIniPath).Change(std::move(doc), [&](IniDocument& d) {
+            WriteIdentity(d, value);
+        });
     }
     ShowProfile(session, found, view);
     view.SelectProfile(found);

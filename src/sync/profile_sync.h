@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "profiles/brisko_error.h"
+#include "base/brisko_error.h"
 #include "sync/profile_view.h"
 #include "sync/session.h"
 

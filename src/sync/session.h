@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/start_paths.h"
+#include "startup/start_paths.h"
 #include "profiles/string_list.h"
 
 namespace brisko {

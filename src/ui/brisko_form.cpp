@@ -2,12 +2,13 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 
-#include "app/file_probe.h"
-#include "app/startup_checks.h"
+#include "startup/file_probe.h"
+#include "startup/startup_checks.h"
 #include "sync/profile_sync.h"
 #include "ui/appearance.h"
+#include "ui/brisko_form_private.h"
+#include "ui/error_text.h"
 #include "ui/bevel_frame.h"
 #include "ui/hint_controller.h"
 #include "ui/message_boxes.h"
@@ -56,9 +57,8 @@ TBriskoForm::TBriskoForm(StartInput input, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      input_(std::move(input)),
-      hints_(new HintController(this)),
-      exitPoll_(new QTimer(this)) {
+      d_(std::make_unique<Private>(*this, std::move(input))) {
+    d_->hints = new HintController(this);
     setObjectName(QStringLiteral("BriskoForm"));
     setWindowTitle(QString::fromLatin1(kWindowCaption));
     setWindowIconText(QString::fromLatin1(kApplicationTitle));
@@ -70,6 +70,18 @@ TBriskoForm::TBriskoForm(StartInput input, QWidget* parent)
 }
 
 TBriskoForm::~TBriskoForm() = default;
+
+bool TBriskoForm::StartedWell() const {
+    return d_->startedWell;
+}
+
+const Session& TBriskoForm::session() const {
+    return d_->session;
+}
+
+const LaunchState& TBriskoForm::launchState() const {
+    return d_->launch;
+}
 
 void TBriskoForm::CreateControls() {
     Bevel1 = new BevelFrame(this);
@@ -112,14 +124,8 @@ void TBriskoForm::CreateControls() {
     GetCurrent->setObjectName(QStringLiteral("GetCurrent"));
     GetCurrent->setGeometry(168, 312, 33, 25);
 
-    for (PictureButton* button : {Exec, GetCurrent, Exit}) hints_->Watch(button);
+    for (PictureButton* button : {Exec, GetCurrent, Exit}) d_->hints->Watch(button);
     WireEvents();
-
-    exitPoll_->setInterval(10);
-    connect(exitPoll_, &QTimer::timeout, this, [this] {
-        if (!launcher_.PollEnded())
-            exitPoll_->stop();
-    });
 
     // Tab cycle: list, run, exit, name box, capture.
     setTabOrder(ProfileList, Exec);
@@ -130,37 +136,37 @@ void TBriskoForm::CreateControls() {
     Exec->setFocus();  // the control with the focus when the window first shows
 }
 
-void TBriskoForm::SetProfileNames(const std::vector<std::string>& names) {
-    ProfileList->clear();
-    for (const std::string& name : names) ProfileList->addItem(FromWindows1252(name));
-    nameBoxShowsProfile_ = false;  // the entries may have moved: show one before renaming
+void TBriskoForm::Private::SetProfileNames(const std::vector<std::string>& names) {
+    window.ProfileList->clear();
+    for (const std::string& name : names) window.ProfileList->addItem(FromWindows1252(name));
+    nameBoxShowsProfile = false;  // the entries may have moved: show one before renaming
 }
 
-void TBriskoForm::AppendProfileName(const std::string& name) {
-    ProfileList->addItem(FromWindows1252(name));
+void TBriskoForm::Private::AppendProfileName(const std::string& name) {
+    window.ProfileList->addItem(FromWindows1252(name));
 }
 
-void TBriskoForm::SelectProfile(int index) {
-    ProfileList->setCurrentRow(index);
+void TBriskoForm::Private::SelectProfile(int index) {
+    window.ProfileList->setCurrentRow(index);
 }
 
-void TBriskoForm::ShowDetails(const ProfileDetails& details) {
+void TBriskoForm::Private::ShowDetails(const ProfileDetails& details) {
     // setText runs none of the name box's change handling: that follows textEdited, which
     // only the user's own edits emit.
-    Edit1->setText(FromWindows1252(details.name));
-    Edit2->setText(FromWindows1252(details.realName));
-    Edit3->setText(FromWindows1252(details.popAccount));
-    Edit4->setText(FromWindows1252(details.returnAddress));
-    nameBoxShowsProfile_ = true;
+    window.Edit1->setText(FromWindows1252(details.name));
+    window.Edit2->setText(FromWindows1252(details.realName));
+    window.Edit3->setText(FromWindows1252(details.popAccount));
+    window.Edit4->setText(FromWindows1252(details.returnAddress));
+    nameBoxShowsProfile = true;
 }
 
 void TBriskoForm::FormCreate(QObject*) {
-    session_ = Session{};
+    d_->session = Session{};
     const PathFlavour flavour = NativePathFlavour();
-    session_.paths =
-        ResolveStartPaths(input_.ownExecutable, input_.arguments, flavour, &FindNameIgnoringCase);
-    startedWell_ = CheckStartPaths(session_.paths, flavour, [](const std::string& message) {
-        ShowPlainMessage(QString::fromLocal8Bit(message.data(), qsizetype(message.size())));
+    d_->session.paths =
+        ResolveStartPaths(d_->input.ownExecutable, d_->input.arguments, flavour, &FindNameIgnoringCase);
+    d_->startedWell = CheckStartPaths(d_->session.paths, flavour, [](const Message& message) {
+        ShowPlainMessage(MessageText(message));
     });
 }
 

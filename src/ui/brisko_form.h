@@ -1,45 +1,36 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "launcher/client_process.h"
-#include "launcher/launch_state.h"
-#include "sync/profile_view.h"
-#include "sync/session.h"
+#include "startup/start_paths.h"
 #include "ui/drag_state.h"
-#include "ui/handler_guard.h"
 
 class QLabel;
 class QLineEdit;
-class QTimer;
 
 namespace brisko {
 
 class BevelFrame;
-class HintController;
 class NameBox;
 class PictureButton;
 class ProfileListBox;
-
-// What the program was started with: its own executable's path and its arguments.
-struct StartInput {
-    std::string ownExecutable;
-    std::vector<std::string> arguments;
-};
+struct LaunchState;
+struct Session;
 
 // The main window.
-class TBriskoForm : public QWidget, private ProfileView {
+class TBriskoForm : public QWidget {
     Q_OBJECT
 public:
     explicit TBriskoForm(StartInput input, QWidget* parent = nullptr);
     ~TBriskoForm() override;
 
     // False when a start-up check failed: the window is then never shown.
-    bool StartedWell() const { return startedWell_; }
-    const Session& session() const { return session_; }
-    const LaunchState& launchState() const { return launch_; }
+    bool StartedWell() const;
+    const Session& session() const;
+    const LaunchState& launchState() const;
 
     // The controls, in the order the window creates them.
     BevelFrame* Bevel1;
@@ -85,6 +76,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    struct Private;
+
     void CreateControls();
     void WireEvents();
     void FormCreate(QObject* Sender);
@@ -97,8 +90,6 @@ private:
     void ApplyProfile(int index);
     // The launch sequence: minimise, start and wait, restore.
     void RunClient(const std::string& argument);
-    // Reaps the client started last as soon as it ends, and wakes a running wait.
-    void WatchForExit(const ClientProcessInfo& client);
     void MinimiseApplication();
     void RestoreApplication();
     // Moves the input focus as code does: a disabled or hidden control refuses it.
@@ -108,25 +99,7 @@ private:
     void StoreRename(bool updateListEntry);
     int Selection() const;
 
-    // How the synchronisation shows what it did.
-    void SetProfileNames(const std::vector<std::string>& names) override;
-    void AppendProfileName(const std::string& name) override;
-    void SelectProfile(int index) override;
-    void ShowDetails(const ProfileDetails& details) override;
-
-    StartInput input_;
-    Session session_;
-    bool startedWell_ = false;
-    bool activatedOnce_ = false;  // the capture runs by itself on the first activation only
-    bool formClosed_ = false;
-    // Whether the name box shows the profile at CurrentProfile: not after a delete, nor
-    // after a failed show, until a profile is shown again. Only then is a rename stored.
-    bool nameBoxShowsProfile_ = false;
-    HandlerGuard guard_;
-    HintController* hints_;
-    ClientLauncher launcher_;
-    LaunchState launch_;
-    QTimer* exitPoll_;  // only where the system cannot tell us of a client's end
+    std::unique_ptr<Private> d_;
 };
 
 }  // namespace brisko

@@ -3,10 +3,11 @@
 #include <QCloseEvent>
 #include <QEvent>
 
+#include "profiles/profile_name.h"
 #include "profiles/profile_store.h"
 #include "sync/profile_edit.h"
 #include "sync/profile_sync.h"
-#include "ui/brisko_form.h"
+#include "ui/brisko_form_private.h"
 #include "ui/message_boxes.h"
 #include "ui/name_box.h"
 #include "ui/picture_button.h"
@@ -16,9 +17,9 @@
 namespace brisko {
 
 void TBriskoForm::Handle(const std::function<void()>& handler) {
-    if (formClosed_)
+    if (d_->formClosed)
         return;  // events typed ahead of the close find nothing to change
-    guard_.Run(handler);
+    d_->guard.Run(handler);
 }
 
 void TBriskoForm::WireEvents() {
@@ -65,16 +66,15 @@ bool TBriskoForm::event(QEvent* e) {
     // The first time the window receives the focus, and only then: later activations
     // (back from another program, after a message box, after the client ends) capture
     // nothing.
-    if (e->type() == QEvent::WindowActivate && !activatedOnce_ && startedWell_) {
-        activatedOnce_ = true;
+    if (e->type() == QEvent::WindowActivate && !d_->activatedOnce && d_->startedWell) {
+        d_->activatedOnce = true;
         Handle([this] { FormActivate(this); });
     }
     return handled;
 }
 
 void TBriskoForm::closeEvent(QCloseEvent* event) {
-    if (!formClosed_)
-        guard_.Run([this] { FormClose(this); });
+    Handle([this] { FormClose(this); });
     QWidget::closeEvent(event);
 }
 
@@ -83,19 +83,19 @@ int TBriskoForm::Selection() const {
 }
 
 void TBriskoForm::ShowProfile(int index) {
-    nameBoxShowsProfile_ = false;  // until the show has succeeded
-    brisko::ShowProfile(session_, index, *this);
+    d_->nameBoxShowsProfile = false;  // until the show has succeeded
+    brisko::ShowProfile(d_->session, index, *d_);
 }
 
 void TBriskoForm::ApplyProfile(int index) {
-    brisko::ApplyProfile(session_, index);
+    brisko::ApplyProfile(d_->session, index);
 }
 
 void TBriskoForm::FocusControl(QWidget* control) {
     if (!control->isEnabled() || !control->isVisible())
         throw BriskoError("Cannot focus a disabled or invisible window");
     control->setFocus(Qt::OtherFocusReason);
-    guard_.RaiseNestedError();  // the name box's exit handling ran just now, nested
+    d_->guard.RaiseNestedError();  // the name box's exit handling ran just now, nested
 }
 
 void TBriskoForm::FormActivate(QObject*) {
@@ -103,23 +103,23 @@ void TBriskoForm::FormActivate(QObject*) {
 }
 
 void TBriskoForm::GetCurrentClick(QObject* Sender) {
-    Capture(session_, Sender ? CaptureTrigger::Button : CaptureTrigger::Activation, *this);
+    Capture(d_->session, Sender ? CaptureTrigger::Button : CaptureTrigger::Activation, *d_);
 }
 
 void TBriskoForm::ProfileListClick(QObject*) {
     ShowProfile(Selection());
-    ApplyProfile(session_.currentProfile);
+    ApplyProfile(d_->session.currentProfile);
 }
 
 void TBriskoForm::ProfileListDblClick(QObject*) {
     ShowProfile(Selection());
-    ApplyProfile(session_.currentProfile);
-    RunClient(session_.paths.clientIniPath);
+    ApplyProfile(d_->session.currentProfile);
+    RunClient(d_->session.paths.clientIniPath);
 }
 
 // The client starts with the identity its settings hold: nothing is shown or applied.
 void TBriskoForm::ExecClick(QObject*) {
-    RunClient(session_.paths.clientIniPath);
+    RunClient(d_->session.paths.clientIniPath);
 }
 
 void TBriskoForm::ExecDragOver(QObject* Sender, QObject* Source, int, int, DragState,
@@ -136,38 +136,38 @@ void TBriskoForm::ExecDragDrop(QObject* Sender, QObject* Source, int, int) {
     if (Source != ProfileList || Sender != Exec)
         return;
     ShowProfile(Selection());
-    ApplyProfile(session_.currentProfile);
-    RunClient(session_.paths.mailDir);  // the mail folder, not the settings file
+    ApplyProfile(d_->session.currentProfile);
+    RunClient(d_->session.paths.mailDir);  // the mail folder, not the settings file
 }
 
 void TBriskoForm::GetCurrentDragDrop(QObject* Sender, QObject* Source, int, int) {
     if (Source != ProfileList || Sender != GetCurrent)
         return;
     const int s = Selection();
-    const std::string name = session_.profileTable->NameAt(s);
+    const std::string name = d_->session.profileTable->NameAt(s);
     if (!ConfirmWarning(QStringLiteral("Delete profile \"") + FromWindows1252(name) +
                         QLatin1Char('"')))
         return;
-    DeleteProfile(session_, s);  // saved first: a failed save changes nothing
+    DeleteProfile(d_->session, s);  // saved first: a failed save changes nothing
     delete ProfileList->takeItem(s);
     ProfileList->setCurrentRow(-1);
     ProfileList->clearSelection();
     // The boxes still show the deleted profile; no rename reaches the one that took its place.
-    nameBoxShowsProfile_ = false;
+    d_->nameBoxShowsProfile = false;
 }
 
 void TBriskoForm::Edit1Change(QObject*) {
-    if (!nameBoxShowsProfile_)
+    if (!d_->nameBoxShowsProfile)
         return;
-    QListWidgetItem* entry = ProfileList->item(session_.currentProfile);
+    QListWidgetItem* entry = ProfileList->item(d_->session.currentProfile);
     if (!entry)
         throw ListError();
     entry->setText(Edit1->text());
 }
 
 void TBriskoForm::StoreRename(bool updateListEntry) {
-    const int current = session_.currentProfile;
-    StringList& table = *session_.profileTable;
+    const int current = d_->session.currentProfile;
+    StringList& table = *d_->session.profileTable;
     const std::string stored = table.NameAt(current);
     const std::string typed = ToWindows1252(Edit1->text()).value_or(stored);
     std::string name;
@@ -187,25 +187,24 @@ void TBriskoForm::StoreRename(bool updateListEntry) {
             throw ListError();
         entry->setText(FromWindows1252(name));
     }
-    RenameProfile(session_, current, name);
+    RenameProfile(d_->session, current, name);
 }
 
 void TBriskoForm::Edit1KeyPress(QObject*, char& Key) {
-    if (Key == '=' || Key == ',' || Key == '{' || Key == '}') {
-        Key = 0;  // these never enter a name: they would break the line's format
+    if (Key != 13) {
+        if (!IsProfileNameCharacter(Key))
+            Key = 0;  // these never enter a name: they would break the line's format
         return;
     }
-    if (Key != 13)
-        return;
     Key = 0;  // the Enter does not reach the box
-    if (!nameBoxShowsProfile_)
+    if (!d_->nameBoxShowsProfile)
         return;
     StoreRename(false);
     FocusControl(Exec);
 }
 
 void TBriskoForm::Edit1Exit(QObject*) {
-    if (!nameBoxShowsProfile_)
+    if (!d_->nameBoxShowsProfile)
         return;
     StoreRename(true);
 }
@@ -214,12 +213,11 @@ void TBriskoForm::ExitClick(QObject*) {
     close();
 }
 
+// The profile table goes with the window; from here on no handler runs (Handle), so
+// nothing reaches it after the close.
 void TBriskoForm::FormClose(QObject*) {
-    launch_.Closing = true;
-    formClosed_ = true;
-    // The profiles are let go unless the client still ran at the last look.
-    if (launch_.ClientExitCode != kStillActive)
-        session_.profileTable.reset();
+    d_->launch.Closing = true;
+    d_->formClosed = true;
 }
 
 }  // namespace brisko

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QString>
+#include <exception>
 #include <functional>
-#include <optional>
 
 namespace brisko {
 
@@ -10,13 +9,12 @@ namespace brisko {
 // each handler runs inside Run(): an error that ends it is shown in the error box and the
 // program goes on. A handler can run nested inside another (moving the focus runs the name
 // box's exit handling at once); an error there must end the outer handler too, so it is
-// kept and raised again in the outer one by RaiseNestedError(), and shown once, by the
-// outermost. A nested event loop (the wait for the mail client) starts a new edge: errors
-// of the handlers it runs are shown there, and the wait goes on.
+// kept and raised again, unchanged, in the outer one by RaiseNestedError(), and shown once,
+// by the outermost. A nested event loop (the wait for the mail client) starts a new edge:
+// errors of the handlers it runs are shown there, and the wait goes on.
 class HandlerGuard {
 public:
-    // Gives false when the handler ended in an error.
-    bool Run(const std::function<void()>& handler);
+    void Run(const std::function<void()>& handler);
 
     // Raises, in the outer handler, the error that ended a handler nested in it.
     void RaiseNestedError();
@@ -38,7 +36,7 @@ public:
 
 private:
     int depth_ = 0;
-    std::optional<QString> nestedError_;
+    std::exception_ptr nestedError_;
 };
 
 }  // namespace brisko

@@ -3,15 +3,14 @@
 #include <QKeyEvent>
 #include <limits>
 
+#include "profiles/profile_name.h"
 #include "ui/windows1252.h"
 
 namespace brisko {
 
 bool ProfileNameValidator::Allowed(QChar c) {
-    const char16_t u = c.unicode();
-    if (u == '=' || u == ',' || u == '{' || u == '}' || u == '\t' || u == '\r' || u == '\n')
-        return false;
-    return ToWindows1252(c).has_value();
+    const std::optional<char> byte = ToWindows1252(c);
+    return byte && IsProfileNameCharacter(*byte);
 }
 
 QValidator::State ProfileNameValidator::validate(QString& input, int& pos) const {

@@ -7,7 +7,7 @@
 namespace brisko {
 
 // Keeps out of the profile name what a name must not hold, however it arrives (typed,
-// pasted, dropped): "=", ",", "{", "}", tabs and line breaks, and any character that the
+// pasted, dropped): what IsProfileNameCharacter refuses, and any character that the
 // settings file's code page (Windows-1252) has no byte for.
 class ProfileNameValidator : public QValidator {
 public:

@@ -7,10 +7,8 @@
 
 namespace brisko {
 
-// The settings file's bytes as the mail client reads them: Windows-1252 text. One
-// conversion, used both ways, that gives every byte back; the five bytes that
-// Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the control
-// characters of the same number, as Windows itself maps them.
+// The settings file's bytes as the mail client reads them: Windows-1252 text (the table
+// is base/windows1252.h), every byte given back by the way back.
 QString FromWindows1252(std::string_view bytes);
 
 // The byte for one character, or nothing when Windows-1252 has none for it.

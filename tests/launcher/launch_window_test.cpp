@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "stand_in_client.h"
 #include "support/client_record.h"
 #include "ui/appearance.h"
+#include "launcher/launch_state.h"
+#include "sync/session.h"
 #include "ui/picture_button.h"
 #include "window_fixture.h"
 
@@ -45,6 +48,7 @@ private slots:
 
         bool checkedDuringWait = false;
         QTimer::singleShot(0, window.get(), [&] {
+            const auto stop = qScopeGuard([&] { client.Stop(); });  // whatever fails here
             QVERIFY(client.WaitStarted());
             QVERIFY(!window->Exec->isEnabled());
             QVERIFY(!window->GetCurrent->isEnabled());
@@ -52,7 +56,6 @@ private slots:
             QVERIFY(window->isMinimized());
             QCOMPARE(window->launchState().ClientExitCode, kStillActive);
             checkedDuringWait = true;
-            client.Stop();
         });
         QTest::mouseClick(window->Exec, Qt::LeftButton);  // returns when the client has ended
         QVERIFY(checkedDuringWait);
@@ -81,8 +84,8 @@ private slots:
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
         QTimer::singleShot(0, window.get(), [&] {
+            const auto stop = qScopeGuard([&] { client.Stop(); });
             QVERIFY(client.WaitStarted());
-            client.Stop();
         });
         QTest::mouseClick(window->Exec, Qt::LeftButton);
         QCOMPARE(window->launchState().ClientExitCode, 3u);
@@ -94,8 +97,7 @@ private slots:
         test::ShowAndActivate(*window);
         ::unlink(folder.ExePath().c_str());
         test::BoxAnswerer boxes;
-        QTest::mouseClick(window->Exec, Qt::LeftButton);
-        QTest::qWait(20);
+        QTest::mouseClick(window->Exec, Qt::LeftButton);  // returns when the wait has ended
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(window->Exec->isEnabled());
         QVERIFY(window->GetCurrent->isEnabled());
@@ -112,7 +114,10 @@ private slots:
         std::unique_ptr<test::StandInClient> second;
         bool innerReturned = false;
         QTimer::singleShot(0, window.get(), [&] {
+            // Should a check fail before the second launch, the first client ends the wait.
+            auto stopFirst = qScopeGuard([&] { first.Stop(); });
             QVERIFY(first.WaitStarted());
+            stopFirst.dismiss();
             second = std::make_unique<test::StandInClient>(folder, "2");
             second->StopOnceStarted(window.get());
             const auto& paths = window->session().paths;
@@ -138,7 +143,9 @@ private slots:
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
         QTimer::singleShot(0, window.get(), [&] {
+            auto stop = qScopeGuard([&] { client.Stop(); });
             QVERIFY(client.WaitStarted());
+            stop.dismiss();
             window->Exit->click();
         });
         QTest::mouseClick(window->Exec, Qt::LeftButton);

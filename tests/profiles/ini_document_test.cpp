@@ -2,6 +2,7 @@
 // any stray change to another line shows as a failure.
 #include "profiles/ini_document.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/bytes.h"
@@ -202,15 +203,11 @@ TEST(IniDocumentRefusals, NeverWritesWhatWouldNotReadBack) {
         EXPECT_THROW(edit(doc), IniRefusal);
         EXPECT_EQ(doc.Bytes(), before);
     }
-    try {
-        IniDocument doc(before);
-        doc.SetValue("Settings", "RealName", "Evil\r\nPOPAccount=x");
-    } catch (const IniRefusal& e) {
-        EXPECT_STREQ(e.what(),
-                     "Cannot store the value of RealName in the settings file: it holds a line "
-                     "break or a zero "
-                     "character");
-    }
+    IniDocument doc(before);
+    EXPECT_THAT([&] { doc.SetValue("Settings", "RealName", "Evil\r\nPOPAccount=x"); },
+                testing::ThrowsMessage<IniRefusal>(
+                    testing::StrEq("Cannot store the value of RealName in the settings file: it "
+                                   "holds a line break or a zero character")));
 }
 
 TEST(IniDocumentRefusals, QuotedValuesReadBackExactly) {

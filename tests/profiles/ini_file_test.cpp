@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "profiles/ini_errors.h"
@@ -130,10 +132,24 @@ TEST(IniFile, CreatesAMissingFile) {
     EXPECT_EQ(ReadBytes(dir.File("new.ini")), "[Settings]\r\nRealName=Ann\r\n");
 }
 
+// The error a write ends in; a write that succeeds fails the test.
+IniWriteError WriteError(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const IniWriteError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error";
+    return IniWriteError("", {});
+}
+
 // A failure leaves the file's bytes, mode and owner as they were, and no temporary file.
 struct FailureRow {
     const char* what;
     std::function<std::string(TempDir&)> prepare;  // gives the accessor's path
+    FileFailure::Step step;
+    int error;
+    bool noFile = false;  // removing a section from it is nothing to do, and succeeds
 };
 
 TEST(IniFileFailures, EveryFailedWriteReportsThePathAndChangesNothing) {
@@ -143,25 +159,30 @@ TEST(IniFileFailures, EveryFailedWriteReportsThePathAndChangesNothing) {
              WriteBytes(d.File("e.ini"), kIni);
              ::chmod(d.File("e.ini").c_str(), 0444);
              return d.File("e.ini");
-         }},
-        {"missing folder", [](TempDir& d) { return d.File("no such folder/e.ini"); }},
+         },
+         FileFailure::Step::NotWritable, EACCES},
+        {"missing folder", [](TempDir& d) { return d.File("no such folder/e.ini"); },
+         FileFailure::Step::CreateTemporary, ENOENT, true},
         {"a folder where the file should be",
          [](TempDir& d) {
              ::mkdir(d.File("e.ini").c_str(), 0755);
              return d.File("e.ini");
-         }},
+         },
+         FileFailure::Step::NotWritable, EISDIR},
         {"a link to a read-only file",
          [](TempDir& d) {
              WriteBytes(d.File("target.ini"), kIni);
              ::chmod(d.File("target.ini").c_str(), 0444);
              ::symlink("target.ini", d.File("e.ini").c_str());
              return d.File("e.ini");
-         }},
+         },
+         FileFailure::Step::NotWritable, EACCES},
         {"a dangling link",
          [](TempDir& d) {
              ::symlink("gone.ini", d.File("e.ini").c_str());
              return d.File("e.ini");
-         }},
+         },
+         FileFailure::Step::Inspect, ENOENT, true},
     };
     for (const auto& row : rows) {
         TempDir dir;
@@ -169,19 +190,20 @@ TEST(IniFileFailures, EveryFailedWriteReportsThePathAndChangesNothing) {
         const std::vector<std::string> entries = test::FolderEntries(dir.path());
         const std::string bytes = ReadBytes(path);
         IniFile ini(path);
-        try {
-            ini.PutValue("Settings", "RealName", "Bob");
-            ADD_FAILURE() << row.what << ": no error";
-        } catch (const IniWriteError& e) {
-            EXPECT_EQ(std::string(e.what()), "Unable to write to " + path) << row.what;
-        }
-        EXPECT_THROW(ini.DropSection("Brisko"), IniWriteError) << row.what;
+        const IniWriteError e = WriteError([&] { ini.PutValue("Settings", "RealName", "Bob"); });
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path) << row.what;
+        EXPECT_EQ(e.failure().step, row.step) << row.what;
+        EXPECT_EQ(e.failure().error, row.error) << row.what;
+        if (row.noFile)
+            EXPECT_NO_THROW(ini.DropSection("Brisko")) << row.what;
+        else
+            EXPECT_THROW(ini.DropSection("Brisko"), IniWriteError) << row.what;
         EXPECT_EQ(ReadBytes(path), bytes) << row.what;
         EXPECT_EQ(test::FolderEntries(dir.path()), entries) << row.what;
     }
 }
 
-TEST(IniFileFailures, AnUnreadableFileReadsAsEmptyButIsNeverOverwritten) {
+TEST(IniFileFailures, AnUnreadableFileReadsAsEmptyButIsNeverOverwrittenAndSaysSo) {
     TempDir dir;
     const std::string path = dir.File("e.ini");
     WriteBytes(path, kIni);
@@ -195,9 +217,10 @@ TEST(IniFileFailures, AnUnreadableFileReadsAsEmptyButIsNeverOverwritten) {
         try {
             ini.PutValue("Settings", "RealName", "Bob");
             return 2;
-        } catch (const IniWriteError&) {
+        } catch (const IniReadError& e) {
+            return std::string(e.what()) == "Unable to read " + path + ": Permission denied" ? 0
+                                                                                             : 3;
         }
-        return 0;
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadBytes(path), kIni);

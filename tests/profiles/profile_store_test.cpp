@@ -6,12 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "profiles/ini_errors.h"
 #include "profiles/name_index.h"
+#include "support/bytes.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace brisko {
@@ -111,12 +114,8 @@ TEST(ProfileStore, AFailedSaveLeavesFileAndTableAsTheyWere) {
     WriteBytes(path, before);
     ::chmod(path.c_str(), 0444);
     const StringList table = TableOf({"A={a}", "B={b}"});
-    try {
-        SaveProfiles(path, table);
-        ADD_FAILURE() << "no error";
-    } catch (const IniWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
-    }
+    EXPECT_THAT([&] { SaveProfiles(path, table); },
+                testing::ThrowsMessage<IniWriteError>(testing::StrEq("Unable to write to " + path)));
     EXPECT_EQ(table.LineCount(), 2);
     EXPECT_EQ(ReadBytes(path), before);
 
@@ -130,6 +129,40 @@ TEST(ProfileStore, ARepeatedNameIsSavedWithTheFirstLinesValue) {
     const StringList table = TableOf({"Work={a}", "Home={b}", "WORK={c}"});
     EXPECT_EQ(NamesAndValues(table),
               (std::vector<KeyView>{{"Work", "{a}"}, {"Home", "{b}"}, {"WORK", "{a}"}}));
+}
+
+TEST(ProfileStore, ALineThatWasReadAsItIsGoesBackAsItWasEvenWhereANewOneWouldBeRefused) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    // Windows reads both as keys; a write of either would not read back.
+    const std::string odd = "[odd={a},{b},{c},{d}\r\n";
+    const std::string zero = test::Bytes("Nul={x\0y},{},{},{}\r\n");
+    WriteBytes(path, "[Brisko]\r\n" + odd + "Work={W},{w},{w@x},{}\r\n" + zero + kClient);
+    Loaded l = Load(path);
+    ASSERT_EQ(l.table->LineCount(), 3);
+    l.table->PutLine(1, "Job={W},{w},{w@x},{}");
+    SaveProfiles(path, *l.table);
+    EXPECT_EQ(ReadBytes(path), "[Brisko]\r\n" + odd + "Job={W},{w},{w@x},{}\r\n" + zero + kClient);
+
+    // What the user brings in new is still refused.
+    l.table->PutLine(1, "[new={W},{w},{w@x},{}");
+    EXPECT_THROW(SaveProfiles(path, *l.table), IniRefusal);
+}
+
+TEST(ProfileStore, ManyRepeatsOfANameEachGetTheNextFreeNumber) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    std::string section = "[Brisko]\r\n";
+    for (int i = 0; i < 50; ++i) section += (i % 2 ? "a={" : "A={") + std::to_string(i) + "}\r\n";
+    section += "A (3)={x}\r\n";  // a later key: its number is not free
+    WriteBytes(path, section);
+    const Loaded l = Load(path);
+    ASSERT_EQ(l.names.size(), 51u);
+    EXPECT_EQ(l.names[0], "A");
+    EXPECT_EQ(l.names[1], "a (2)");
+    EXPECT_EQ(l.names[2], "A (4)");
+    EXPECT_EQ(l.names[49], "a (51)");
+    EXPECT_EQ(l.names[50], "A (3)");
 }
 
 TEST(NameIndex, FindsTheFirstEqualNameAndGrowsPastItsGuess) {
@@ -181,6 +214,45 @@ TEST(ProfileStoreCrash, AKilledSaveLeavesTheOldOrTheNewFile) {
         ASSERT_TRUE(now == bytesA || now == bytesB)
             << "after kill " << kills << ": " << now.size() << " bytes";
     }
+}
+
+// A save written in place (the file has two names) and cut short at each of its steps in
+// turn leaves the old bytes, the new ones, or the old ones kept beside the file.
+TEST(ProfileStoreCrash, AnInPlaceSaveCutShortAtAnyStepLosesNothing) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    const std::string backup = path + ".brisko-backup";
+    WriteBytes(path, kClient);
+    ASSERT_EQ(::link(path.c_str(), dir.File("second name.ini").c_str()), 0);
+    const std::vector<std::string> env = {"XDG_STATE_HOME=" + dir.File("state")};
+    ASSERT_EQ(test::RunProgram(SAVE_ONCE, {path, "a"}, env, 20000).exitStatus, 0);
+    const std::string bytesA = ReadBytes(path);
+    ASSERT_EQ(test::RunProgram(SAVE_ONCE, {path, "b"}, env, 20000).exitStatus, 0);
+    const std::string bytesB = ReadBytes(path);
+
+    bool completed = false;
+    for (int call = 1; call < 100 && !completed; ++call) {
+        WriteBytes(path, bytesA);  // in place: both names stay one file
+        ::unlink(backup.c_str());
+        std::vector<std::string> killing = env;
+        killing.push_back(std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY);
+        killing.push_back("KILL_AT_CALL=" + std::to_string(call));
+        const test::ProgramRun run = test::RunProgram(SAVE_ONCE, {path, "b"}, killing, 20000);
+        const std::string now = ReadBytes(path);
+        if (run.exitStatus == 0) {
+            EXPECT_EQ(now, bytesB);
+            EXPECT_FALSE(test::Exists(backup)) << "the copy of the old bytes outlived the save";
+            completed = true;
+            continue;
+        }
+        ASSERT_EQ(run.exitStatus, 128 + SIGKILL) << "call " << call;
+        if (now != bytesA && now != bytesB) {
+            ASSERT_EQ(ReadBytes(backup), bytesA) << "cut at call " << call << ": a torn file, "
+                                                 << now.size() << " bytes, and no copy";
+        }
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(ReadBytes(dir.File("second name.ini")), ReadBytes(path));
 }
 
 }  // namespace

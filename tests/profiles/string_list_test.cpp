@@ -1,9 +1,10 @@
 #include "profiles/string_list.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "profiles/brisko_error.h"
-#include "profiles/name_compare.h"
+#include "base/brisko_error.h"
+#include "base/name_compare.h"
 
 namespace brisko {
 namespace {
@@ -67,11 +68,8 @@ TEST(StringList, RefusesIndexesOutsideTheListAndStaysUnchanged) {
         EXPECT_THROW(list.DeleteLine(bad), ListError);
     }
     EXPECT_EQ(list.LineCount(), 3);
-    try {
-        list.NameAt(3);
-    } catch (const BriskoError& e) {
-        EXPECT_STREQ(e.what(), "List index out of bounds");
-    }
+    EXPECT_THAT([&] { list.NameAt(3); },
+                testing::ThrowsMessage<ListError>(testing::StrEq("List index out of bounds")));
 }
 
 TEST(SameName, FoldsAsciiAndWindows1252LettersOnly) {

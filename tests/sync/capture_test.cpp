@@ -2,6 +2,7 @@
 // byte: the sections the operation may change, and every other byte left alone.
 #include <sys/stat.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "profiles/ini_errors.h"
@@ -170,12 +171,10 @@ TEST(Capture, RefusesAnIdentityAProfileCannotHold) {
                                    Settings("RealName=Ann},{Evil\r\nPOPAccount=ann\r\n");
         WriteBytes(session.paths.clientIniPath, before);
         RecordedView view;
-        try {
-            Capture(session, trigger, view);
-            ADD_FAILURE() << "no error";
-        } catch (const IdentityRefusal& e) {
-            EXPECT_NE(std::string(e.what()).find("RealName"), std::string::npos) << e.what();
-        }
+        EXPECT_THAT([&] { Capture(session, trigger, view); },
+                    testing::ThrowsMessage<IdentityRefusal>(testing::StrEq(
+                        "The client's RealName holds \"},{\", which a profile cannot store, so it "
+                        "was not captured")));
         EXPECT_EQ(ReadBytes(session.paths.clientIniPath), before);
         EXPECT_EQ(session.profileTable->LineCount(), 1);
         EXPECT_EQ(view.selected, -1);

@@ -72,7 +72,9 @@ private slots:
             test::BoxAnswerer answer;
             QMessageBox::information(window.get(), "t", "a box");
         }
-        QTest::qWait(20);
+        // The window takes the focus back after the box (offscreen does not do it by itself).
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QCOMPARE(test::ListEntries(window->ProfileList), (QStringList{"Work", "Home"}));
         QCOMPARE(folder.IniBytes(), "[Settings]\r\nRealName=Someone Else\r\n");
 
@@ -101,7 +103,7 @@ private slots:
     }
 
     void aFailedWriteShowsTheErrorBoxAndTheProgramGoesOn() {
-        test::MailFolder folder(kSettings);
+        test::MailFolder folder(kSettings, "M\xC3\xBCll");  // "Müll", as the system spells it
         ::chmod(folder.IniPath().c_str(), 0444);
         auto window = folder.MakeWindow();
         test::BoxAnswerer answer;
@@ -110,7 +112,8 @@ private slots:
         QTRY_COMPARE(answer.boxes.size(), 1);
         const auto& box = answer.boxes.first();
         QCOMPARE(box.title, QStringLiteral("Zoravi Dodazov Azarid"));
-        QCOMPARE(box.text, QString::fromStdString("Unable to write to " + folder.IniPath() + "."));
+        QCOMPARE(box.text, "Unable to write to " + QString::fromUtf8(folder.IniPath()) + ".");
+        QVERIFY(box.text.contains(QString::fromUtf8("/M\u00fcll/EUDORA.INI")));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{"OK"});
         QCOMPARE(folder.IniBytes(), kSettings);

@@ -14,6 +14,7 @@
 #include "support/client_record.h"
 #include "ui/appearance.h"
 #include "ui/name_box.h"
+#include "sync/session.h"
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
 #include "window_fixture.h"
@@ -305,6 +306,18 @@ private slots:
         }
     }
 
+    void aRefusalNamesTheOtherProfileAsTheFileSpellsIt() {
+        Open(kSettings + "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nCaf\xE9={Bo},{bo},{bo@y},{}\r\n");
+        test::BoxAnswerer boxes;
+        QTest::mouseClick(window->Edit1, Qt::LeftButton);
+        window->Edit1->selectAll();
+        QTest::keyClicks(window->Edit1, QString::fromUtf8("CAF\u00c9"));
+        QTest::keyClick(window->Edit1, Qt::Key_Return);
+        QTRY_COMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.first().text,
+                 QString::fromUtf8("There is already a profile named \"Caf\u00e9\"."));
+    }
+
     void closingWhileRenaming() {
         Open();
         QTest::mouseClick(window->Edit1, Qt::LeftButton);
@@ -370,8 +383,7 @@ private slots:
         QTRY_COMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes.first().text, QStringLiteral("List index out of bounds."));
         QCOMPARE(boxes.boxes.first().icon, QMessageBox::Critical);
-        QTest::qWait(50);
-        QVERIFY(!client.Started());
+        QVERIFY(!client.Started());  // the handler, launch included, has run to its end
     }
 
     void keysOnButtons() {
@@ -380,14 +392,22 @@ private slots:
         window->GetCurrent->setFocus();
         QTest::keyClick(window->GetCurrent, Qt::Key_Space);  // presses it: a capture
         QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club", "Profile 4"}));
+        QCOMPARE(window->Edit2->text(), QStringLiteral("New"));
+
         test::WriteBytes(folder->IniPath(), "[Settings]\r\nRealName=Newer\r\n" + kProfiles);
-        QTest::keyClick(window->GetCurrent, Qt::Key_Return);
-        QCOMPARE(list->count(), 4);
-        QCOMPARE(list->item(3)->text(), QStringLiteral("Profile 4"));
+        QTest::keyClick(window->GetCurrent, Qt::Key_Return);  // presses it too
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Newer"));
+        QVERIFY(folder->IniBytes().find("Profile 4={Newer}") != std::string::npos);
+
+        // No cancel button: Escape presses nothing, on any button.
+        const std::string before = "[Settings]\r\nRealName=Newest\r\n" + kProfiles;
+        test::WriteBytes(folder->IniPath(), before);
         QTest::keyClick(window->GetCurrent, Qt::Key_Escape);
         window->Exit->setFocus();
-        QTest::keyClick(window->Exit, Qt::Key_Escape);  // no cancel button: nothing happens
+        QTest::keyClick(window->Exit, Qt::Key_Escape);
         QVERIFY(window->isVisible());
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Newer"));
+        QCOMPARE(folder->IniBytes(), before);
         QTest::keyClick(window->Exit, Qt::Key_Return);
         QVERIFY(!window->isVisible());
     }

@@ -125,7 +125,7 @@ private slots:
         test::ShowAndActivate(*window);
         auto* hints = window->findChild<HintController*>();
         QVERIFY(hints);
-        QCOMPARE(hints->PauseForNextTip(), HintController::kHintPause);
+        QCOMPARE(hints->PauseForNextTip(), 500);  // ms, the window's own hint pause
         QTest::mouseMove(window->Exec, QPoint(10, 10));
         QEnterEvent enter(QPointF(10, 10), QPointF(10, 10),
                           window->Exec->mapToGlobal(QPointF(10, 10)));
@@ -136,7 +136,7 @@ private slots:
         // Leaving a showing tip for the next button at once gives the short pause.
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(window->Exec, &leave);
-        QCOMPARE(hints->PauseForNextTip(), HintController::kShortHintPause);
+        QCOMPARE(hints->PauseForNextTip(), 50);
     }
 
     void listRunsIntoColumnsAndScrollsSidewaysOnly() {

@@ -5,8 +5,9 @@
 // settings file (its argument, or EUDORA.INI in its argument when that is a folder).
 // Then it runs until it is told to end:
 //   - STAND_IN_CLIENT_HEADLESS=1: no window; it ends when the file named by
-//     STAND_IN_CLIENT_STOP_FILE appears, after STAND_IN_CLIENT_RUN_MS milliseconds, or on
-//     a signal;
+//     STAND_IN_CLIENT_STOP_FILE appears, after STAND_IN_CLIENT_RUN_MS milliseconds (a
+//     minute when unset, so that a test that hangs cannot keep one for ever), or on a
+//     signal;
 //   - otherwise it shows a window with the identity it got, and ends when it is closed.
 // It exits with STAND_IN_CLIENT_EXIT_CODE (0 when unset), writing the moment it does
 // (CLOCK_MONOTONIC nanoseconds) to STAND_IN_CLIENT_EXIT_STAMP when that is set.
@@ -27,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/file_probe.h"
+#include "startup/file_probe.h"
 #include "profiles/file_store.h"
 #include "profiles/ini_document.h"
 #include "sync/profile_sync.h"
@@ -82,7 +83,7 @@ int RunHeadless() {
     const std::string stopFile = Env("STAND_IN_CLIENT_STOP_FILE");
     const std::string runMs = Env("STAND_IN_CLIENT_RUN_MS");
     const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(runMs.empty() ? 3600000 : std::stol(runMs));
+                       std::chrono::milliseconds(runMs.empty() ? 60000 : std::stol(runMs));
     // A test that is gone leaves no client behind: the folder of the stop file going
     // away ends the client too.
     const std::string stopFolder = stopFile.substr(0, stopFile.rfind('/') + 1);

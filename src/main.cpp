@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/command_line.h"
-#include "app/display_check.h"
-#include "app/file_probe.h"
+#include "startup/command_line.h"
+#include "startup/display_check.h"
+#include "startup/file_probe.h"
+#include "startup/start_paths.h"
 #include "ui/appearance.h"
 #include "ui/brisko_form.h"
 

@@ -1,10 +1,12 @@
-#include "profiles/name_compare.h"
+#include "base/name_compare.h"
 
 namespace brisko {
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
+    if (a == b)
+        return true;  // the usual case, found without folding
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (FoldCase(static_cast<unsigned char>(a[i])) !=
             FoldCase(static_cast<unsigned char>(b[i])))

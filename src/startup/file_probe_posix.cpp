@@ -1,4 +1,4 @@
-#include "app/file_probe.h"
+#include "startup/file_probe.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "profiles/name_compare.h"
+#include "base/name_compare.h"
 
 namespace brisko {
 

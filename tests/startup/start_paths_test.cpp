@@ -1,42 +1,15 @@
-#include "app/start_paths.h"
+#include "startup/start_paths.h"
 
 #include <gtest/gtest.h>
 
-#include "app/file_probe.h"
-#include "app/startup_checks.h"
+#include "startup/file_probe.h"
+#include "startup/startup_checks.h"
 #include "support/temp_dir.h"
 
 namespace brisko {
 namespace {
 
 using test::TempDir;
-
-TEST(DirectoryPart, WindowsPaths) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"C:\\Mail\\EUDORA.EXE", "C:\\Mail"},
-        {"C:\\EUDORA.EXE", "C:\\"},
-        {"C:EUDORA.EXE", "C:"},
-        {"\\\\server\\share\\EUDORA.EXE", "\\\\server\\share"},
-        {"\\EUDORA.EXE", "\\"},
-        {"EUDORA.EXE", ""},
-        {"C:\\Mail\\", "C:\\Mail"},
-    };
-    for (const auto& [path, dir] : cases)
-        EXPECT_EQ(DirectoryPart(path, PathFlavour::Windows), dir) << path;
-}
-
-TEST(DirectoryPart, PosixPaths) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/home/ann/mail/EUDORA.EXE", "/home/ann/mail"},
-        {"/EUDORA.EXE", "/"},
-        {"//EUDORA.EXE", "//"},
-        {"mail/EUDORA.EXE", "mail"},
-        {"C:EUDORA.EXE", ""},  // ":" is an ordinary character here
-        {"EUDORA.EXE", ""},
-    };
-    for (const auto& [path, dir] : cases)
-        EXPECT_EQ(DirectoryPart(path, PathFlavour::Posix), dir) << path;
-}
 
 struct ResolveCase {
     std::string own;
@@ -139,7 +112,7 @@ TEST(CheckStartPaths, ReportsEachMissingPathInOrder) {
     for (auto c : cases) {
         std::vector<std::string> messages;
         const bool good = CheckStartPaths(c.paths, PathFlavour::Posix,
-                                          [&](const std::string& m) { messages.push_back(m); });
+                                          [&](const Message& m) { messages.push_back(m.Bytes()); });
         EXPECT_EQ(messages, c.messages);
         EXPECT_EQ(good, c.messages.empty());
         EXPECT_EQ(c.paths.mailDir.back(), '/');

@@ -3,7 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "app/start_paths.h"
+#include "base/brisko_error.h"
+#include "startup/start_paths.h"
 
 namespace brisko {
 
@@ -11,6 +12,6 @@ namespace brisko {
 // (which returns once the user has seen the message). Adds the closing separator to the
 // mail directory first. Gives true when all three exist. Opens no file.
 bool CheckStartPaths(StartPaths& paths, PathFlavour flavour,
-                     const std::function<void(const std::string&)>& report);
+                     const std::function<void(const Message&)>& report);
 
 }  // namespace brisko

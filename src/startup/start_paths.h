@@ -4,22 +4,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/path_text.h"
+
 namespace brisko {
 
-// The file-name conventions that path resolution follows.
-enum class PathFlavour {
-    Windows,  // separators "\" and ":" (drive letters)
-    Posix,    // separator "/"; ":" is an ordinary character
+// What the program was started with: its own executable's path and its arguments.
+struct StartInput {
+    std::string ownExecutable;
+    std::vector<std::string> arguments;
 };
-
-PathFlavour NativePathFlavour();
-
-// The separator that joins a directory and a file name in this flavour.
-char PathSeparator(PathFlavour flavour);
-
-// The directory part of a path: everything up to its last separator, that separator
-// dropped unless the directory is a root ("C:\", "\", "/") or ends in "\\" or "//".
-std::string DirectoryPart(std::string_view path, PathFlavour flavour);
 
 // The three paths Brisko works with.
 struct StartPaths {
@@ -39,8 +32,5 @@ using NameFinder = std::string (*)(const std::string& directory, const std::stri
 // The mail directory is given as resolved, before its closing separator is added.
 StartPaths ResolveStartPaths(std::string_view ownExecutable, const std::vector<std::string>& args,
                              PathFlavour flavour, NameFinder findName);
-
-// The mail directory with its closing separator.
-std::string WithClosingSeparator(std::string dir, PathFlavour flavour);
 
 }  // namespace brisko

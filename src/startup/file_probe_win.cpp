@@ -1,4 +1,4 @@
-#include "app/file_probe.h"
+#include "startup/file_probe.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "app/start_paths.h"
+#include "startup/start_paths.h"
 
 namespace brisko {
 
@@ -6,10 +6,6 @@ namespace {
 
 constexpr std::string_view kDefaultExe = "EUDORA.EXE";
 constexpr std::string_view kDefaultIni = "EUDORA.INI";
-
-bool EndsDirectory(char c, PathFlavour flavour) {
-    return flavour == PathFlavour::Windows ? (c == '\\' || c == ':') : c == '/';
-}
 
 // The directory of a path given on the command line: a bare file name stands in the
 // current directory. (Left empty, it would make the settings file "\EUDORA.INI" on the
@@ -37,32 +33,6 @@ std::string DefaultFile(const std::string& dir, std::string_view name, PathFlavo
 
 }  // namespace
 
-PathFlavour NativePathFlavour() {
-#ifdef _WIN32
-    return PathFlavour::Windows;
-#else
-    return PathFlavour::Posix;
-#endif
-}
-
-char PathSeparator(PathFlavour flavour) {
-    return flavour == PathFlavour::Windows ? '\\' : '/';
-}
-
-std::string DirectoryPart(std::string_view path, PathFlavour flavour) {
-    std::size_t k = 0;  // position of the last separator, counting from 1
-    for (std::size_t i = path.size(); i > 0; --i) {
-        if (EndsDirectory(path[i - 1], flavour)) {
-            k = i;
-            break;
-        }
-    }
-    const char sep = PathSeparator(flavour);
-    if (k > 1 && path[k - 1] == sep && !EndsDirectory(path[k - 2], flavour))
-        --k;
-    return std::string(path.substr(0, k));
-}
-
 StartPaths ResolveStartPaths(std::string_view ownExecutable, const std::vector<std::string>& args,
                              PathFlavour flavour, NameFinder findName) {
     StartPaths paths;
@@ -79,13 +49,6 @@ StartPaths ResolveStartPaths(std::string_view ownExecutable, const std::vector<s
     paths.clientIniPath = n >= 2 ? args[1] : DefaultFile(dir, kDefaultIni, flavour, findName);
     paths.mailDir = n >= 3 ? args[2] : dir;
     return paths;
-}
-
-std::string WithClosingSeparator(std::string dir, PathFlavour flavour) {
-    const char sep = PathSeparator(flavour);
-    if (dir.empty() || dir.back() != sep)
-        dir.push_back(sep);
-    return dir;
 }
 
 }  // namespace brisko

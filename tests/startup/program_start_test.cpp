@@ -1,4 +1,6 @@
-// Runs the real program with paths that are missing, the way a user would start it.
+// Runs the program with paths that are missing, the way a user would start it: a build of
+// the real program whose message boxes answer themselves, and the real one without a
+// display.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -18,9 +20,10 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// Each message box as the test hook records it: caption, icon (0: none), buttons, text.
+// Each message box as the test build of the program records it: caption, icon, buttons,
+// text.
 std::string Box(const std::string& text) {
-    return "Zoravi Dodazov Azarid\t0\tOK\t" + text;
+    return "Zoravi Dodazov Azarid\tnone\tOK\t" + text;
 }
 
 TEST(ProgramStart, ReportsEveryMissingPathThenEndsWithoutItsWindow) {
@@ -31,7 +34,7 @@ TEST(ProgramStart, ReportsEveryMissingPathThenEndsWithoutItsWindow) {
     const std::string mail = dir.File("no mail here");
 
     const test::ProgramRun run =
-        test::RunProgram(BRISKO_PROGRAM, {exe, ini, mail},
+        test::RunProgram(BRISKO_ANSWERING_BOXES, {exe, ini, mail},
                          {"QT_QPA_PLATFORM=offscreen", "BRISKO_TEST_MESSAGE_LOG=" + log}, 20000);
 
     ASSERT_TRUE(run.finished) << "the program kept running: it showed its window";
@@ -50,7 +53,7 @@ TEST(ProgramStart, OneMissingFileIsReportedAlone) {
     test::WriteBytes(dir.File("EUDORA.EXE"), "");
 
     const test::ProgramRun run =
-        test::RunProgram(BRISKO_PROGRAM, {dir.File("EUDORA.EXE")},
+        test::RunProgram(BRISKO_ANSWERING_BOXES, {dir.File("EUDORA.EXE")},
                          {"QT_QPA_PLATFORM=offscreen", "BRISKO_TEST_MESSAGE_LOG=" + log}, 20000);
 
     ASSERT_TRUE(run.finished);

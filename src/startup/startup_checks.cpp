@@ -1,23 +1,23 @@
-#include "app/startup_checks.h"
+#include "startup/startup_checks.h"
 
-#include "app/file_probe.h"
+#include "startup/file_probe.h"
 
 namespace brisko {
 
 bool CheckStartPaths(StartPaths& paths, PathFlavour flavour,
-                     const std::function<void(const std::string&)>& report) {
+                     const std::function<void(const Message&)>& report) {
     bool good = true;
     if (!FileExists(paths.clientExePath)) {
-        report("Cannot find .EXE file :" + paths.clientExePath);
+        report(Message("Cannot find .EXE file :").Path(paths.clientExePath));
         good = false;
     }
     if (!FileExists(paths.clientIniPath)) {
-        report("Cannot find .INI file :" + paths.clientIniPath);
+        report(Message("Cannot find .INI file :").Path(paths.clientIniPath));
         good = false;
     }
     paths.mailDir = WithClosingSeparator(std::move(paths.mailDir), flavour);
     if (!DirectoryExists(paths.mailDir)) {
-        report("Cannot find mail directory :" + paths.mailDir);
+        report(Message("Cannot find mail directory :").Path(paths.mailDir));
         good = false;
     }
     return good;

@@ -1,0 +1,45 @@
+#pragma once
+
+// What the window keeps of its own, apart from its controls. Only the window's own
+// source files include this.
+#include <QPointer>
+
+#include "launcher/client_process.h"
+#include "launcher/launch_state.h"
+#include "sync/profile_view.h"
+#include "sync/session.h"
+#include "ui/brisko_form.h"
+#include "ui/client_exit_watch.h"
+#include "ui/handler_guard.h"
+
+namespace brisko {
+
+class HintController;
+
+struct TBriskoForm::Private : ProfileView {
+    explicit Private(TBriskoForm& form, StartInput startInput)
+        : window(form), input(std::move(startInput)) {}
+
+    // How the synchronisation shows what it did.
+    void SetProfileNames(const std::vector<std::string>& names) override;
+    void AppendProfileName(const std::string& name) override;
+    void SelectProfile(int index) override;
+    void ShowDetails(const ProfileDetails& details) override;
+
+    TBriskoForm& window;
+    StartInput input;
+    Session session;
+    bool startedWell = false;
+    bool activatedOnce = false;  // the capture runs by itself on the first activation only
+    bool formClosed = false;
+    // Whether the name box shows the profile at CurrentProfile: not after a delete, nor
+    // after a failed show, until a profile is shown again. Only then is a rename stored.
+    bool nameBoxShowsProfile = false;
+    HandlerGuard guard;
+    HintController* hints = nullptr;
+    ClientLauncher launcher;
+    LaunchState launch;
+    ClientExitWatch exitWatch{launcher};
+};
+
+}  // namespace brisko
