@@ -29,6 +29,10 @@ public:
     Message& Text(std::string_view text) { return Add(Kind::Text, text); }
     Message& Path(std::string_view path) { return Add(Kind::Path, path); }
     Message& Name(std::string_view name) { return Add(Kind::Name, name); }
+    Message& Append(const Message& more) {
+        for (const Piece& piece : more.pieces_) Add(piece.kind, piece.bytes);
+        return *this;
+    }
 
     const std::vector<Piece>& Pieces() const { return pieces_; }
     std::string Bytes() const;

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "launcher/client_command.h"
+
 namespace brisko {
 
 // The status a client has while it runs (Windows' STILL_ACTIVE).
@@ -25,13 +27,11 @@ public:
     ClientLauncher(const ClientLauncher&) = delete;
     ClientLauncher& operator=(const ClientLauncher&) = delete;
 
-    // Starts `executable` with exactly two arguments, the executable's path and
-    // `argument`, as given: no shell, no quoting, no splitting. Working directory
-    // `directory`; our environment; none of our descriptors; a session (process group)
-    // of its own, so that nothing aimed at us reaches it. Gives false when it could not
-    // be started; `info` then names no process.
-    bool Start(const std::string& executable, const std::string& argument,
-               const std::string& directory, ClientProcessInfo& info);
+    // Starts the client as the command says: no shell, no quoting, no splitting; our
+    // environment; none of our descriptors; a session (process group) of its own, so that
+    // nothing aimed at us reaches it. Raises LaunchError with the system's reason when it
+    // cannot be started; `info` then names no process.
+    void Start(const ClientCommand& command, ClientProcessInfo& info);
 
     // The client's status: kStillActive while it runs, its exit status once it ended.
     // False for a process that we did not start (or none).

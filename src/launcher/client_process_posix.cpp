@@ -1,5 +1,6 @@
 #include "launcher/client_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -7,27 +8,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include "launcher/launch_error.h"
 
 extern char** environ;
 
 namespace brisko {
 
 namespace {
-
-// posix_spawn changes to the working directory before it runs the program, so a relative
-// executable path is made absolute against our own current directory first.
-std::string ProgramToRun(const std::string& executable) {
-    if (!executable.empty() && executable.front() == '/')
-        return executable;
-    std::vector<char> cwd(4096);
-    while (!::getcwd(cwd.data(), cwd.size())) {
-        if (errno != ERANGE)
-            return executable;
-        cwd.resize(cwd.size() * 2);
-    }
-    return std::string(cwd.data()) + "/" + executable;
-}
 
 int OpenExitDescriptor(pid_t pid) {
 #ifdef SYS_pidfd_open
@@ -56,8 +46,7 @@ ClientLauncher::~ClientLauncher() {
             ::close(child.exitDescriptor);
 }
 
-bool ClientLauncher::Start(const std::string& executable, const std::string& argument,
-                           const std::string& directory, ClientProcessInfo& info) {
+void ClientLauncher::Start(const ClientCommand& command, ClientProcessInfo& info) {
     info = ClientProcessInfo{};
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
@@ -74,25 +63,30 @@ bool ClientLauncher::Start(const std::string& executable, const std::string& arg
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, command.directory.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (command.ownStreams) {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
 
-    std::string arg0 = executable;
-    std::string arg1 = argument;
-    char* const argv[] = {arg0.data(), arg1.data(), nullptr};
+    std::vector<std::string> arguments = command.arguments;
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const std::string program = ProgramToRun(executable);
-    const int result = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    const int result =
+        ::posix_spawn(&pid, command.program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (result != 0)
-        return false;
+        throw LaunchError(command.executable, Message(std::strerror(result)));
 
     Child child;
     child.exitDescriptor = OpenExitDescriptor(pid);
     children_[pid] = child;
     info.processId = pid;
-    return true;
 }
 
 bool ClientLauncher::Reap(std::int64_t processId) {

@@ -17,6 +17,7 @@ class BevelFrame;
 class NameBox;
 class PictureButton;
 class ProfileListBox;
+struct ClientCommand;
 struct LaunchState;
 struct Session;
 
@@ -90,6 +91,8 @@ private:
     void ApplyProfile(int index);
     // The launch sequence: minimise, start and wait, restore.
     void RunClient(const std::string& argument);
+    // Starts the client and waits for it (LaunchClient with its command made).
+    void Launch(const ClientCommand& command);
     void MinimiseApplication();
     void RestoreApplication();
     // Moves the input focus as code does: a disabled or hidden control refuses it.

@@ -1,6 +1,9 @@
 // The launch sequence and the wait for the mail client.
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
+
+#include "launcher/launch_error.h"
 
 #include "ui/brisko_form_private.h"
 #include "ui/picture_button.h"
@@ -8,9 +11,13 @@
 namespace brisko {
 
 void TBriskoForm::RunClient(const std::string& argument) {
+    // A client that cannot be run at all is reported before the window goes away, so
+    // that it stays as it was; one whose start fails after all brings it back at once.
+    const ClientCommand command =
+        MakeClientCommand(d_->session.paths.clientExePath, argument, d_->session.paths.mailDir);
     MinimiseApplication();
-    LaunchClient(d_->session.paths.clientExePath, argument, d_->session.paths.mailDir);
-    RestoreApplication();
+    const auto restore = qScopeGuard([this] { RestoreApplication(); });
+    Launch(command);
 }
 
 void TBriskoForm::MinimiseApplication() {
@@ -30,13 +37,22 @@ void TBriskoForm::RestoreApplication() {
 
 void TBriskoForm::LaunchClient(const std::string& executable, const std::string& argument,
                                const std::string& directory) {
+    Launch(MakeClientCommand(executable, argument, directory));
+}
+
+void TBriskoForm::Launch(const ClientCommand& command) {
     d_->launch.Closing = false;
     const QPointer<QWidget> focusBefore = QApplication::focusWidget();
     Exec->setEnabled(false);
     GetCurrent->setEnabled(false);
-
-    if (d_->launcher.Start(executable, argument, directory, d_->launch.ProcessInfo))
-        d_->exitWatch.Watch(d_->launch.ProcessInfo);
+    try {
+        d_->launcher.Start(command, d_->launch.ProcessInfo);
+    } catch (const LaunchError&) {
+        Exec->setEnabled(true);
+        GetCurrent->setEnabled(true);
+        throw;
+    }
+    d_->exitWatch.Watch(d_->launch.ProcessInfo);
 
     // Sleeps until an event arrives: a window event, or the client's end through its exit
     // descriptor. Handlers that run in here show their own errors, and the wait goes on.
@@ -47,8 +63,9 @@ void TBriskoForm::LaunchClient(const std::string& executable, const std::string&
         if (read)
             d_->launch.ClientExitCode = status;
         const bool running = read && status == kStillActive;
-        QCoreApplication::processEvents(running && !d_->launch.Closing ? QEventLoop::WaitForMoreEvents
-                                                                    : QEventLoop::AllEvents);
+        QCoreApplication::processEvents(running && !d_->launch.Closing
+                                            ? QEventLoop::WaitForMoreEvents
+                                            : QEventLoop::AllEvents);
         if (!running || d_->launch.Closing)
             break;
     }

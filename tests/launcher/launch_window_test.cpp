@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 #include <QScopeGuard>
 #include <QTimer>
@@ -23,6 +26,15 @@
 using namespace brisko;
 
 namespace {
+
+// The start of a Windows program's file: enough for it to count as one.
+std::string PeImage() {
+    std::string image(0x40, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    image[0x3C] = 0x40;
+    return image + std::string("PE\0\0\x64\x86", 6) + std::string(64, '\0');
+}
 
 std::string RealPath(const std::string& path) {
     char buffer[PATH_MAX];
@@ -91,18 +103,65 @@ private slots:
         QCOMPARE(window->launchState().ClientExitCode, 3u);
     }
 
-    void aClientThatCannotStartGivesNoMessageAndTheWindowComesBack() {
+    // A start that fails says why, and leaves the window as it was.
+    void aClientThatCannotStartIsReportedAndTheWindowStaysAsItWas() {
         test::MailFolder folder("[Settings]\r\n");
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
-        ::unlink(folder.ExePath().c_str());
-        test::BoxAnswerer boxes;
-        QTest::mouseClick(window->Exec, Qt::LeftButton);  // returns when the wait has ended
-        QVERIFY(boxes.boxes.isEmpty());
-        QVERIFY(window->Exec->isEnabled());
-        QVERIFY(window->GetCurrent->isEnabled());
-        QVERIFY(!window->isMinimized());
-        QCOMPARE(window->launchState().ClientExitCode, 0u);
+        const QString exe = QString::fromStdString(folder.ExePath());
+        const struct {
+            const char* what;
+            std::function<void()> breakIt;
+            QString says;
+        } cases[] = {
+            {"gone", [&] { ::unlink(folder.ExePath().c_str()); },
+             "Cannot start " + exe + ": No such file or directory."},
+            {"no execute bit",
+             [&] {
+                 test::WriteBytes(folder.ExePath(), "#!/bin/sh\n");
+                 ::chmod(folder.ExePath().c_str(), 0644);
+             },
+             "Cannot start " + exe + ": Permission denied."},
+            {"a Windows program without Wine",
+             [&] {
+                 test::WriteBytes(folder.ExePath(), PeImage());
+                 qputenv("WINE", QByteArray::fromStdString(folder.File("no-wine")));
+             },
+             "Cannot start " + exe + ": it is a Windows program, and the Wine command that WINE "
+                                     "names, " + QString::fromStdString(folder.File("no-wine")) +
+                 ", was not found."},
+        };
+        for (const auto& c : cases) {
+            ::unlink(folder.ExePath().c_str());
+            c.breakIt();
+            test::BoxAnswerer boxes;
+            QTest::mouseClick(window->Exec, Qt::LeftButton);  // returns when all is done
+            QCOMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(boxes.boxes.first().text, c.says);
+            QVERIFY2(window->Exec->isEnabled(), c.what);
+            QVERIFY(window->GetCurrent->isEnabled());
+            QVERIFY2(!window->isMinimized(), c.what);
+            QCOMPARE(window->launchState().ClientExitCode, 0u);
+        }
+        qunsetenv("WINE");
+    }
+
+    // The client opens the very file Brisko edits: a relative settings file on the command
+    // line reaches it as an absolute path, since it starts in the mail folder.
+    void aRelativeSettingsFileReachesTheClientAbsolute() {
+        test::MailFolder folder("[Settings]\r\nRealName=Ann\r\n", "mail");
+        test::StandInClient client(folder);
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(folder.Path()));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        TBriskoForm window(StartInput{folder.File("brisko"), {"EUDORA.EXE", "EUDORA.INI", "."}});
+        QVERIFY(window.StartedWell());
+        test::ShowAndActivate(window);
+        client.StopOnceStarted(&window);
+        QTest::mouseClick(window.Exec, Qt::LeftButton);
+        QCOMPARE(client.Record()["argv0"], folder.ExePath());
+        QCOMPARE(client.Record()["argv1"], folder.IniPath());
+        QCOMPARE(client.Record()["RealName"], std::string("Ann"));
     }
 
     void aSecondLaunchInsideTheWaitEndsBothWaitsAndLeavesNoZombie() {

@@ -10,11 +10,12 @@
 
 namespace brisko::test {
 
-MailFolder::MailFolder(const std::string& iniBytes, const std::string& folderName)
+MailFolder::MailFolder(const std::string& iniBytes, const std::string& folderName,
+                       const std::string& client)
     : path_(folderName.empty() ? dir_.path() : dir_.File(folderName)) {
     if (!folderName.empty())
         ::mkdir(path_.c_str(), 0755);
-    if (::symlink(STAND_IN_CLIENT, ExePath().c_str()) != 0)
+    if (::symlink(client.c_str(), ExePath().c_str()) != 0)
         throw std::runtime_error("cannot link the stand-in client");
     WriteBytes(IniPath(), iniBytes);
 }

@@ -9,12 +9,14 @@
 
 namespace brisko::test {
 
-// A mail folder in a temporary directory: the stand-in client as EUDORA.EXE, a settings
-// file with the given bytes, and the folder itself as the mail directory.
+// A mail folder in a temporary directory: a stand-in client as EUDORA.EXE (the native
+// one unless another is named), a settings file with the given bytes, and the folder
+// itself as the mail directory.
 class MailFolder {
 public:
     // `folderName`: a folder of that name inside the temporary one, to try awkward paths.
-    explicit MailFolder(const std::string& iniBytes, const std::string& folderName = "");
+    explicit MailFolder(const std::string& iniBytes, const std::string& folderName = "",
+                        const std::string& client = STAND_IN_CLIENT);
 
     std::string Path() const { return path_; }
     std::string ExePath() const { return path_ + "/EUDORA.EXE"; }

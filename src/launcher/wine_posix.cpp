@@ -1,0 +1,148 @@
+#include "launcher/wine.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "base/path_text.h"
+
+namespace brisko {
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string OnPath(const std::string& name, const std::string& path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find(':', start), path.size());
+        const std::string dir = end == start ? std::string(".") : path.substr(start, end - start);
+        const std::string candidate = dir + "/" + name;
+        if (IsExecutableFile(candidate))
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The folder and file a path names, as the file system identifies them.
+struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity& other) const {
+        return device == other.device && inode == other.inode;
+    }
+};
+
+std::optional<Identity> IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return Identity{st.st_dev, st.st_ino};
+}
+
+}  // namespace
+
+WineSetting WineSetting::FromEnvironment() {
+    return WineSetting{Env("WINE"), Env("PATH"), Env("WINEPREFIX"), Env("HOME")};
+}
+
+std::string FindWineCommand(const WineSetting& setting) {
+    const std::string& wine = setting.wine.empty() ? std::string("wine") : setting.wine;
+    if (wine.find('/') != std::string::npos)
+        return IsExecutableFile(wine) ? wine : std::string();
+    return OnPath(wine, setting.path);
+}
+
+bool WineLacks32BitPart(const std::string& wineCommand) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(wineCommand.c_str(), nullptr),
+                                                     &std::free);
+    if (!real)
+        return false;
+    const std::string command = real.get();
+    const std::string folder = DirectoryPart(command, PathFlavour::Posix);
+    // The 64-bit loader itself: the 32-bit one would stand beside it.
+    if (FileNamePart(command, PathFlavour::Posix) == "wine64")
+        return !Exists(folder + "/wine");
+    // Debian's script, which picks the loader from its library folder.
+    std::ifstream script(command, std::ios::binary);
+    char start[2] = {};
+    if (!script.read(start, 2) || start[0] != '#' || start[1] != '!')
+        return false;
+    const std::string loaders = folder + "/../lib/wine/";
+    return Exists(loaders + "wine64") && !Exists(loaders + "wine");
+}
+
+std::string WinePrefix(const WineSetting& setting) {
+    return setting.prefix.empty() ? setting.home + "/.wine" : setting.prefix;
+}
+
+std::optional<std::string> WindowsPathIn(const std::string& prefix, const std::string& path) {
+    // The drives: each "x:" link in dosdevices that leads to a folder.
+    const std::string devices = prefix + "/dosdevices";
+    std::vector<std::pair<char, Identity>> drives;
+    {
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(devices.c_str()), ::closedir);
+        if (!dir) {
+            // No prefix yet: the first start makes one, with "/" as Z:.
+            std::string windows = "Z:" + path;
+            for (char& c : windows) c = c == '/' ? '\\' : c;
+            return windows;
+        }
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const std::string name = entry->d_name;
+            if (name.size() != 2 || name[1] != ':' || name[0] < 'a' || name[0] > 'z')
+                continue;
+            struct stat st {};
+            if (::stat((devices + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                drives.emplace_back(name[0], Identity{st.st_dev, st.st_ino});
+        }
+    }
+    // The longest folder of the path that is a drive, as Wine finds it: each shorter
+    // prefix in turn, compared by identity, so that links on either side do not matter.
+    std::size_t end = path.size();
+    while (true) {
+        const std::string folder = end == 0 ? std::string("/") : path.substr(0, end);
+        if (const std::optional<Identity> id = IdentityOf(folder)) {
+            char letter = 0;
+            for (const auto& [drive, identity] : drives)
+                if (identity == *id && (letter == 0 || drive < letter))
+                    letter = drive;
+            if (letter) {
+                std::string windows;
+                windows.push_back(static_cast<char>(letter - 'a' + 'A'));
+                windows.push_back(':');
+                std::string rest = path.substr(end);
+                if (rest.empty() || rest.front() != '/')
+                    rest.insert(rest.begin(), '/');
+                for (char& c : rest) c = c == '/' ? '\\' : c;
+                return windows + rest;
+            }
+        }
+        if (end == 0)
+            return std::nullopt;
+        end = path.rfind('/', end - 1);
+        if (end == std::string::npos)
+            return std::nullopt;
+    }
+}
+
+}  // namespace brisko

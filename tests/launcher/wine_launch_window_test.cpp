@@ -1,0 +1,171 @@
+// The mail client as the Windows program it is, started from the window through the real
+// Wine: the settings file or the mail folder as Windows paths it opens, the identity it
+// reads there, its exit status, and the window's return when Wine ends.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <QStandardPaths>
+#include <QTest>
+#include <set>
+
+#include "launcher/launch_state.h"
+#include "support/client_record.h"
+#include "ui/appearance.h"
+#include "ui/picture_button.h"
+#include "ui/profile_list_box.h"
+#include "ui/windows1252.h"
+#include "window_fixture.h"
+
+using namespace brisko;
+
+namespace {
+
+const std::string kIni =
+    "[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\n\r\n"
+    "[Brisko]\r\nWork={Ann},{ann},{ann@x},{}\r\nHome={Bo},{bo},{bo@y},{pw}\r\n";
+
+// A path as the Windows program sees it in the tests' prefix, where Z: is "/"; as Wine
+// takes it from us (the system's UTF-8), or in the program's own code page, as
+// GetCommandLineA and the program's own files give it.
+std::string ZPath(const std::string& path) {
+    std::string windows = "Z:" + path;
+    for (char& c : windows) c = c == '/' ? '\\' : c;
+    return windows;
+}
+
+std::string WindowsPath(const std::string& path) {
+    return ToWindows1252(QString::fromStdString(ZPath(path))).value_or("?");
+}
+
+QPoint RowCenter(const ProfileListBox* list, int row) {
+    return list->visualItemRect(list->item(row)).center();
+}
+
+// The pipes and sockets a process has open.
+std::set<std::string> Channels(const std::string& pid) {
+    std::set<std::string> channels;
+    const std::string folder = "/proc/" + pid + "/fd";
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            char target[256] = {};
+            if (::readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1) > 0 &&
+                (std::string(target).rfind("pipe:", 0) == 0 ||
+                 std::string(target).rfind("socket:", 0) == 0))
+                channels.insert(target);
+        }
+        ::closedir(dir);
+    }
+    return channels;
+}
+
+std::vector<std::string> WineServers() {
+    std::vector<std::string> pids;
+    if (DIR* proc = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(proc)) {
+            const std::string pid = entry->d_name;
+            if (pid.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const std::string comm = test::ReadBytes("/proc/" + pid + "/comm");
+            if (comm.rfind("wineserver", 0) == 0)
+                pids.push_back(pid);
+        }
+        ::closedir(proc);
+    }
+    return pids;
+}
+
+}  // namespace
+
+class WineLaunchWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::MailFolder> folder;
+    std::unique_ptr<TBriskoForm> window;
+    std::string record;
+
+    void Open() {
+        folder = std::make_unique<test::MailFolder>(kIni, "mail box \xC3\xBC", kWindowsClient);
+        record = folder->File("record");
+        qputenv("STAND_IN_CLIENT_RECORD", QByteArray::fromStdString(ZPath(record)));
+        window = folder->MakeWindow();
+        test::ShowAndActivate(*window);
+    }
+
+    std::map<std::string, std::string> Record() {
+        auto fields = test::ReadClientRecord(record);
+        ::unlink(record.c_str());
+        return fields;
+    }
+
+#ifdef WINDOWS_STAND_IN_CLIENT
+    const std::string kWindowsClient = WINDOWS_STAND_IN_CLIENT;
+#else
+    const std::string kWindowsClient;
+#endif
+
+private slots:
+    void initTestCase() {
+        if (kWindowsClient.empty())
+            QSKIP("no Windows stand-in client: the mingw-w64 cross compiler is not installed");
+        if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty())
+            QSKIP("Wine is not installed");
+        SetUpAppearance(*qApp);
+        qputenv("STAND_IN_CLIENT_EXIT_CODE", "7");
+    }
+    void cleanup() {
+        window.reset();
+        folder.reset();
+    }
+
+    void aDoubleClickAndTheRunButtonGiveItTheSettingsFile() {
+        Open();
+        QTest::mouseDClick(window->ProfileList->viewport(), Qt::LeftButton, {},
+                           RowCenter(window->ProfileList, 1));  // returns when Wine has ended
+        auto r = Record();
+        QCOMPARE(r["argv1"], WindowsPath(folder->IniPath()));
+        QCOMPARE(r["cwd"], WindowsPath(folder->Path()));
+        QCOMPARE(r["commandline"].substr(0, WindowsPath(folder->ExePath()).size() + 2),
+                 "\"" + WindowsPath(folder->ExePath()) + "\"");
+        QCOMPARE(r["RealName"], std::string("Bo"));  // the profile just applied
+        QCOMPARE(r["SavePasswordText"], std::string("pw"));
+        QCOMPARE(window->launchState().ClientExitCode, 7u);
+        QVERIFY(!window->isMinimized());
+        QVERIFY(window->Exec->isEnabled());
+
+        QTest::mouseClick(window->Exec, Qt::LeftButton);
+        r = Record();
+        QCOMPARE(r["argv1"], WindowsPath(folder->IniPath()));
+        QCOMPARE(r["RealName"], std::string("Bo"));
+    }
+
+    void aDropOnTheRunButtonGivesItTheMailFolder() {
+        Open();
+        ProfileListBox* list = window->ProfileList;
+        const QPoint start = RowCenter(list, 1);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(list->viewport(), start + QPoint(6, 0));
+        const QPoint end = window->Exec->mapTo(window.get(), window->Exec->rect().center());
+        QTest::mouseMove(window.get(), end);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, end);
+        auto r = Record();
+        QCOMPARE(r["argv1"], WindowsPath(folder->Path()) + "\\");
+        QCOMPARE(r["RealName"], std::string("Bo"));  // read through the folder's EUDORA.INI
+    }
+
+    // Wine starts its server in the background, where it stays a few seconds after the
+    // client: it must not keep our output open (a pipe into Brisko would not end).
+    void wineServerHoldsNothingOfOurs() {
+        Open();
+        QTest::mouseClick(window->Exec, Qt::LeftButton);
+        QVERIFY(test::Exists(record));
+        const std::set<std::string> ours = Channels(std::to_string(::getpid()));
+        const std::vector<std::string> servers = WineServers();
+        QVERIFY(!servers.empty());  // it lingers a few seconds after the last program
+        for (const std::string& server : servers)
+            for (const std::string& channel : Channels(server))
+                QVERIFY2(!ours.count(channel), channel.c_str());
+    }
+};
+
+QTEST_MAIN(WineLaunchWindowTest)
+#include "wine_launch_window_test.moc"
