@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev libgl-dev
     libgtest-dev libbenchmark-dev
     fonts-liberation
-    wine wine64 gcc-mingw-w64-x86-64 acl
+    wine wine64 gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 acl
     "$@"
 )
 

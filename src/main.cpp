@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
 
     brisko::StartInput input;
     input.ownExecutable = brisko::OwnExecutablePath();
-    input.arguments = brisko::ProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
+    input.arguments = brisko::CommandLineArguments(argc, argv);
 
     brisko::TBriskoForm form(std::move(input));
     if (!form.StartedWell())

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "launcher/client_command.h"
@@ -16,6 +17,11 @@ inline constexpr std::uint32_t kStillActive = 259;
 struct ClientProcessInfo {
     std::int64_t processId = 0;
     void* processHandle = nullptr;  // Windows only: what the wait there sleeps on
+};
+
+struct ClientStatus {
+    bool running = false;
+    std::uint32_t exitCode = 0;
 };
 
 // Starts mail clients and reads their status. Every client it started is reaped once it
@@ -33,9 +39,10 @@ public:
     // cannot be started; `info` then names no process.
     void Start(const ClientCommand& command, ClientProcessInfo& info);
 
-    // The client's status: kStillActive while it runs, its exit status once it ended.
-    // False for a process that we did not start (or none).
-    bool ReadStatus(const ClientProcessInfo& info, std::uint32_t& exitCode);
+    // Whether the client still runs, and its status: kStillActive while it runs, its exit
+    // status once it ended (which may be 259 too: the end is known by itself, not from
+    // the status). Nothing for a process that we did not start (or none).
+    std::optional<ClientStatus> ReadStatus(const ClientProcessInfo& info);
 
     // A descriptor that becomes readable when the client ends, or -1 where the system
     // has none (then Reap() must be called from time to time). It stays ours.

@@ -109,12 +109,13 @@ bool ClientLauncher::Reap(std::int64_t processId) {
     return true;
 }
 
-bool ClientLauncher::ReadStatus(const ClientProcessInfo& info, std::uint32_t& exitCode) {
+std::optional<ClientStatus> ClientLauncher::ReadStatus(const ClientProcessInfo& info) {
     const auto it = children_.find(info.processId);
     if (it == children_.end())
-        return false;
-    exitCode = Reap(info.processId) ? it->second.exitCode : kStillActive;
-    return true;
+        return std::nullopt;
+    if (!Reap(info.processId))
+        return ClientStatus{true, kStillActive};
+    return ClientStatus{false, it->second.exitCode};
 }
 
 int ClientLauncher::ExitDescriptor(const ClientProcessInfo& info) const {

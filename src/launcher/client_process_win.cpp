@@ -4,62 +4,69 @@
 
 #include <vector>
 
+#include "launcher/launch_error.h"
+#include "base/windows_error.h"
+
 namespace brisko {
 
 ClientLauncher::~ClientLauncher() {
+    // Clients still running keep running; we only let go of our handles.
     for (auto& [id, child] : children_)
         if (child.handle)
             CloseHandle(child.handle);
 }
 
-bool ClientLauncher::Start(const std::string& executable, const std::string& argument,
-                           const std::string& directory, ClientProcessInfo& info) {
+void ClientLauncher::Start(const ClientCommand& command, ClientProcessInfo& info) {
     info = ClientProcessInfo{};
-    STARTUPINFOA startupInfo{};  // the client chooses where and how its window shows
+    // The record as the client has always been started with: its own size, no title, no
+    // flags, so that the client itself chooses where and how its window shows.
+    STARTUPINFOA startupInfo{};
     startupInfo.cb = sizeof startupInfo;
     PROCESS_INFORMATION process{};
+    std::vector<char> commandLine(command.commandLine.begin(), command.commandLine.end());
+    commandLine.push_back('\0');
     // The executable also goes alone as the program to start, so that blanks in its path
-    // never make another file run; the command line is the two texts as they are.
-    std::string commandLine = executable + " " + argument;
-    std::vector<char> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back('\0');
-    if (!CreateProcessA(executable.c_str(), buffer.data(), nullptr, nullptr, FALSE,
+    // never make another file run. No handle of ours is inherited.
+    if (!CreateProcessA(command.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, nullptr,
-                        directory.c_str(), &startupInfo, &process))
-        return false;
+                        command.directory.c_str(), &startupInfo, &process))
+        throw LaunchError(command.executable, Message(WindowsErrorText(GetLastError())));
     CloseHandle(process.hThread);
     Child child;
     child.handle = process.hProcess;
     children_[process.dwProcessId] = child;
     info.processId = process.dwProcessId;
     info.processHandle = process.hProcess;
-    return true;
 }
 
 bool ClientLauncher::Reap(std::int64_t processId) {
     const auto it = children_.find(processId);
     if (it == children_.end())
         return false;
-    DWORD code = 0;
-    if (!GetExitCodeProcess(it->second.handle, &code) || code == STILL_ACTIVE)
+    Child& child = it->second;
+    if (child.ended)
+        return true;
+    // Ended is what the handle says, not the status: a client may end with 259 too.
+    if (WaitForSingleObject(child.handle, 0) != WAIT_OBJECT_0)
         return false;
-    it->second.ended = true;
-    it->second.exitCode = code;
+    DWORD code = 0;
+    if (!GetExitCodeProcess(child.handle, &code))
+        return false;
+    child.ended = true;
+    child.exitCode = code;
     return true;
 }
 
-bool ClientLauncher::ReadStatus(const ClientProcessInfo& info, std::uint32_t& exitCode) {
+std::optional<ClientStatus> ClientLauncher::ReadStatus(const ClientProcessInfo& info) {
     const auto it = children_.find(info.processId);
-    if (info.processId == 0 || it == children_.end())
-        return false;
-    DWORD code = 0;
-    if (!GetExitCodeProcess(it->second.handle, &code))
-        return false;
-    exitCode = code;
-    return true;
+    if (it == children_.end())
+        return std::nullopt;
+    if (!Reap(info.processId))
+        return ClientStatus{true, kStillActive};
+    return ClientStatus{false, it->second.exitCode};
 }
 
-// No descriptor on Windows: the window falls back to looking at the status now and then.
+// No descriptor on Windows: the window waits on the process handle.
 int ClientLauncher::ExitDescriptor(const ClientProcessInfo&) const {
     return -1;
 }

@@ -1,64 +1,223 @@
-#include "profiles/file_store.h"
-
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+
+#include "base/path_text.h"
+#include "base/windows_error.h"
+#include "profiles/file_store.h"
 
 namespace brisko {
 
+namespace {
+
+using Step = FileFailure::Step;
+
+// The core's paths are texts of the ANSI code page; the wide functions take them all.
+std::wstring Wide(const std::string& path) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
+                                      nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+    return wide;
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() { Close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool Close() {
+        const bool ok = !valid() || CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+FileFailure Failed(Step step, DWORD error = GetLastError()) {
+    return FileFailure{step, ErrnoOf(error)};
+}
+
+bool IsMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Opened to be read, sharing it with everyone, as the mail client's own reads do.
+HANDLE OpenForReading(const std::wstring& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Whether the file holds exactly `basis` (no file counts as empty).
+FileFailure CheckStillHolds(const std::wstring& path, std::string_view basis) {
+    Handle file(OpenForReading(path));
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        if (IsMissing(error))
+            return basis.empty() ? FileFailure{} : FileFailure{Step::Changed, 0};
+        return Failed(Step::Read, error);
+    }
+    char buffer[65536];
+    std::size_t at = 0;
+    DWORD n = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        if (at + n > basis.size() || std::memcmp(buffer, basis.data() + at, n) != 0)
+            return {Step::Changed, 0};
+        at += n;
+    }
+    return at == basis.size() ? FileFailure{} : FileFailure{Step::Changed, 0};
+}
+
+// Removes what killed saves of ours left beside the file. A save that runs keeps its file
+// open without sharing it for deletion, so only the dead ones go.
+void RemoveStaleTemporaries(const std::wstring& folder, const std::wstring& name) {
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = folder + L"\\." + name + L".brisko-*";
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+std::wstring TemporaryName(const std::wstring& folder, const std::wstring& name, unsigned n) {
+    wchar_t suffix[16];
+    swprintf(suffix, 16, L"%06x", (GetCurrentProcessId() * 2654435761u + GetTickCount() + n) &
+                                      0xFFFFFF);
+    return folder + L"\\." + name + L".brisko-" + suffix;
+}
+
+bool WriteAll(HANDLE file, const std::string& bytes, DWORD& error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+            error = GetLastError();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+}  // namespace
+
 FileContent ReadWholeFile(const std::string& path) {
     FileContent content;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const std::wstring wide = Wide(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+        content.status = FileContent::Status::NotAFile;
+        content.error = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EISDIR : EINVAL;
+        return content;
+    }
+    Handle file(OpenForReading(wide));
+    if (!file.valid()) {
         const DWORD error = GetLastError();
-        content.status = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-                             ? FileContent::Status::Missing
-                             : FileContent::Status::Unreadable;
+        content.status = IsMissing(error) ? FileContent::Status::Missing
+                                          : FileContent::Status::Unreadable;
+        content.error = ErrnoOf(error);
+        return content;
+    }
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {  // "NUL", "CON", a pipe
+        content.status = FileContent::Status::NotAFile;
+        content.error = EINVAL;
         return content;
     }
     char buffer[65536];
     DWORD n = 0;
-    content.status = FileContent::Status::Read;
     while (true) {
-        if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
             content.status = FileContent::Status::Unreadable;
+            content.error = ErrnoOf(GetLastError());
             content.bytes.clear();
-            break;
+            return content;
         }
         if (n == 0)
             break;
         content.bytes.append(buffer, n);
     }
-    CloseHandle(file);
+    content.status = FileContent::Status::Read;
     return content;
 }
 
-// A temporary file beside the target, then ReplaceFileA, which keeps the target's
-// attributes and security; MoveFileExA for a file that does not exist yet.
-FileFailure ReplaceWholeFile(const std::string& path, std::string_view,
+// A temporary file beside the target, flushed, then ReplaceFileW, which keeps the target's
+// attributes and security (and its name for the programs that have it open by name), or
+// MoveFileExW with write-through for a file that does not exist yet.
+FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
                              const std::string& newBytes) {
-    using Step = FileFailure::Step;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring target = Wide(path);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    if (!exists && !IsMissing(GetLastError()))
+        return Failed(Step::Inspect);
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {Step::NotWritable, EISDIR};
+    // Never written, whoever runs us: a read-only file stays as it is.
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY))
         return {Step::NotWritable, EACCES};
-    const std::string temporary = path + ".brisko-new";
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {Step::CreateTemporary, EACCES};
-    DWORD written = 0;
-    const bool ok =
-        WriteFile(file, newBytes.data(), static_cast<DWORD>(newBytes.size()), &written, nullptr) &&
-        written == newBytes.size() && FlushFileBuffers(file);
-    CloseHandle(file);
-    const bool placed =
-        ok && (exists ? ReplaceFileA(path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)
-                      : MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH));
-    if (!placed) {
-        DeleteFileA(temporary.c_str());
-        return {ok ? Step::Rename : Step::Write, EIO};
+
+    // The file system takes "/" for "\" too; the start-up's path rules, which split this,
+    // know only "\" (and ":").
+    std::string backslashed = path;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    const std::string folder = DirectoryPart(backslashed, PathFlavour::Windows);
+    const std::wstring wideFolder = folder.empty() ? std::wstring(L".") : Wide(folder);
+    const std::wstring name = Wide(std::string(FileNamePart(backslashed, PathFlavour::Windows)));
+    RemoveStaleTemporaries(wideFolder, name);
+
+    std::wstring temporary;
+    HANDLE made = INVALID_HANDLE_VALUE;
+    for (unsigned attempt = 0; attempt < 100 && made == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = TemporaryName(wideFolder, name, attempt);
+        made = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (made == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (made == INVALID_HANDLE_VALUE)
+        return Failed(Step::CreateTemporary);
+    Handle file(made);
+    auto discard = [&](FileFailure failure) {
+        file.Close();
+        DeleteFileW(temporary.c_str());
+        return failure;
+    };
+    DWORD error = 0;
+    if (!WriteAll(file.get(), newBytes, error))
+        return discard(Failed(Step::Write, error));
+    if (!FlushFileBuffers(file.get()))
+        return discard(Failed(Step::Flush));
+    if (!file.Close())
+        return discard(Failed(Step::Flush));
+    // The last moment before the new bytes take the old ones' place: were they computed
+    // from what the file holds now?
+    if (const FileFailure changed = CheckStillHolds(target, basis))
+        return discard(changed);
+    if (exists) {
+        // What ReplaceFileW is to keep, set beforehand as well: not every system's does.
+        SetFileAttributesW(temporary.c_str(), attributes & (FILE_ATTRIBUTE_HIDDEN |
+                                                            FILE_ATTRIBUTE_SYSTEM |
+                                                            FILE_ATTRIBUTE_ARCHIVE |
+                                                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
+        if (!ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+            return discard(Failed(Step::Rename));
+    } else if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return discard(Failed(Step::Rename));
     }
     return {};
 }

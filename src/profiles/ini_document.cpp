@@ -23,6 +23,12 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// Names and values end at a zero byte, as the Windows functions' strings do; the line
+// itself, and so the file, keeps what follows.
+std::string_view UpToZero(std::string_view s) {
+    return s.substr(0, std::min(s.find('\0'), s.size()));
+}
+
 bool IsQuote(char c) {
     return c == '"' || c == '\'';
 }
@@ -54,13 +60,13 @@ IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view
         line.kind = Kind::Blank;
     } else if (t.front() == '[' && t.find(']') != std::string_view::npos) {
         line.kind = Kind::Header;
-        line.name = Trim(t.substr(1, t.find(']') - 1));
+        line.name = UpToZero(Trim(t.substr(1, t.find(']') - 1)));
     } else if (t.front() == ';') {
         line.kind = Kind::Comment;
     } else if (const auto eq = t.find('='); eq != std::string_view::npos) {
         line.kind = Kind::Key;
-        line.name = Trim(t.substr(0, eq));
-        std::string_view value = Trim(t.substr(eq + 1));
+        line.name = UpToZero(Trim(t.substr(0, eq)));
+        std::string_view value = UpToZero(Trim(t.substr(eq + 1)));
         if (Quoted(value))
             value = value.substr(1, value.size() - 2);
         line.value = value;
@@ -76,17 +82,22 @@ namespace {
 
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
 
+// What a UTF-16 file's character without a Windows-1252 byte reads as: 0x81, a byte the
+// code page leaves undefined (its own character, the control U+0081, is no text anyone
+// writes). Names and values with it are refused for such a file, so that a character the
+// core cannot hold is never written as something else.
+constexpr char kNoByte = '\x81';
+
 // A UTF-16 file seen as one byte per code unit: Windows-1252 where the code page has the
-// character, zero where it has none. Offsets stay those of the units, so that a line read
-// from the view is also a stretch of the file; the zero keeps a character the core cannot
-// hold from ever being written as something else (names and values with one are refused).
+// character, kNoByte where it has none. Offsets stay those of the units, so that a line
+// read from the view is also a stretch of the file.
 std::string Utf16View(std::string_view units) {
     std::string view;
     view.resize(units.size() / 2);
     for (std::size_t i = 0; i < view.size(); ++i) {
         const auto unit = static_cast<char16_t>(static_cast<unsigned char>(units[2 * i]) |
                                                 static_cast<unsigned char>(units[2 * i + 1]) << 8);
-        view[i] = ToWindows1252Byte(unit).value_or('\0');
+        view[i] = ToWindows1252Byte(unit).value_or(kNoByte);
     }
     return view;
 }
@@ -284,6 +295,15 @@ void IniDocument::CheckValue(std::string_view key, std::string_view value) {
                                    "character"));
 }
 
+void IniDocument::CheckCodePage(std::string_view key, std::string_view value) const {
+    if (unicodeView_ && (key.find(kNoByte) != std::string_view::npos ||
+                         value.find(kNoByte) != std::string_view::npos))
+        throw IniRefusal(Message("Cannot store the value of ")
+                             .Name(key)
+                             .Text(" in the settings file: it holds a character that "
+                                   "Windows-1252 has no byte for"));
+}
+
 void IniDocument::AppendEncodedValue(std::string& out, std::string_view value) {
     const bool quote =
         !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || Quoted(value));
@@ -388,6 +408,7 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     CheckSectionName(section);
     CheckKeyName(key);
     CheckValue(key, value);
+    CheckCodePage(key, value);
     const auto span = FirstSpan(section);
     if (!span) {
         AppendAtEnd(NewSectionLines(section, {{key, value}}, {nullptr}));
@@ -438,6 +459,7 @@ void IniDocument::ReplaceSection(std::string_view section, const std::vector<Key
             continue;
         CheckKeyName(keys[k].first);
         CheckValue(keys[k].first, keys[k].second);
+        CheckCodePage(keys[k].first, keys[k].second);
     }
     std::vector<Line> replacement;
     if (!keys.empty())

@@ -17,14 +17,15 @@ using KeyView = std::pair<std::string_view, std::string_view>;
 // functions follow (and so the mail client): lines end at LF, CR or CRLF; lines are trimmed;
 // "[name]" opens a section; ";" starts a comment; the first "=" splits a key line; names
 // match without regard to letter case; the first section and the first key of a name win;
-// one pair of matching quotes around a value is dropped.
+// one pair of matching quotes around a value is dropped; a name or value ends at a zero
+// byte, as the Windows functions' strings do.
 //
 // Every change touches only the lines it is about. All other bytes stay as they were,
 // each line's own line ending included. Nothing has a size limit. The text is the file's
 // 8-bit bytes, not decoded; a file that starts with the UTF-16 byte-order mark is a
 // Unicode file to Windows, and is read and written as one: its text is seen through
-// Windows-1252 (a character without a byte there reads as a zero character, which no name
-// or value may hold), and what is not changed goes back as the file's own units.
+// Windows-1252 (a character without a byte there reads as 0x81, which no new name or value
+// of such a file may hold), and what is not changed goes back as the file's own units.
 class IniDocument {
 public:
     explicit IniDocument(std::string bytes);
@@ -67,6 +68,8 @@ public:
     static void CheckSectionName(std::string_view section);
     static void CheckKeyName(std::string_view key);
     static void CheckValue(std::string_view key, std::string_view value);
+    // For a UTF-16 file: no character that Windows-1252 lacks.
+    void CheckCodePage(std::string_view key, std::string_view value) const;
     // A text without the blanks that reading trims from lines, names and values.
     static std::string_view TrimBlanks(std::string_view text);
     // A value as it is written after "=": inside one extra pair of quotes when reading would

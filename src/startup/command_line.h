@@ -17,4 +17,9 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 // word does on Windows.
 std::vector<std::string> ProgramArguments(const std::vector<std::string>& argvAfterName);
 
+// The program's arguments after its own name: on Windows the words of its command line
+// (GetCommandLineA) by the rules above, the name split off by them too; elsewhere the
+// arguments the system hands over, by ProgramArguments.
+std::vector<std::string> CommandLineArguments(int argc, char* argv[]);
+
 }  // namespace brisko

@@ -4,7 +4,8 @@
 
 namespace brisko {
 
-// True when something that is not a directory exists at the path.
+// True when a regular file exists at the path (after links): not a directory, a pipe or
+// a device.
 bool FileExists(const std::string& path);
 
 // True when a directory exists at the path (which ends in a separator).

@@ -12,8 +12,10 @@
 namespace brisko {
 
 bool FileExists(const std::string& path) {
+    // A pipe or a device is no file that can be a settings file or a program: reading one
+    // would never end.
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {

@@ -58,11 +58,10 @@ void TBriskoForm::Launch(const ClientCommand& command) {
     // descriptor. Handlers that run in here show their own errors, and the wait goes on.
     HandlerGuard::NewEventLoop eventLoop(d_->guard);
     while (true) {
-        std::uint32_t status = 0;
-        const bool read = d_->launcher.ReadStatus(d_->launch.ProcessInfo, status);
-        if (read)
-            d_->launch.ClientExitCode = status;
-        const bool running = read && status == kStillActive;
+        const std::optional<ClientStatus> status = d_->launcher.ReadStatus(d_->launch.ProcessInfo);
+        if (status)
+            d_->launch.ClientExitCode = status->exitCode;
+        const bool running = status && status->running;
         QCoreApplication::processEvents(running && !d_->launch.Closing
                                             ? QEventLoop::WaitForMoreEvents
                                             : QEventLoop::AllEvents);

@@ -16,6 +16,7 @@
 
 #include "box_answerer.h"
 #include "stand_in_client.h"
+#include "support/child_process.h"
 #include "support/client_record.h"
 #include "ui/appearance.h"
 #include "launcher/launch_state.h"

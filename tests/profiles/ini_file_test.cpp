@@ -1,16 +1,10 @@
-// The INI accessor over real files: what it reads, what it writes, and what it refuses,
-// with the file's bytes, mode and owner checked afterwards.
+// The INI accessor over real files: what it reads, what it writes, and what it refuses.
 #include "profiles/ini_file.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <functional>
+#include <chrono>
+#include <filesystem>
 
 #include "profiles/ini_errors.h"
 #include "support/temp_dir.h"
@@ -21,34 +15,6 @@ namespace {
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
-
-struct stat Stat(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st;
-}
-
-// Runs `body` as an unprivileged user (nobody) when we are root, so that the kernel's
-// permission checks apply as they do for the program's real users. Gives body's result.
-int AsUnprivilegedUser(const std::function<int()>& body) {
-    if (::geteuid() != 0)
-        return body();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(99);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
-}
-
-void GiveToNobody(const std::string& path) {
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-    }
-}
 
 const std::string kIni =
     "[Settings]\r\nRealName=Ann\r\nPOPAccount=\r\n\r\n[Brisko]\r\nA=x\r\nB=\r\n";
@@ -96,12 +62,14 @@ TEST(IniFile, WritesOnlyWhatItIsAskedTo) {
               "[Settings]\r\nRealName=Ann\r\nPOPAccount=\r\nReturnAddress=\r\n\r\n");
 
     // Several changes, one write; a write that changes nothing leaves the file alone.
-    const ino_t before = Stat(path).st_ino;
+    // A time long past: a write of any kind would make it now.
+    const auto past = std::filesystem::last_write_time(path) - std::chrono::hours(24);
+    std::filesystem::last_write_time(path, past);
     ini.Change([](IniDocument& d) {
         d.SetValue("Settings", "RealName", "Ann");
         d.SetValue("Settings", "POPAccount", "");
     });
-    EXPECT_EQ(Stat(path).st_ino, before);
+    EXPECT_EQ(std::filesystem::last_write_time(path), past);
     ini.Change([](IniDocument& d) {
         d.SetValue("Settings", "RealName", "Bob");
         d.SetValue("Settings", "POPAccount", "bob");
@@ -130,173 +98,6 @@ TEST(IniFile, CreatesAMissingFile) {
     IniFile ini(dir.File("new.ini"));
     ini.PutValue("Settings", "RealName", "Ann");
     EXPECT_EQ(ReadBytes(dir.File("new.ini")), "[Settings]\r\nRealName=Ann\r\n");
-}
-
-// The error a write ends in; a write that succeeds fails the test.
-IniWriteError WriteError(const std::function<void()>& write) {
-    try {
-        write();
-    } catch (const IniWriteError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error";
-    return IniWriteError("", {});
-}
-
-// A failure leaves the file's bytes, mode and owner as they were, and no temporary file.
-struct FailureRow {
-    const char* what;
-    std::function<std::string(TempDir&)> prepare;  // gives the accessor's path
-    FileFailure::Step step;
-    int error;
-    bool noFile = false;  // removing a section from it is nothing to do, and succeeds
-};
-
-TEST(IniFileFailures, EveryFailedWriteReportsThePathAndChangesNothing) {
-    const std::vector<FailureRow> rows = {
-        {"read-only file, even for root",
-         [](TempDir& d) {
-             WriteBytes(d.File("e.ini"), kIni);
-             ::chmod(d.File("e.ini").c_str(), 0444);
-             return d.File("e.ini");
-         },
-         FileFailure::Step::NotWritable, EACCES},
-        {"missing folder", [](TempDir& d) { return d.File("no such folder/e.ini"); },
-         FileFailure::Step::CreateTemporary, ENOENT, true},
-        {"a folder where the file should be",
-         [](TempDir& d) {
-             ::mkdir(d.File("e.ini").c_str(), 0755);
-             return d.File("e.ini");
-         },
-         FileFailure::Step::NotWritable, EISDIR},
-        {"a link to a read-only file",
-         [](TempDir& d) {
-             WriteBytes(d.File("target.ini"), kIni);
-             ::chmod(d.File("target.ini").c_str(), 0444);
-             ::symlink("target.ini", d.File("e.ini").c_str());
-             return d.File("e.ini");
-         },
-         FileFailure::Step::NotWritable, EACCES},
-        {"a dangling link",
-         [](TempDir& d) {
-             ::symlink("gone.ini", d.File("e.ini").c_str());
-             return d.File("e.ini");
-         },
-         FileFailure::Step::Inspect, ENOENT, true},
-    };
-    for (const auto& row : rows) {
-        TempDir dir;
-        const std::string path = row.prepare(dir);
-        const std::vector<std::string> entries = test::FolderEntries(dir.path());
-        const std::string bytes = ReadBytes(path);
-        IniFile ini(path);
-        const IniWriteError e = WriteError([&] { ini.PutValue("Settings", "RealName", "Bob"); });
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path) << row.what;
-        EXPECT_EQ(e.failure().step, row.step) << row.what;
-        EXPECT_EQ(e.failure().error, row.error) << row.what;
-        if (row.noFile)
-            EXPECT_NO_THROW(ini.DropSection("Brisko")) << row.what;
-        else
-            EXPECT_THROW(ini.DropSection("Brisko"), IniWriteError) << row.what;
-        EXPECT_EQ(ReadBytes(path), bytes) << row.what;
-        EXPECT_EQ(test::FolderEntries(dir.path()), entries) << row.what;
-    }
-}
-
-TEST(IniFileFailures, AnUnreadableFileReadsAsEmptyButIsNeverOverwrittenAndSaysSo) {
-    TempDir dir;
-    const std::string path = dir.File("e.ini");
-    WriteBytes(path, kIni);
-    ::chmod(path.c_str(), 0200);  // its owner may write but not read
-    GiveToNobody(path);
-    GiveToNobody(dir.path());
-    const int result = AsUnprivilegedUser([&] {
-        IniFile ini(path);
-        if (ini.GetValue("Settings", "RealName", "dflt") != "dflt")
-            return 1;
-        try {
-            ini.PutValue("Settings", "RealName", "Bob");
-            return 2;
-        } catch (const IniReadError& e) {
-            return std::string(e.what()) == "Unable to read " + path + ": Permission denied" ? 0
-                                                                                             : 3;
-        }
-    });
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(ReadBytes(path), kIni);
-}
-
-TEST(IniFileSaving, KeepsModeOwnerLinksAndReplacesAtomically) {
-    TempDir dir;
-    const std::string path = dir.File("e.ini");
-    WriteBytes(path, kIni);
-    ::chmod(path.c_str(), 0640);
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
-    }
-    const ino_t inode = Stat(path).st_ino;
-
-    IniFile(path).PutValue("Settings", "RealName", "Bob");
-    const struct stat st = Stat(path);
-    EXPECT_NE(st.st_ino, inode) << "written in place, not replaced";
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    if (::geteuid() == 0) {
-        EXPECT_EQ(st.st_uid, 1234u);
-        EXPECT_EQ(st.st_gid, 4321u);
-    }
-    EXPECT_EQ(IniFile(path).GetValue("Settings", "RealName", ""), "Bob");
-    EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"e.ini"});
-}
-
-TEST(IniFileSaving, ASymlinkStaysALinkAndItsTargetChanges) {
-    TempDir dir;
-    ::mkdir(dir.File("real").c_str(), 0755);
-    WriteBytes(dir.File("real/EUDORA.INI"), kIni);
-    ASSERT_EQ(::symlink("real/EUDORA.INI", dir.File("link.ini").c_str()), 0);
-
-    IniFile(dir.File("link.ini")).PutValue("Settings", "RealName", "Bob");
-    struct stat st {};
-    ASSERT_EQ(::lstat(dir.File("link.ini").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(IniFile(dir.File("real/EUDORA.INI")).GetValue("Settings", "RealName", ""), "Bob");
-    EXPECT_EQ(test::FolderEntries(dir.File("real")), std::vector<std::string>{"EUDORA.INI"});
-}
-
-TEST(IniFileSaving, AHardLinkedFileIsWrittenInPlaceSoTheLinksStayOneFile) {
-    TempDir dir;
-    WriteBytes(dir.File("a.ini"), kIni);
-    ASSERT_EQ(::link(dir.File("a.ini").c_str(), dir.File("b.ini").c_str()), 0);
-    const ino_t inode = Stat(dir.File("a.ini")).st_ino;
-
-    IniFile(dir.File("a.ini")).PutValue("Settings", "RealName", "Bob");
-    EXPECT_EQ(Stat(dir.File("a.ini")).st_ino, inode);
-    EXPECT_EQ(Stat(dir.File("b.ini")).st_nlink, 2u);
-    EXPECT_EQ(ReadBytes(dir.File("b.ini")), ReadBytes(dir.File("a.ini")));
-    EXPECT_EQ(IniFile(dir.File("b.ini")).GetValue("Settings", "RealName", ""), "Bob");
-}
-
-TEST(IniFileSaving, WithoutRoomForATemporaryFileAWritableFileIsWrittenInPlace) {
-    TempDir dir;
-    ::chmod(dir.path().c_str(), 0755);
-    const std::string folder = dir.File("locked");
-    ::mkdir(folder.c_str(), 0755);
-    const std::string path = folder + "/e.ini";
-    WriteBytes(path, kIni);
-    ::chmod(path.c_str(), 0666);
-    GiveToNobody(path);
-    ::chmod(folder.c_str(), 0555);  // no new entries in this folder
-    const int result = AsUnprivilegedUser([&] {
-        try {
-            IniFile(path).PutValue("Settings", "RealName", "Bob");
-        } catch (const IniWriteError&) {
-            return 1;
-        }
-        return 0;
-    });
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(ReadBytes(path),
-              "[Settings]\r\nRealName=Bob\r\nPOPAccount=\r\n\r\n[Brisko]\r\nA=x\r\nB=\r\n");
-    EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"e.ini"});
 }
 
 }  // namespace

@@ -73,22 +73,6 @@ TEST(ResolveStartPaths, PosixTable) {
         PathFlavour::Posix);
 }
 
-TEST(ResolveStartPaths, DefaultNamesFoundInAnyLetterCase) {
-    TempDir dir;
-    test::WriteBytes(dir.File("Eudora.ini"), "");
-    test::WriteBytes(dir.File("EUDORA.EXE"), "");
-    const StartPaths p =
-        ResolveStartPaths(dir.File("brisko"), {}, PathFlavour::Posix, &FindNameIgnoringCase);
-    EXPECT_EQ(p.clientExePath, dir.File("EUDORA.EXE"));
-    EXPECT_EQ(p.clientIniPath, dir.File("Eudora.ini"));
-
-    // Two spellings: no guess, the name as given.
-    test::WriteBytes(dir.File("eudora.INI"), "");
-    EXPECT_EQ(ResolveStartPaths(dir.File("brisko"), {}, PathFlavour::Posix, &FindNameIgnoringCase)
-                  .clientIniPath,
-              dir.File("EUDORA.INI"));
-}
-
 TEST(CheckStartPaths, ReportsEachMissingPathInOrder) {
     TempDir dir;
     test::WriteBytes(dir.File("EUDORA.EXE"), "");

@@ -1,5 +1,7 @@
 #pragma once
 
+// Child processes for the tests on POSIX systems.
+
 #include <string>
 #include <vector>
 
@@ -14,5 +16,11 @@ struct ProgramRun {
 // `timeoutMs`. Its output goes to /dev/null.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& extraEnv, int timeoutMs);
+
+// Whether a process of that id still exists (a zombie counts).
+bool ProcessExists(long pid);
+
+// Whether it exists and has ended without being reaped.
+bool IsZombie(long pid);
 
 }  // namespace brisko::test

@@ -5,14 +5,9 @@
 
 namespace brisko::test {
 
-// What the stand-in mail client wrote about its start: "argv0", "argv1", "cwd", "pid",
-// "sid", "inherited_fds" and the identity keys it found.
+// What a stand-in mail client wrote about its start, one "key=value" a line: "argv0",
+// "argv1", "cwd", "pid" and the identity keys it found, and more that each one tells.
 std::map<std::string, std::string> ReadClientRecord(const std::string& path);
 
-// Whether a process of that id still exists (a zombie counts).
-bool ProcessExists(long pid);
-
-// Whether it exists and has ended without being reaped.
-bool IsZombie(long pid);
 
 }  // namespace brisko::test

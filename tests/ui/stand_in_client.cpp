@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/child_process.h"
 #include "support/client_record.h"
 
 namespace brisko::test {

@@ -1,0 +1,9 @@
+#include "startup/command_line.h"
+
+namespace brisko {
+
+std::vector<std::string> CommandLineArguments(int argc, char* argv[]) {
+    return ProgramArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+}
+
+}  // namespace brisko

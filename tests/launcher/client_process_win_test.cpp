@@ -1,0 +1,77 @@
+// Starting the mail client on Windows (under Wine here), with the Windows stand-in client:
+// its exact command line and working folder, a status of 259 that ends the wait all the
+// same, and a start that fails without a wait.
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "launcher/client_process.h"
+#include "launcher/launch_error.h"
+#include "support/client_record.h"
+#include "support/temp_dir.h"
+
+namespace brisko {
+namespace {
+
+std::string Backslashed(std::string path) {
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    return path;
+}
+
+// Waits, at most a minute, for the client's end as the window's wait sees it.
+ClientStatus WaitForEnd(ClientLauncher& launcher, const ClientProcessInfo& info) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::optional<ClientStatus> status = launcher.ReadStatus(info);
+        if (!status)
+            return {};
+        if (!status->running)
+            return *status;
+        WaitForSingleObject(static_cast<HANDLE>(info.processHandle), 100);
+    }
+    ADD_FAILURE() << "the client did not end";
+    return {};
+}
+
+TEST(WindowsLaunch, TheClientGetsItsCommandLineAndWorkingFolderExactly) {
+    test::TempDir dir;
+    const std::string folder = Backslashed(dir.path()) + "\\";
+    const std::string exe = Backslashed(dir.File("EUDORA.EXE"));
+    ASSERT_TRUE(CopyFileA(WINDOWS_STAND_IN_CLIENT, exe.c_str(), FALSE));
+    test::WriteBytes(dir.File("EUDORA.INI"), "[Settings]\r\nRealName=Ann\r\n");
+    const std::string record = dir.File("record");
+    SetEnvironmentVariableA("STAND_IN_CLIENT_RECORD", record.c_str());
+    SetEnvironmentVariableA("STAND_IN_CLIENT_EXIT_CODE", "259");  // STILL_ACTIVE's number
+
+    ClientLauncher launcher;
+    ClientProcessInfo info;
+    launcher.Start(MakeClientCommand(exe, folder + "EUDORA.INI", folder), info);
+    const ClientStatus end = WaitForEnd(launcher, info);
+    EXPECT_FALSE(end.running);
+    EXPECT_EQ(end.exitCode, 259u);  // ended, whatever the number says
+
+    auto fields = test::ReadClientRecord(record);
+    EXPECT_EQ(fields["commandline"], "\"" + exe + "\" " + folder + "EUDORA.INI");
+    EXPECT_EQ(fields["cwd"], Backslashed(dir.path()));
+    EXPECT_EQ(fields["RealName"], "Ann");
+    SetEnvironmentVariableA("STAND_IN_CLIENT_EXIT_CODE", nullptr);
+}
+
+TEST(WindowsLaunch, AClientThatCannotStartFailsAtOnce) {
+    test::TempDir dir;
+    const std::string exe = Backslashed(dir.File("EUDORA.EXE"));
+    const std::string folder = Backslashed(dir.path()) + "\\";
+    ClientLauncher launcher;
+    ClientProcessInfo info;
+    EXPECT_THAT([&] { launcher.Start(MakeClientCommand(exe, folder, folder), info); },
+                testing::ThrowsMessage<LaunchError>(testing::StartsWith("Cannot start " + exe + ": ")));
+    EXPECT_EQ(info.processId, 0);
+    EXPECT_EQ(launcher.ReadStatus(info), std::nullopt);
+}
+
+}  // namespace
+}  // namespace brisko
