@@ -94,7 +94,8 @@ private:
     // Starts the client and waits for it (LaunchClient with its command made).
     void Launch(const ClientCommand& command);
     void MinimiseApplication();
-    void RestoreApplication();
+    // Brings the window back when it is minimised, with the focus on `focus`.
+    void RestoreApplication(QWidget* focus);
     // Moves the input focus as code does: a disabled or hidden control refuses it.
     void FocusControl(QWidget* control);
     // Stores the name box's text as the current profile's name; on a name the section

@@ -1,7 +1,6 @@
 // The launch sequence and the wait for the mail client.
 #include <QApplication>
 #include <QPointer>
-#include <QScopeGuard>
 
 #include "launcher/launch_error.h"
 
@@ -15,9 +14,15 @@ void TBriskoForm::RunClient(const std::string& argument) {
     // that it stays as it was; one whose start fails after all brings it back at once.
     const ClientCommand command =
         MakeClientCommand(d_->session.paths.clientExePath, argument, d_->session.paths.mailDir);
+    const QPointer<QWidget> focusBefore = focusWidget();
     MinimiseApplication();
-    const auto restore = qScopeGuard([this] { RestoreApplication(); });
-    Launch(command);
+    try {
+        Launch(command);
+    } catch (...) {
+        RestoreApplication(nullptr);
+        throw;
+    }
+    RestoreApplication(focusBefore);
 }
 
 void TBriskoForm::MinimiseApplication() {
@@ -26,13 +31,20 @@ void TBriskoForm::MinimiseApplication() {
             window->showMinimized();
 }
 
-void TBriskoForm::RestoreApplication() {
-    // A closed window stays closed: shown again, it would keep the program running.
+void TBriskoForm::RestoreApplication(QWidget* focus) {
+    // A closed window stays closed: shown again, it would keep the program running. One
+    // that the user has brought back already is left as the user has it, focus and all.
     if (d_->launch.Closing || !isVisible() || !isMinimized())
         return;
     showNormal();
     raise();
     activateWindow();
+    // The focus goes back to the control that had it before the launch (disabling the run
+    // button for the wait moved it on).
+    if (focus && focus->isEnabled()) {
+        focus->setFocus();
+        d_->guard.RaiseNestedError();  // leaving the name box may have stored a rename, and failed
+    }
 }
 
 void TBriskoForm::LaunchClient(const std::string& executable, const std::string& argument,
@@ -42,7 +54,6 @@ void TBriskoForm::LaunchClient(const std::string& executable, const std::string&
 
 void TBriskoForm::Launch(const ClientCommand& command) {
     d_->launch.Closing = false;
-    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
     Exec->setEnabled(false);
     GetCurrent->setEnabled(false);
     try {
@@ -73,10 +84,6 @@ void TBriskoForm::Launch(const ClientCommand& command) {
         return;
     Exec->setEnabled(true);
     GetCurrent->setEnabled(true);
-    if (focusBefore && focusBefore->isEnabled()) {
-        focusBefore->setFocus();
-        d_->guard.RaiseNestedError();  // leaving the name box may have stored a rename, and failed
-    }
 }
 
 }  // namespace brisko

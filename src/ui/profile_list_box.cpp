@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <utility>
 
 namespace brisko {
 
@@ -22,6 +23,8 @@ ProfileListBox::ProfileListBox(QWidget* parent) : QListWidget(parent) {
     setDragEnabled(false);
     setTextElideMode(Qt::ElideNone);
     horizontalScrollBar()->setSingleStep(kColumnWidth);
+    if (parent)
+        parent->window()->installEventFilter(this);
 }
 
 int ProfileListBox::RowsPerColumn() const {
@@ -86,6 +89,7 @@ void ProfileListBox::mousePressEvent(QMouseEvent* event) {
     QListWidget::mousePressEvent(event);
     setCurrentRow(index.row());
     armed_ = true;
+    ignoreRelease_ = false;
     pressPos_ = event->position().toPoint();
     if (onUserSelect)
         onUserSelect();
@@ -109,6 +113,10 @@ void ProfileListBox::mouseMoveEvent(QMouseEvent* event) {
 
 void ProfileListBox::mouseReleaseEvent(QMouseEvent* event) {
     armed_ = false;
+    if (std::exchange(ignoreRelease_, false)) {
+        event->accept();
+        return;
+    }
     if (!dragging_) {
         QListWidget::mouseReleaseEvent(event);
         return;
@@ -163,7 +171,52 @@ void ProfileListBox::EndDrag() {
     QGuiApplication::restoreOverrideCursor();
 }
 
+void ProfileListBox::CancelDrag() {
+    if (!dragging_)
+        return;
+    if (dragTarget_ && acceptsDrop)
+        acceptsDrop(dragTarget_, QPoint(), DragState::Leave);
+    EndDrag();
+    armed_ = false;  // the release that follows is no click either
+    ignoreRelease_ = true;
+}
+
+bool ProfileListBox::eventFilter(QObject* watched, QEvent* event) {
+    // The mouse goes elsewhere when another program takes the focus or the window is
+    // minimised: a drag then ends, dropping nothing.
+    if (watched == window() && dragging_ &&
+        (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide ||
+         (event->type() == QEvent::WindowStateChange && window()->isMinimized())))
+        CancelDrag();
+    return QListWidget::eventFilter(watched, event);
+}
+
+bool ProfileListBox::event(QEvent* event) {
+    if (event->type() == QEvent::UngrabMouse)
+        CancelDrag();
+    return QListWidget::event(event);
+}
+
+int ProfileListBox::NextStartingWith(QChar c) const {
+    // From the entry after the current one on, round to the start: as a list box finds the
+    // next entry for a typed letter.
+    const int n = count();
+    for (int step = 1; step <= n; ++step) {
+        const int row = (qMax(currentRow(), -1) + step) % n;
+        if (item(row)->text().startsWith(c, Qt::CaseInsensitive))
+            return row;
+    }
+    return -1;
+}
+
 void ProfileListBox::keyPressEvent(QKeyEvent* event) {
+    if (dragging_) {
+        // Escape calls the drag off, as the platform's own drag does; other keys wait.
+        if (event->key() == Qt::Key_Escape)
+            CancelDrag();
+        event->accept();
+        return;
+    }
     const int n = count();
     const int rows = RowsPerColumn();
     const int page = rows * qMax(1, viewport()->width() / kColumnWidth);
@@ -194,9 +247,19 @@ void ProfileListBox::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_End:
             target = n - 1;
             break;
-        default:
-            event->ignore();  // no search by typing: every move of the selection is the user's
+        default: {
+            // A letter or digit moves to the next entry that starts with it.
+            const QString text = event->text();
+            if (text.size() != 1 || !text[0].isLetterOrNumber()) {
+                event->ignore();
+                return;
+            }
+            target = NextStartingWith(text[0]);
+            event->accept();
+            if (target >= 0 && target != current)
+                Select(target);
             return;
+        }
     }
     event->accept();
     if (n == 0)
@@ -204,10 +267,13 @@ void ProfileListBox::keyPressEvent(QKeyEvent* event) {
     if (current < 0 && event->key() != Qt::Key_End)
         target = 0;
     target = qBound(0, target, n - 1);
-    if (target == current)
-        return;
-    setCurrentRow(target);
-    scrollToItem(item(target));
+    if (target != current)
+        Select(target);
+}
+
+void ProfileListBox::Select(int row) {
+    setCurrentRow(row);
+    scrollToItem(item(row));
     if (onUserSelect)
         onUserSelect();
 }

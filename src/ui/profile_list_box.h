@@ -42,6 +42,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
@@ -56,12 +58,19 @@ private:
     QWidget* TargetAt(const QPoint& globalPos, QPoint& posInTarget) const;
     void MoveDrag(const QPoint& globalPos);
     void EndDrag();
+    // The user's move of the selection by the keyboard.
+    void Select(int row);
+    // Ends a drag that runs without a drop.
+    void CancelDrag();
+    // The next entry after the current one, round to the first, whose text starts with c.
+    int NextStartingWith(QChar c) const;
 
     bool armed_ = false;
     bool dragging_ = false;
     QPoint pressPos_;
     QPointer<QWidget> dragTarget_;
     bool dragAccepted_ = false;
+    bool ignoreRelease_ = false;  // the release after a drag was called off
 };
 
 }  // namespace brisko

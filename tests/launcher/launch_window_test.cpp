@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QScopeGuard>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "ui/appearance.h"
 #include "launcher/launch_state.h"
 #include "sync/session.h"
+#include "ui/name_box.h"
 #include "ui/picture_button.h"
 #include "window_fixture.h"
 
@@ -51,6 +53,8 @@ private slots:
     void init() {
         qputenv("STAND_IN_CLIENT_HEADLESS", "1");
         qunsetenv("STAND_IN_CLIENT_EXIT_CODE");
+        // The wait's own machinery says nothing on standard error in normal use.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QSocketNotifier")));
     }
 
     void theClientGetsExactlyItsTwoArgumentsInTheMailFolder() {
@@ -102,6 +106,33 @@ private slots:
         });
         QTest::mouseClick(window->Exec, Qt::LeftButton);
         QCOMPARE(window->launchState().ClientExitCode, 3u);
+    }
+
+    // Brought back by the user during the wait, the window is left as the user has it when
+    // the client ends: the focus stays in the name box, and nothing typed there is stored.
+    void aWindowRestoredDuringTheWaitKeepsItsFocus() {
+        test::MailFolder folder("[Settings]\r\nRealName=Ann\r\n");
+        test::StandInClient client(folder);
+        auto window = folder.MakeWindow();
+        test::ShowAndActivate(*window);
+        const std::string before = folder.IniBytes();
+        bool typed = false;
+        client.StopOnceStarted(window.get(), [&] {
+            window->showNormal();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            QTest::mouseClick(window->Edit1, Qt::LeftButton);
+            window->Edit1->selectAll();
+            QTest::keyClicks(window->Edit1, "My");
+            typed = true;
+        });
+        QTest::mouseClick(window->Exec, Qt::LeftButton);
+        QVERIFY(typed);
+        QCOMPARE(QApplication::focusWidget(), window->Edit1);
+        QCOMPARE(folder.IniBytes(), before);  // no rename stored by a focus moved away
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(window->Edit1->text(), QStringLiteral("My "));
+        QVERIFY(window->Exec->isEnabled());
     }
 
     // A start that fails says why, and leaves the window as it was.

@@ -147,6 +147,66 @@ private slots:
         QVERIFY(window->Exec->isEnabled());
     }
 
+    void typedLettersAndDigitsMoveToTheNextEntryStartingWithThem() {
+        Open(kSettings + "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{}\r\n"
+                         "west={Wy},{wy},{wy@w},{}\r\n2nd={Tu},{tu},{tu@t},{}\r\n");
+        const struct {
+            Qt::Key key;
+            const char* text;
+            int row;
+            const char* realName;
+        } keys[] = {{Qt::Key_W, "w", 2, "Wy"},  {Qt::Key_W, "W", 0, "Ann"}, {Qt::Key_H, "h", 1, "Bo"},
+                    {Qt::Key_2, "2", 3, "Tu"}, {Qt::Key_W, "w", 0, "Ann"}};
+        for (const auto& k : keys) {
+            QTest::keyClick(list, k.key, k.text[0] == 'W' ? Qt::ShiftModifier : Qt::NoModifier);
+            QCOMPARE(list->currentRow(), k.row);
+            QVERIFY(folder->IniBytes().find(std::string("RealName=") + k.realName + "\r\n") !=
+                    std::string::npos);  // applied as a move by the arrow keys is
+        }
+        // No entry starts with it, or only the one selected: nothing moves, nothing is written.
+        const std::string before = "[Settings]\r\nRealName=Other\r\n";
+        test::WriteBytes(folder->IniPath(), before);
+        QTest::keyClick(list, Qt::Key_X);
+        QCOMPARE(list->currentRow(), 0);
+        QTest::keyClick(list, Qt::Key_2);
+        test::WriteBytes(folder->IniPath(), before);
+        QTest::keyClick(list, Qt::Key_2);  // "2nd" is the only one, and selected already
+        QCOMPARE(list->currentRow(), 3);
+        QCOMPARE(folder->IniBytes(), before);
+    }
+
+    void escapeOrLosingTheWindowCallsADragOff() {
+        Open();
+        test::BoxAnswerer boxes;
+        Client client(*folder, "none");
+        const QPoint start = RowCenter(list, 1);
+        auto dragOnto = [&](QWidget* target) {
+            QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
+            QTest::mouseMove(list->viewport(), start + QPoint(6, 0));
+            const QPoint end = target->mapTo(window.get(), target->rect().center());
+            QTest::mouseMove(window.get(), end);
+            return end;
+        };
+        QPoint end = dragOnto(window->Exec);
+        QVERIFY(list->Dragging());
+        QTest::keyClick(list, Qt::Key_Escape);
+        QVERIFY(!list->Dragging());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, end);  // drops nothing
+
+        end = dragOnto(window->GetCurrent);
+        QVERIFY(list->Dragging());
+        QEvent deactivate(QEvent::WindowDeactivate);  // another program takes the focus
+        QApplication::sendEvent(window.get(), &deactivate);
+        QVERIFY(!list->Dragging());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, end);
+
+        QVERIFY(!client.Started());
+        QVERIFY(boxes.boxes.isEmpty());  // no question to delete
+        QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club"}));
+    }
+
     void aDragThatEndsAnywhereElseIsJustAClick() {
         Open();
         test::BoxAnswerer boxes(Answer::Cancel);
