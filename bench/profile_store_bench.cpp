@@ -75,6 +75,23 @@ void PlainFloor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
 }
 
+// A section whose keys all bear one name, as a tool gone wrong may leave it: each repeat
+// is loaded as "name (k)" with the next free number.
+void LoadRepeatedNames(benchmark::State& state) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    std::string ini = "[Brisko]\r\n";
+    for (int i = 0; i < state.range(0); ++i) ini += "Work={" + std::to_string(i) + "},{},{},{}\r\n";
+    brisko::test::WriteBytes(path, ini);
+    for (auto _ : state) {
+        std::unique_ptr<brisko::StringList> table;
+        std::vector<std::string> names;
+        brisko::LoadProfiles(brisko::IniFile(path), table, names);
+        benchmark::DoNotOptimize(names.back());
+    }
+}
+
+BENCHMARK(LoadRepeatedNames)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAndSave)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainFloor)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

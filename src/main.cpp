@@ -8,7 +8,9 @@
 #include "startup/file_probe.h"
 #include "startup/start_paths.h"
 #include "ui/appearance.h"
+#include "sync/session.h"
 #include "ui/brisko_form.h"
+#include "ui/single_instance.h"
 
 namespace {
 
@@ -46,6 +48,16 @@ int main(int argc, char* argv[]) {
     brisko::TBriskoForm form(std::move(input));
     if (!form.StartedWell())
         return 0;
+    // Another Brisko on this settings file comes to the front instead.
+    brisko::SingleInstance instance;
+    if (!instance.Claim(form.session().paths.clientIniPath))
+        return 0;
+    instance.onAnotherStart = [&form] {
+        if (form.isMinimized())
+            form.showNormal();
+        form.raise();
+        form.activateWindow();
+    };
     form.show();
     form.activateWindow();
     app.exec();

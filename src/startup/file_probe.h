@@ -16,6 +16,12 @@ bool DirectoryExists(const std::string& path);
 // name unchanged. Reads the directory's listing only; opens no file.
 std::string FindNameIgnoringCase(const std::string& directory, const std::string& name);
 
+// What tells one file from every other, whatever path or link names it: the device and
+// number of the folder that holds it (after links), and its name there. Unlike the file's
+// own number it stays when the file is replaced by a new one of the same name, as every
+// save does. Empty when there is no file at the path.
+std::string FileIdentity(const std::string& path);
+
 // The full path of the running program's own executable.
 std::string OwnExecutablePath();
 

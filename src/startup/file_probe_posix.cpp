@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
+
+#include "base/path_text.h"
 
 #include "base/name_compare.h"
 
@@ -40,6 +43,19 @@ std::string FindNameIgnoringCase(const std::string& directory, const std::string
         }
     }
     return matches == 1 ? match : name;
+}
+
+std::string FileIdentity(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    struct stat st {};
+    if (!real)
+        return {};
+    const std::string file = real.get();
+    const std::string folder = DirectoryPart(file, PathFlavour::Posix);
+    if (::stat(folder.c_str(), &st) != 0)
+        return {};
+    return std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + "/" +
+           std::string(FileNamePart(file, PathFlavour::Posix));
 }
 
 std::string OwnExecutablePath() {

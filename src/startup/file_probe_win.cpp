@@ -20,6 +20,30 @@ std::string FindNameIgnoringCase(const std::string&, const std::string& name) {
     return name;
 }
 
+std::string FileIdentity(const std::string& path) {
+    char full[MAX_PATH * 2];
+    char* name = nullptr;
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, &name);
+    if (n == 0 || n >= sizeof full || !name || !FileExists(path))
+        return {};
+    std::string fileName = name;
+    *name = '\0';  // `full` is the folder now
+    HANDLE folder = CreateFileA(full, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(folder, &info);
+    CloseHandle(folder);
+    if (!known)
+        return {};
+    CharLowerBuffA(fileName.data(), static_cast<DWORD>(fileName.size()));  // names ignore case
+    return std::to_string(info.dwVolumeSerialNumber) + "-" +
+           std::to_string((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
+                          info.nFileIndexLow) +
+           "\\" + fileName;
+}
+
 std::string OwnExecutablePath() {
     std::string path(MAX_PATH, '\0');
     while (true) {

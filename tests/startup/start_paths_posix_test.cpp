@@ -1,8 +1,11 @@
-// Start-up paths where the file system tells letter case apart.
+// Start-up paths on POSIX systems: letter case told apart, pipes and devices.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "startup/file_probe.h"
 #include "startup/start_paths.h"
+#include "startup/startup_checks.h"
 #include "support/temp_dir.h"
 
 namespace brisko {
@@ -24,6 +27,17 @@ TEST(ResolveStartPaths, DefaultNamesFoundInAnyLetterCase) {
     EXPECT_EQ(ResolveStartPaths(dir.File("brisko"), {}, PathFlavour::Posix, &FindNameIgnoringCase)
                   .clientIniPath,
               dir.File("EUDORA.INI"));
+}
+
+TEST(CheckStartPaths, APipeOrADeviceIsNoFile) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("EUDORA.INI").c_str(), 0644), 0);
+    StartPaths paths{"/dev/null", dir.File("EUDORA.INI"), dir.path()};
+    std::vector<std::string> messages;
+    EXPECT_FALSE(CheckStartPaths(paths, PathFlavour::Posix,
+                                 [&](const Message& m) { messages.push_back(m.Bytes()); }));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Cannot find .EXE file :/dev/null",
+                                                  "Cannot find .INI file :" + dir.File("EUDORA.INI")}));
 }
 
 }  // namespace

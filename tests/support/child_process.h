@@ -2,20 +2,47 @@
 
 // Child processes for the tests on POSIX systems.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace brisko::test {
 
+// A program started in the background with our environment, changed by `environment`:
+// "NAME=value" sets a variable, "-NAME" removes it. Its standard input is /dev/null; its
+// output and errors are kept. Killed, and waited for, when this goes: a test that fails
+// leaves nothing running.
+class RunningProgram {
+public:
+    RunningProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment = {});
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    long pid() const { return pid_; }
+    // Its exit status once it has ended (128 + the signal for a killed one), waiting at
+    // most `timeoutMs`; nothing while it still runs.
+    std::optional<int> Wait(int timeoutMs);
+    std::string Output() const;
+    std::string Errors() const;
+
+private:
+    long pid_ = 0;
+    std::optional<int> status_;
+    std::string outFile_, errFile_;
+};
+
 struct ProgramRun {
     bool finished = false;  // false: still running at the deadline, then killed
     int exitStatus = -1;
+    std::string output;
+    std::string errors;
 };
 
-// Runs a program with extra environment settings ("NAME=value") and waits for it, at most
-// `timeoutMs`. Its output goes to /dev/null.
+// Runs a program (as RunningProgram does) and waits for it, at most `timeoutMs`.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& extraEnv, int timeoutMs);
+                      const std::vector<std::string>& environment, int timeoutMs);
 
 // Whether a process of that id still exists (a zombie counts).
 bool ProcessExists(long pid);

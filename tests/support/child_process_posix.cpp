@@ -1,31 +1,56 @@
-#include "support/child_process.h"
-
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-#include <chrono>
-
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
 namespace brisko::test {
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& extraEnv, int timeoutMs) {
+namespace {
+
+std::vector<std::string> Environment(const std::vector<std::string>& changes) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    for (const std::string& change : changes) {
+        const std::string name =
+            change.front() == '-' ? change.substr(1) : change.substr(0, change.find('='));
+        std::erase_if(env, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
+        if (change.front() != '-')
+            env.push_back(change);
+    }
+    return env;
+}
+
+std::string TemporaryFile() {
+    const char* base = std::getenv("TMPDIR");
+    std::string path = std::string(base && *base ? base : "/tmp") + "/brisko-child-XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd >= 0)
+        ::close(fd);
+    return path;
+}
+
+}  // namespace
+
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::vector<std::string>& environment)
+    : outFile_(TemporaryFile()), errFile_(TemporaryFile()) {
+    std::vector<std::string> env = Environment(environment);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-
     std::vector<std::string> argvStrings{program};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -35,30 +60,58 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile_.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(), O_WRONLY | O_TRUNC, 0);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
+        pid_ = pid;
+    else
+        status_ = 127;
     posix_spawn_file_actions_destroy(&actions);
-    ProgramRun run;
-    if (rc != 0)
-        return run;
+}
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
-    while (true) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+RunningProgram::~RunningProgram() {
+    if (!status_ && pid_ > 0) {
+        ::kill(static_cast<pid_t>(pid_), SIGKILL);
+        ::waitpid(static_cast<pid_t>(pid_), nullptr, 0);
     }
-    run.finished = true;
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ::unlink(outFile_.c_str());
+    ::unlink(errFile_.c_str());
+}
+
+std::optional<int> RunningProgram::Wait(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!status_) {
+        int status = 0;
+        if (::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG) == pid_) {
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status_;
+}
+
+std::string RunningProgram::Output() const {
+    return ReadBytes(outFile_);
+}
+
+std::string RunningProgram::Errors() const {
+    return ReadBytes(errFile_);
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment, int timeoutMs) {
+    RunningProgram running(program, args, environment);
+    ProgramRun run;
+    if (const std::optional<int> status = running.Wait(timeoutMs)) {
+        run.finished = true;
+        run.exitStatus = *status;
+    }
+    run.output = running.Output();
+    run.errors = running.Errors();
     return run;
 }
 
