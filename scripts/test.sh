@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the native suite, then the core's
-# Windows build under Wine. The exit status is the verdict on both.
+# Installs what is missing, builds, and runs every test: the native suite, the core's
+# Windows build under Wine, and the native suite again with AddressSanitizer and
+# UndefinedBehaviorSanitizer (with the fuzz target's regression run). The exit status is
+# the verdict on all three.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs="$(nproc)"
 verdict=0
+# One Wine prefix for all three: making one takes seconds.
+prefix="-DBRISKO_WINE_PREFIX=$PWD/build/wine-prefix"
 
 bash scripts/build.sh
 (cd build && ctest --output-on-failure -j "$jobs") || verdict=1
 
 echo "== The Windows build of the core, its tests under Wine"
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISKO_WERROR=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISKO_WERROR=ON "$prefix" >/dev/null
 cmake --build build-windows -j "$jobs"
 (cd build-windows && ctest --output-on-failure -j "$jobs") || verdict=1
+
+echo "== The native suite with AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
+CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBRISKO_SANITIZE=ON -DBRISKO_WERROR=ON -DBRISKO_BENCHMARKS=OFF "$prefix" >/dev/null
+cmake --build build-asan -j "$jobs"
+(cd build-asan &&
+    LSAN_OPTIONS="suppressions=$PWD/../tests/sanitizers/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs") || verdict=1
 
 exit "$verdict"

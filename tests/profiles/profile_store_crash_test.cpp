@@ -75,6 +75,8 @@ TEST(ProfileStoreCrash, AnInPlaceSaveCutShortAtAnyStepLosesNothing) {
         ::unlink(backup.c_str());
         std::vector<std::string> killing = env;
         killing.push_back(std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY);
+        // In a sanitizer build the sanitizer's runtime would want to come first.
+        killing.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
         killing.push_back("KILL_AT_CALL=" + std::to_string(call));
         const test::ProgramRun run = test::RunProgram(SAVE_ONCE, {path, "b"}, killing, 20000);
         const std::string now = ReadBytes(path);
