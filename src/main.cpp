@@ -2,13 +2,17 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
+#include "cli/headless.h"
+#include "cli/terminal_message.h"
 #include "startup/command_line.h"
 #include "startup/display_check.h"
 #include "startup/file_probe.h"
+#include "startup/options.h"
 #include "startup/start_paths.h"
-#include "ui/appearance.h"
 #include "sync/session.h"
+#include "ui/appearance.h"
 #include "ui/brisko_form.h"
 #include "ui/single_instance.h"
 
@@ -32,18 +36,32 @@ void FatalWhileStarting(QtMsgType type, const QMessageLogContext&, const QString
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    brisko::StartInput input;
+    input.ownExecutable = brisko::OwnExecutablePath(argc > 0 ? argv[0] : nullptr);
+    brisko::Options options;
+    try {
+        options = brisko::ParseOptions(brisko::CommandLineArguments(argc, argv));
+    } catch (const brisko::UsageError& e) {
+        std::cerr << "brisko: " << brisko::TerminalText(e.message())
+                  << "\nTry 'brisko --help' for more.\n";
+        return 2;
+    }
+    if (options.action != brisko::Options::Action::Window)
+        return brisko::RunWithoutWindow(options, input, std::cout, std::cerr);
+    input.arguments = options.paths;
+
     if (!brisko::DisplayAvailable()) {
         SayNoDisplay();
         return 1;
     }
+    // Qt is given the program's name alone: its own options ("-style", "-platform") never
+    // take one of our words. Its QT_* variables still work.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
     const QtMessageHandler standard = qInstallMessageHandler(FatalWhileStarting);
-    QApplication app(argc, argv);
+    QApplication app(qtArgc, qtArgv);
     qInstallMessageHandler(standard);
     brisko::SetUpAppearance(app);
-
-    brisko::StartInput input;
-    input.ownExecutable = brisko::OwnExecutablePath();
-    input.arguments = brisko::CommandLineArguments(argc, argv);
 
     brisko::TBriskoForm form(std::move(input));
     if (!form.StartedWell())

@@ -44,6 +44,9 @@ public:
     // the status). Nothing for a process that we did not start (or none).
     std::optional<ClientStatus> ReadStatus(const ClientProcessInfo& info);
 
+    // Waits until the client has ended, and gives its status then.
+    ClientStatus WaitForEnd(const ClientProcessInfo& info);
+
     // A descriptor that becomes readable when the client ends, or -1 where the system
     // has none (then Reap() must be called from time to time). It stays ours.
     int ExitDescriptor(const ClientProcessInfo& info) const;

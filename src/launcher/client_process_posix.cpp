@@ -118,6 +118,26 @@ std::optional<ClientStatus> ClientLauncher::ReadStatus(const ClientProcessInfo& 
     return ClientStatus{false, it->second.exitCode};
 }
 
+ClientStatus ClientLauncher::WaitForEnd(const ClientProcessInfo& info) {
+    const auto it = children_.find(info.processId);
+    if (it == children_.end())
+        return {};
+    if (!it->second.ended) {
+        int status = 0;
+        pid_t done;
+        do {
+            done = ::waitpid(static_cast<pid_t>(info.processId), &status, 0);
+        } while (done < 0 && errno == EINTR);
+        it->second.ended = true;
+        it->second.exitCode = done < 0 ? 0 : ExitStatus(status);
+        if (it->second.exitDescriptor >= 0) {
+            ::close(it->second.exitDescriptor);
+            it->second.exitDescriptor = -1;
+        }
+    }
+    return ClientStatus{false, it->second.exitCode};
+}
+
 int ClientLauncher::ExitDescriptor(const ClientProcessInfo& info) const {
     const auto it = children_.find(info.processId);
     return it == children_.end() || it->second.ended ? -1 : it->second.exitDescriptor;

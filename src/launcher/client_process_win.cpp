@@ -66,6 +66,15 @@ std::optional<ClientStatus> ClientLauncher::ReadStatus(const ClientProcessInfo& 
     return ClientStatus{false, it->second.exitCode};
 }
 
+ClientStatus ClientLauncher::WaitForEnd(const ClientProcessInfo& info) {
+    const auto it = children_.find(info.processId);
+    if (it == children_.end())
+        return {};
+    WaitForSingleObject(it->second.handle, INFINITE);
+    Reap(info.processId);
+    return ClientStatus{false, it->second.exitCode};
+}
+
 // No descriptor on Windows: the window waits on the process handle.
 int ClientLauncher::ExitDescriptor(const ClientProcessInfo&) const {
     return -1;

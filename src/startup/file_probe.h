@@ -22,7 +22,9 @@ std::string FindNameIgnoringCase(const std::string& directory, const std::string
 // save does. Empty when there is no file at the path.
 std::string FileIdentity(const std::string& path);
 
-// The full path of the running program's own executable.
-std::string OwnExecutablePath();
+// The full path of the running program's own executable. Started by a path (`argv0`
+// holds a separator), a link's path stands: a link to Brisko put in a mail folder means
+// that folder. Started by name from the PATH, the executable the system ran.
+std::string OwnExecutablePath(const char* argv0);
 
 }  // namespace brisko

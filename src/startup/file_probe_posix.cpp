@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "base/path_text.h"
@@ -58,7 +59,14 @@ std::string FileIdentity(const std::string& path) {
            std::string(FileNamePart(file, PathFlavour::Posix));
 }
 
-std::string OwnExecutablePath() {
+std::string OwnExecutablePath(const char* argv0) {
+    if (argv0 && std::strchr(argv0, '/')) {
+        if (argv0[0] == '/')
+            return argv0;
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd))
+            return std::string(cwd) + "/" + argv0;
+    }
     char buffer[PATH_MAX + 1];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
     if (n <= 0)

@@ -44,7 +44,8 @@ std::string FileIdentity(const std::string& path) {
            "\\" + fileName;
 }
 
-std::string OwnExecutablePath() {
+// Windows has the program's path at hand, links and all.
+std::string OwnExecutablePath(const char*) {
     std::string path(MAX_PATH, '\0');
     while (true) {
         const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));

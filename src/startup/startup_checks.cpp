@@ -4,6 +4,15 @@
 
 namespace brisko {
 
+StartPaths ResolveStart(const StartInput& input) {
+    const PathFlavour flavour = NativePathFlavour();
+    if (input.arguments.size() == 1 && DirectoryExists(input.arguments[0])) {
+        const std::string folder = WithClosingSeparator(input.arguments[0], flavour);
+        return ResolveStartPaths(folder + "brisko", {}, flavour, &FindNameIgnoringCase);
+    }
+    return ResolveStartPaths(input.ownExecutable, input.arguments, flavour, &FindNameIgnoringCase);
+}
+
 bool CheckStartPaths(StartPaths& paths, PathFlavour flavour,
                      const std::function<void(const Message&)>& report) {
     bool good = true;

@@ -163,8 +163,7 @@ void TBriskoForm::Private::ShowDetails(const ProfileDetails& details) {
 void TBriskoForm::FormCreate(QObject*) {
     d_->session = Session{};
     const PathFlavour flavour = NativePathFlavour();
-    d_->session.paths =
-        ResolveStartPaths(d_->input.ownExecutable, d_->input.arguments, flavour, &FindNameIgnoringCase);
+    d_->session.paths = ResolveStart(d_->input);
     d_->startedWell = CheckStartPaths(d_->session.paths, flavour, [](const Message& message) {
         ShowPlainMessage(MessageText(message));
     });

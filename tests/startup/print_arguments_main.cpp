@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
     FILE* out = std::fopen(to, "wb");
     if (!out)
         return 3;
-    std::fprintf(out, "own=%s\n", brisko::OwnExecutablePath().c_str());
+    std::fprintf(out, "own=%s\n", brisko::OwnExecutablePath(argv[0]).c_str());
     for (const std::string& word : brisko::CommandLineArguments(argc, argv))
         std::fprintf(out, "arg=%s\n", word.c_str());
     std::fclose(out);

@@ -15,7 +15,8 @@ namespace brisko::test {
 class RunningProgram {
 public:
     RunningProgram(const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment = {});
+                   const std::vector<std::string>& environment = {},
+                   const std::string& directory = "");
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
@@ -40,9 +41,11 @@ struct ProgramRun {
     std::string errors;
 };
 
-// Runs a program (as RunningProgram does) and waits for it, at most `timeoutMs`.
+// Runs a program (as RunningProgram does, in `directory` when one is given) and waits for
+// it, at most `timeoutMs`.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& environment, int timeoutMs);
+                      const std::vector<std::string>& environment, int timeoutMs,
+                      const std::string& directory = "");
 
 // Whether a process of that id still exists (a zombie counts).
 bool ProcessExists(long pid);

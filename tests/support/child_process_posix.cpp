@@ -45,7 +45,8 @@ std::string TemporaryFile() {
 }  // namespace
 
 RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& args,
-                               const std::vector<std::string>& environment)
+                               const std::vector<std::string>& environment,
+                               const std::string& directory)
     : outFile_(TemporaryFile()), errFile_(TemporaryFile()) {
     std::vector<std::string> env = Environment(environment);
     std::vector<char*> envp;
@@ -62,6 +63,8 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outFile_.c_str(), O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(), O_WRONLY | O_TRUNC, 0);
+    if (!directory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
         pid_ = pid;
@@ -103,8 +106,9 @@ std::string RunningProgram::Errors() const {
 }
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& environment, int timeoutMs) {
-    RunningProgram running(program, args, environment);
+                      const std::vector<std::string>& environment, int timeoutMs,
+                      const std::string& directory) {
+    RunningProgram running(program, args, environment, directory);
     ProgramRun run;
     if (const std::optional<int> status = running.Wait(timeoutMs)) {
         run.finished = true;

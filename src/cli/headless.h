@@ -1,0 +1,18 @@
+#pragma once
+
+#include <ostream>
+
+#include "startup/options.h"
+#include "startup/start_paths.h"
+
+namespace brisko {
+
+// What the command line asks for without a window: --help, --version, --list, --use and
+// --run, with their output on `out` and what went wrong on `err`, one line each, in the
+// words of the window's boxes. Needs no display. Gives the program's exit status: 0, the
+// client's own for --run, 1 when a path is missing or a file cannot be read or written, 2
+// for a profile that is not there.
+int RunWithoutWindow(const Options& options, const StartInput& input, std::ostream& out,
+                     std::ostream& err);
+
+}  // namespace brisko

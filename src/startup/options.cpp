@@ -1,0 +1,91 @@
+#include "startup/options.h"
+
+namespace brisko {
+
+namespace {
+
+using Action = Options::Action;
+
+struct Named {
+    const char* word;
+    Action action;
+    bool takesName;
+};
+
+constexpr Named kOptions[] = {
+    {"-h", Action::Help, false},      {"--help", Action::Help, false},
+    {"--version", Action::Version, false}, {"--list", Action::List, false},
+    {"--use", Action::Use, true},     {"--run", Action::Run, true},
+};
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string>& arguments) {
+    Options options;
+    std::size_t i = 0;
+    for (; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        if (word == "--") {
+            ++i;
+            break;
+        }
+        if (word.size() < 2 || word.front() != '-')
+            break;  // the first path
+        // "--use=NAME" as well as "--use NAME".
+        const std::size_t eq = word.find('=');
+        const std::string option = word.substr(0, eq);
+        const Named* named = nullptr;
+        for (const Named& n : kOptions)
+            if (option == n.word)
+                named = &n;
+        if (!named || (eq != std::string::npos && !named->takesName))
+            throw UsageError(Message("unknown option ").Path(word));
+        if (options.action != Action::Window && options.action != named->action &&
+            named->action != Action::Help && options.action != Action::Help)
+            throw UsageError(Message("only one of --list, --use and --run at a time"));
+        if (named->takesName) {
+            if (eq != std::string::npos)
+                options.profile = word.substr(eq + 1);
+            else if (i + 1 < arguments.size())
+                options.profile = arguments[++i];
+            else
+                throw UsageError(Message(option).Text(" needs the NAME of a profile"));
+            if (options.profile.empty())
+                throw UsageError(Message(option).Text(" needs the NAME of a profile"));
+        }
+        if (options.action != Action::Help)
+            options.action = named->action;
+    }
+    options.paths.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+    return options;
+}
+
+std::string UsageText() {
+    return "Usage: brisko [OPTION]... [EUDORA.EXE [EUDORA.INI [MAILDIR]]]\n"
+           "       brisko [OPTION]... FOLDER\n"
+           "Keeps sender identities (profiles) for the Eudora mail client and switches the\n"
+           "client between them.\n"
+           "\n"
+           "Without paths, EUDORA.EXE and EUDORA.INI are looked for in Brisko's own folder\n"
+           "(the folder of the link it was started by, when that was a path), in any letter\n"
+           "case. One path names the client's EUDORA.EXE, whose folder holds EUDORA.INI and the\n"
+           "mail, or a FOLDER that holds them all; a second names the settings file, a third\n"
+           "the mail folder. A Windows EUDORA.EXE runs through Wine (WINE, WINEPREFIX).\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help      show this text and end\n"
+           "      --version   show Brisko's version and end\n"
+           "      --list      list the profiles: name, real name, POP account and return\n"
+           "                  address, one a line, tab-separated; * marks the one the\n"
+           "                  client's settings hold\n"
+           "      --use NAME  make profile NAME the client's identity, without a window\n"
+           "      --run NAME  the same, then start the mail client and wait for it; ends\n"
+           "                  with the client's exit status\n"
+           "      --          end the options, so that a path may start with \"-\"\n"
+           "\n"
+           "The profiles are kept in the client's settings file itself, in its section\n"
+           "[Brisko]. Exit status: 0 when all went well (--run: the client's), 1 when a path\n"
+           "is missing or the file cannot be written, 2 for a command line it cannot follow.\n";
+}
+
+}  // namespace brisko
