@@ -1,21 +1,17 @@
-#include "launcher/client_command.h"
-
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
+#include "launcher/client_command_parts.h"
 #include "launcher/launch_error.h"
 #include "launcher/windows_image.h"
 #include "launcher/wine.h"
-#include "startup/file_probe.h"
 
 namespace brisko {
 
-namespace {
-
-// A path made absolute against our own current folder, which the client does not share:
-// it starts in the mail folder. "." steps and repeated separators go; a closing "/" stays.
-std::string Absolute(const std::string& path) {
+// "." steps and repeated separators go, too.
+std::string AbsolutePath(const std::string& path) {
     std::string joined = path;
     if (path.empty() || path.front() != '/') {
         std::vector<char> cwd(4096);
@@ -40,23 +36,14 @@ std::string Absolute(const std::string& path) {
     return clean;
 }
 
-}  // namespace
-
-ClientCommand MakeClientCommand(const std::string& executable, const std::string& argument,
-                                const std::string& directory) {
-    ClientCommand command;
-    command.executable = executable;
-    command.directory = Absolute(directory);
-    if (!DirectoryExists(command.directory))
-        throw LaunchError(executable, Message("its mail folder ").Path(directory).Text(" is gone"));
-    const std::string program = Absolute(executable);
-    const std::string absoluteArgument = Absolute(argument);
-
+void CompleteClientCommand(ClientCommand& command, const std::string& program,
+                           const std::string& absoluteArgument) {
+    const std::string& executable = command.executable;
     const std::optional<WindowsMachine> machine = WindowsImageMachine(program);
     if (!machine) {
         command.program = program;
         command.arguments = {program, absoluteArgument};
-        return command;
+        return;
     }
     const WineSetting wine = WineSetting::FromEnvironment();
     const std::string wineCommand = FindWineCommand(wine);
@@ -86,7 +73,6 @@ ClientCommand MakeClientCommand(const std::string& executable, const std::string
     command.program = wineCommand;
     command.arguments = {wineCommand, program, *windowsArgument};
     command.ownStreams = true;
-    return command;
 }
 
 }  // namespace brisko

@@ -109,15 +109,6 @@ bool ClientLauncher::Reap(std::int64_t processId) {
     return true;
 }
 
-std::optional<ClientStatus> ClientLauncher::ReadStatus(const ClientProcessInfo& info) {
-    const auto it = children_.find(info.processId);
-    if (it == children_.end())
-        return std::nullopt;
-    if (!Reap(info.processId))
-        return ClientStatus{true, kStillActive};
-    return ClientStatus{false, it->second.exitCode};
-}
-
 ClientStatus ClientLauncher::WaitForEnd(const ClientProcessInfo& info) {
     const auto it = children_.find(info.processId);
     if (it == children_.end())
