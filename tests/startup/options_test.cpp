@@ -45,8 +45,8 @@ TEST(ParseOptions, RefusesWhatItCannotFollow) {
         {{"--use="}, "--use needs the NAME of a profile"},
         {{"--list", "--use", "A"}, "only one of --list, --use and --run at a time"},
     };
-    for (const auto& [words, says] : refused)
-        EXPECT_THAT([&] { ParseOptions(words); }, ThrowsMessage<UsageError>(StrEq(says)));
+    for (const auto& r : refused)
+        EXPECT_THAT([&] { ParseOptions(r.first); }, ThrowsMessage<UsageError>(StrEq(r.second)));
 }
 
 }  // namespace
