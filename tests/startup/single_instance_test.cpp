@@ -59,7 +59,6 @@ TEST(SingleInstance, ASecondStartOnTheSameFileHandsOverAndEnds) {
         return SocketIn(runtime) != 0 && ReadBytes(ini).find("Profile 1=") != std::string::npos;
     })) << first.Errors();
     // A capture of a second Brisko would store this identity as a profile of its own.
-    const std::string before = ReadBytes(ini) + "[Settings]\r\n";
     WriteBytes(ini, "[Settings]\r\nRealName=Bo\r\n" + ReadBytes(ini).substr(26));
     const std::string changed = ReadBytes(ini);
 
@@ -69,14 +68,16 @@ TEST(SingleInstance, ASecondStartOnTheSameFileHandsOverAndEnds) {
     EXPECT_EQ(first.Wait(0), std::nullopt) << "the first Brisko ended";
     EXPECT_EQ(ReadBytes(ini), changed) << "the second Brisko worked on the file too";
 
-    // The first dies without closing its socket; the next start takes the file over.
-    const ino_t stale = SocketIn(runtime);
+    // The first dies without closing its socket; the next start takes the file over (its
+    // capture stores the new identity), and a start after it hands over to it in turn.
+    // (The socket's file number is no sign: a new file may get the number of the old.)
     ::kill(static_cast<pid_t>(first.pid()), SIGKILL);
     EXPECT_EQ(first.Wait(10000), 128 + SIGKILL);
     test::RunningProgram third(BRISKO_PROGRAM, {dir.File("EUDORA.EXE"), ini, dir.path()}, env);
-    EXPECT_TRUE(WaitFor([&] {
-        return SocketIn(runtime) != stale && ReadBytes(ini).find("Profile 2=") != std::string::npos;
-    })) << third.Errors();
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(ini).find("Profile 2=") != std::string::npos; }))
+        << third.Errors();
+    test::RunningProgram fourth(BRISKO_PROGRAM, {dir.File("EUDORA.EXE"), ini, dir.path()}, env);
+    EXPECT_EQ(fourth.Wait(30000), 0);
     EXPECT_EQ(third.Wait(0), std::nullopt);
 }
 
