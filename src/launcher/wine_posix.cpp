@@ -9,16 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "base/environment.h"
 #include "base/path_text.h"
 
 namespace brisko {
 
 namespace {
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 bool IsExecutableFile(const std::string& path) {
     struct stat st {};
@@ -62,7 +58,8 @@ std::optional<Identity> IdentityOf(const std::string& path) {
 }  // namespace
 
 WineSetting WineSetting::FromEnvironment() {
-    return WineSetting{Env("WINE"), Env("PATH"), Env("WINEPREFIX"), Env("HOME")};
+    return WineSetting{EnvironmentValue("WINE"), EnvironmentValue("PATH"),
+                       EnvironmentValue("WINEPREFIX"), EnvironmentValue("HOME")};
 }
 
 std::string FindWineCommand(const WineSetting& setting) {

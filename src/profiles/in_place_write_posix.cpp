@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 
+#include "base/environment.h"
 #include "base/path_text.h"
 #include "profiles/posix_file.h"
 
@@ -42,13 +42,13 @@ std::string KeepOldBytes(const std::string& path, std::string_view bytes) {
     std::string copy = WriteNewCopy(path + ".brisko-backup", bytes);
     if (!copy.empty())
         return copy;
-    std::string state;
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/')
-        state = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home == '/')
-        state = std::string(home) + "/.local/state";
-    else
-        return {};
+    std::string state = EnvironmentValue("XDG_STATE_HOME");
+    if (state.empty() || state.front() != '/') {
+        const std::string home = EnvironmentValue("HOME");
+        if (home.empty() || home.front() != '/')
+            return {};
+        state = home + "/.local/state";
+    }
     const std::string folder = state + "/brisko";
     (void)::mkdir(state.c_str(), 0700);
     (void)::mkdir(folder.c_str(), 0700);

@@ -5,18 +5,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "base/environment.h"
 
 namespace brisko {
 
 namespace {
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
 
 bool CanConnect(const std::string& socketPath) {
     sockaddr_un address{};
@@ -47,16 +43,16 @@ bool WaylandReachable(const std::string& display) {
         return false;
     if (display.front() == '/')
         return CanConnect(display);
-    const std::string runtime = Env("XDG_RUNTIME_DIR");
+    const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
     return !runtime.empty() && CanConnect(runtime + "/" + display);
 }
 
 }  // namespace
 
 bool DisplayAvailable() {
-    if (!Env("QT_QPA_PLATFORM").empty())
+    if (!EnvironmentValue("QT_QPA_PLATFORM").empty())
         return true;  // chosen by hand: offscreen, vnc, …
-    return XDisplayReachable(Env("DISPLAY")) || WaylandReachable(Env("WAYLAND_DISPLAY"));
+    return XDisplayReachable(EnvironmentValue("DISPLAY")) || WaylandReachable(EnvironmentValue("WAYLAND_DISPLAY"));
 }
 
 }  // namespace brisko

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "startup/file_probe.h"
 #include "startup/startup_checks.h"
 #include "sync/profile_sync.h"
 #include "ui/appearance.h"

@@ -2,8 +2,6 @@
 
 // What the window keeps of its own, apart from its controls. Only the window's own
 // source files include this.
-#include <QPointer>
-
 #include "launcher/client_process.h"
 #include "launcher/launch_state.h"
 #include "sync/profile_view.h"

@@ -1,7 +1,6 @@
 #include "ui/single_instance.h"
 
 #include <QCryptographicHash>
-#include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -47,13 +46,15 @@ bool SingleInstance::Claim(const std::string& settingsFile) {
     // lies in the user's own runtime folder; Windows names a pipe, in a space of its own.
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(identity), QCryptographicHash::Sha256);
-    QString name = QStringLiteral("brisko-") + QString::fromLatin1(digest.toHex().left(24));
-#ifndef Q_OS_WIN
-    name = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + '/' + name;
+    const QString base = QStringLiteral("brisko-") + QString::fromLatin1(digest.toHex().left(24));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#ifdef Q_OS_WIN
+    const QString name = base;
+#else
+    const QString name = folder + '/' + base;
 #endif
     // Two starts at the same moment take turns here, so that only one listens.
-    QLockFile turn(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + '/' +
-                   QFileInfo(name).fileName() + QStringLiteral(".lock"));
+    QLockFile turn(folder + '/' + base + QStringLiteral(".lock"));
     turn.tryLock(kAnswerMs);
     if (TellTheOneRunning(name))
         return false;
