@@ -30,7 +30,9 @@ void ClientLauncher::Start(const ClientCommand& command, ClientProcessInfo& info
     if (!CreateProcessA(command.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, nullptr,
                         command.directory.c_str(), &startupInfo, &process))
-        throw LaunchError(command.executable, Message(WindowsErrorText(GetLastError())));
+        const DWORD error = GetLastError();
+        throw LaunchError(command.executable, Message(WindowsErrorText(error)),
+                          error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
     CloseHandle(process.hThread);
     Child child;
     child.handle = process.hProcess;

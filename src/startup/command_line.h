@@ -19,7 +19,8 @@ std::vector<std::string> ProgramArguments(const std::vector<std::string>& argvAf
 
 // The program's arguments after its own name: on Windows the words of its command line
 // (GetCommandLineA) by the rules above, the name split off by them too; elsewhere the
-// arguments the system hands over, by ProgramArguments.
+// arguments the system hands over, all of them: an empty one may be an option's NAME,
+// which must not take the next word's place (ParseOptions drops empty paths).
 std::vector<std::string> CommandLineArguments(int argc, char* argv[]);
 
 }  // namespace brisko

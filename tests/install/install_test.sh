@@ -10,7 +10,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "install: $*"; exit 1; }
-for f in bin/brisko share/applications/brisko.desktop share/man/man1/brisko.1 \
+for f in bin/brisko lib/brisko/brisko_window.so share/applications/brisko.desktop share/man/man1/brisko.1 \
          share/icons/hicolor/32x32/apps/brisko.png share/icons/hicolor/256x256/apps/brisko.png; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
@@ -28,6 +28,13 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT "EXIT STATUS"
     printf '%s\n' "$page" | grep -qx "$section" || fail "the manual page has no $section"
 done
 printf '%s\n' "$page" | grep -q "WINEPREFIX" || fail "the manual page leaves out WINEPREFIX"
-[ "$(env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/brisko" --version)" = "brisko $version" ] ||
+[ "$(env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/brisko" --version | head -n 1)" = "brisko $version" ] ||
     fail "the installed program does not run"
+# Its window is the module in lib/brisko: a window start finds and loads it (and ends at
+# once here, on a display plugin that does not exist).
+out=$(env QT_QPA_PLATFORM=no-such-plugin LD_DEBUG=files "$prefix/bin/brisko" 2>&1 >/dev/null || true)
+printf '%s\n' "$out" | grep -q "calling init: $prefix/bin/../lib/brisko/brisko_window.so" ||
+    fail "the installed program does not load its window from lib/brisko"
+readelf -d "$prefix/lib/brisko/brisko_window.so" | grep -q 'libQt6Widgets' ||
+    fail "the window module does not link Qt Widgets"
 echo "installed and checked in $prefix"
