@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "window_loader.h"
 
@@ -28,7 +29,7 @@ int OpenWindow(char* programName, StartInput input) {
     const std::string path = ModulePath();
     // Never closed: Qt's own libraries and plugins cannot be unloaded while it runs.
     void* module = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    using Entry = int (*)(char*, StartInput*);
+    using Entry = int (*)(char*, const char*, int, const char* const*);
     const auto run = module ? reinterpret_cast<Entry>(::dlsym(module, "BriskoRunWindow")) : nullptr;
     if (!run) {
         const char* why = ::dlerror();
@@ -36,7 +37,10 @@ int OpenWindow(char* programName, StartInput input) {
                      why ? why : "its own program file is not to be found");
         return 1;
     }
-    return run(programName, &input);
+    std::vector<const char*> arguments;
+    for (const std::string& a : input.arguments) arguments.push_back(a.c_str());
+    return run(programName, input.ownExecutable.c_str(), static_cast<int>(arguments.size()),
+               arguments.data());
 }
 
 }  // namespace brisko

@@ -42,12 +42,15 @@ IniDocument ReadSettings(const std::string& path) {
 void List(const StringList& table, const StringList& identity, std::ostream& out) {
     const int current = FindMatchingProfile(table, identity);
     const std::vector<KeyView> lines = NamesAndValues(table);
+    std::string line;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto& [name, value] = lines[i];
-        out << (static_cast<int>(i) == current ? "* " : "  ") << ForTerminal(name);
+        line = static_cast<int>(i) == current ? "* " : "  ";
+        line += ForTerminal(name);
         for (int field = 1; field <= 3; ++field)
-            out << '\t' << ForTerminal(ProfileField(field, value));
-        out << '\n';
+            line += '\t' + ForTerminal(ProfileField(field, value));
+        line += '\n';
+        out << line;
     }
 }
 

@@ -58,9 +58,12 @@ void AppendUtf8(std::string& out, char16_t u) {
 
 std::string ForTerminal(std::string_view fileText) {
     std::string utf8;
+    utf8.reserve(fileText.size());
     for (const char c : fileText) {
         const auto b = static_cast<unsigned char>(c);
-        if (!AppendEscaped(utf8, b))
+        if (b >= 0x20 && b < 0x7F && b != '\\')
+            utf8.push_back(c);  // the common case: printable ASCII
+        else if (!AppendEscaped(utf8, b))
             AppendUtf8(utf8, FromWindows1252Byte(b));
     }
     return utf8;
