@@ -12,9 +12,9 @@
 #include "profiles/ini_document.h"
 #include "stand_in_client.h"
 #include "support/client_record.h"
+#include "sync/session.h"
 #include "ui/appearance.h"
 #include "ui/name_box.h"
-#include "sync/session.h"
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
 #include "window_fixture.h"
@@ -148,15 +148,19 @@ private slots:
     }
 
     void typedLettersAndDigitsMoveToTheNextEntryStartingWithThem() {
-        Open(kSettings + "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{}\r\n"
-                         "west={Wy},{wy},{wy@w},{}\r\n2nd={Tu},{tu},{tu@t},{}\r\n");
+        Open(kSettings +
+             "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{}\r\n"
+             "west={Wy},{wy},{wy@w},{}\r\n2nd={Tu},{tu},{tu@t},{}\r\n");
         const struct {
             Qt::Key key;
             const char* text;
             int row;
             const char* realName;
-        } keys[] = {{Qt::Key_W, "w", 2, "Wy"},  {Qt::Key_W, "W", 0, "Ann"}, {Qt::Key_H, "h", 1, "Bo"},
-                    {Qt::Key_2, "2", 3, "Tu"}, {Qt::Key_W, "w", 0, "Ann"}};
+        } keys[] = {{Qt::Key_W, "w", 2, "Wy"},
+                    {Qt::Key_W, "W", 0, "Ann"},
+                    {Qt::Key_H, "h", 1, "Bo"},
+                    {Qt::Key_2, "2", 3, "Tu"},
+                    {Qt::Key_W, "w", 0, "Ann"}};
         for (const auto& k : keys) {
             QTest::keyClick(list, k.key, k.text[0] == 'W' ? Qt::ShiftModifier : Qt::NoModifier);
             QCOMPARE(list->currentRow(), k.row);
@@ -164,15 +168,15 @@ private slots:
                     std::string::npos);  // applied as a move by the arrow keys is
         }
         // No entry starts with it, or only the one selected: nothing moves, nothing is written.
-        const std::string before = "[Settings]\r\nRealName=Other\r\n";
-        test::WriteBytes(folder->IniPath(), before);
+        const std::string before = folder->IniBytes();
         QTest::keyClick(list, Qt::Key_X);
         QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(folder->IniBytes(), before);
         QTest::keyClick(list, Qt::Key_2);
-        test::WriteBytes(folder->IniPath(), before);
+        const std::string applied = folder->IniBytes();
         QTest::keyClick(list, Qt::Key_2);  // "2nd" is the only one, and selected already
         QCOMPARE(list->currentRow(), 3);
-        QCOMPARE(folder->IniBytes(), before);
+        QCOMPARE(folder->IniBytes(), applied);
     }
 
     void escapeOrLosingTheWindowCallsADragOff() {
@@ -207,28 +211,30 @@ private slots:
         QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club"}));
     }
 
-    void aDragThatEndsAnywhereElseIsJustAClick() {
+    void aDragThatEndsAnywhereElseChangesNothing() {
         Open();
         test::BoxAnswerer boxes(Answer::Cancel);
         Client client(*folder, "none");
-        const std::string profiles = Section(
-            "Work={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},{cy@"
-            "z},{}\r\n");
         for (QWidget* target : std::initializer_list<QWidget*>{list, window->Label1, window->Edit2,
                                                                window->Exit, window->Edit1}) {
-            test::WriteBytes(folder->IniPath(), kSettings + kProfiles);
             DragTo(1, target, [&] {
                 QVERIFY(QGuiApplication::overrideCursor());
                 QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ForbiddenCursor);
+                QCOMPARE(list->currentRow(), 1);  // the dragged entry shows while it is dragged
             });
             QVERIFY(!QGuiApplication::overrideCursor());
-            QCOMPARE(Identity(*folder), QStringLiteral("Bo/bo/bo@y/pw-b"));  // the press applied it
+            // The press applied nothing: the client's settings and the selection are as before.
+            QCOMPARE(folder->IniBytes(), kSettings + kProfiles);
+            QCOMPARE(list->currentRow(), 0);
+            QCOMPARE(window->Edit1->text(), QStringLiteral("Work"));
             QVERIFY(window->isVisible());
         }
         // Over a button that takes the drop the pointer says so; a disabled one takes none.
-        DragTo(0, window->GetCurrent,
+        DragTo(1, window->GetCurrent,
                [&] { QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::DragMoveCursor); });
         QCOMPARE(boxes.boxes.size(), 1);  // the delete question, answered Cancel
+        QCOMPARE(list->currentRow(), 0);  // and the selection back where it was
+        QCOMPARE(folder->IniBytes(), kSettings + kProfiles);
         window->Exec->setEnabled(false);
         DragTo(0, window->Exec,
                [&] { QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ForbiddenCursor); });
@@ -263,24 +269,41 @@ private slots:
         QCOMPARE(box.buttons, (QStringList{"OK", "Cancel"}));
         QCOMPARE(box.defaultButton, QStringLiteral("OK"));
 
+        QCOMPARE(list->currentRow(), 0);  // each Cancel gave the selection back
+
         boxes.SetAnswer(Answer::Enter);  // Enter answers OK
         DragTo(1, window->GetCurrent);
         QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Club"}));
-        QCOMPARE(list->currentRow(), -1);
-        QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
-        QCOMPARE(window->Edit2->text(), QStringLiteral("Bo"));
-        const std::string afterDelete =
-            "[Settings]\r\nRealName=Bo\r\nPOPAccount=bo\r\nReturnAddress=bo@y\r\nSavePasswordText="
-            "pw-b\r\nOther=1\r\n\r\n" +
-            Section("Work={Ann},{ann},{ann@x},{pw-a}\r\nClub={Cy},{cy},{cy@z},{}\r\n");
-        QCOMPARE(folder->IniBytes(), afterDelete);
+        // The client's settings still hold Work, and the window says so.
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(window->Edit1->text(), QStringLiteral("Work"));
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Ann"));
+        QCOMPARE(
+            folder->IniBytes(),
+            kSettings + Section("Work={Ann},{ann},{ann@x},{pw-a}\r\nClub={Cy},{cy},{cy@z},{}\r\n"));
 
-        // The name box renames nothing now: Club took the deleted one's place.
+        // Deleting the profile that the settings hold leaves none that matches them: nothing
+        // is selected, the boxes show the identity, and the name box takes no rename.
+        DragTo(0, window->GetCurrent);
+        const std::string afterDelete = kSettings + Section("Club={Cy},{cy},{cy@z},{}\r\n");
+        QCOMPARE(folder->IniBytes(), afterDelete);
+        QCOMPARE(test::ListEntries(list), (QStringList{"Club"}));
+        QCOMPARE(list->currentRow(), -1);
+        QCOMPARE(window->Edit1->text(), QString());
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Ann"));
+        QCOMPARE(window->Edit4->text(), QStringLiteral("ann@x"));
+        QVERIFY(!window->Edit1->isEnabled());
+        QVERIFY(!window->Edit1->placeholderText().isEmpty());  // and says why
         QTest::mouseClick(window->Edit1, Qt::LeftButton);
         QTest::keyClicks(window->Edit1, "X");
         QTest::keyClick(window->Edit1, Qt::Key_Return);
-        QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Club"}));
+        QCOMPARE(test::ListEntries(list), (QStringList{"Club"}));
         QCOMPARE(folder->IniBytes(), afterDelete);
+
+        // Selecting a profile gives the name box back.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 0));
+        QVERIFY(window->Edit1->isEnabled());
+        QCOMPARE(window->Edit1->text(), QStringLiteral("Club"));
     }
 
     void aDeleteWhoseSaveFailsChangesNothing() {
@@ -367,7 +390,8 @@ private slots:
     }
 
     void aRefusalNamesTheOtherProfileAsTheFileSpellsIt() {
-        Open(kSettings + "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nCaf\xE9={Bo},{bo},{bo@y},{}\r\n");
+        Open(kSettings +
+             "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nCaf\xE9={Bo},{bo},{bo@y},{}\r\n");
         test::BoxAnswerer boxes;
         QTest::mouseClick(window->Edit1, Qt::LeftButton);
         window->Edit1->selectAll();
@@ -461,12 +485,12 @@ private slots:
 
         // No cancel button: Escape presses nothing, on any button.
         const std::string before = "[Settings]\r\nRealName=Newest\r\n" + kProfiles;
-        test::WriteBytes(folder->IniPath(), before);
+        test::ChangeBehindTheWindow(*window, folder->IniPath(), before);
         QTest::keyClick(window->GetCurrent, Qt::Key_Escape);
         window->Exit->setFocus();
         QTest::keyClick(window->Exit, Qt::Key_Escape);
         QVERIFY(window->isVisible());
-        QCOMPARE(window->Edit2->text(), QStringLiteral("Newer"));
+        QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club"}));  // no capture
         QCOMPARE(folder->IniBytes(), before);
         QTest::keyClick(window->Exit, Qt::Key_Return);
         QVERIFY(!window->isVisible());
