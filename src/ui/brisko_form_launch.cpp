@@ -73,8 +73,9 @@ void TBriskoForm::Launch(const ClientCommand& command) {
         if (status)
             d_->launch.ClientExitCode = status->exitCode;
         const bool running = status && status->running;
-        QCoreApplication::processEvents(
-            running && !d_->launch.Closing ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+        QCoreApplication::processEvents(running && !d_->launch.Closing
+                                            ? QEventLoop::WaitForMoreEvents
+                                            : QEventLoop::AllEvents);
         if (!running || d_->launch.Closing)
             break;
     }

@@ -8,8 +8,8 @@ namespace brisko {
 
 // One Brisko at a time on a settings file, so that two never save their tables over each
 // other's: the first to start on a file listens on a local socket in the user's runtime
-// folder, named after the file's identity (whatever path or link names it, FileIdentity). A later
-// start on the same file asks that one to come to the front, and ends.
+// folder, named after the file's identity (whatever path or link names it, FileIdentity). A later start
+// on the same file asks that one to come to the front, and ends.
 class SingleInstance : public QObject {
 public:
     explicit SingleInstance(QObject* parent = nullptr);

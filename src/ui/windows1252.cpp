@@ -7,8 +7,7 @@ namespace brisko {
 QString FromWindows1252(std::string_view bytes) {
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (const char b : bytes)
-        text.append(QChar(FromWindows1252Byte(static_cast<unsigned char>(b))));
+    for (const char b : bytes) text.append(QChar(FromWindows1252Byte(static_cast<unsigned char>(b))));
     return text;
 }
 
