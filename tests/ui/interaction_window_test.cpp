@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include "box_answerer.h"
 #include "profiles/ini_document.h"
@@ -50,6 +52,16 @@ QPoint RowCenter(const ProfileListBox* list, int row) {
 }
 
 using Client = test::StandInClient;
+
+// Types text as a keyboard of its language would, characters beyond ASCII included.
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
 
 }  // namespace
 
@@ -468,6 +480,137 @@ private slots:
         QCOMPARE(boxes.boxes.first().text, QStringLiteral("List index out of bounds."));
         QCOMPARE(boxes.boxes.first().icon, QMessageBox::Critical);
         QVERIFY(!client.Started());  // the handler, launch included, has run to its end
+    }
+
+    void keysOnTheList() {
+        Open();
+        list->setFocus();
+        // Enter, and the keypad's Enter, run the selected profile as a double-click does.
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            const char* tag;
+            std::string realName;
+        } enters[] = {{Qt::Key_Return, Qt::NoModifier, "return", "Bo"},
+                      {Qt::Key_Enter, Qt::KeypadModifier, "keypad", "Cy"}};
+        for (const auto& e : enters) {
+            QTest::keyClick(list, Qt::Key_Down);
+            test::WriteBytes(folder->IniPath(), kSettings + kProfiles);  // not applied since
+            Client client(*folder, e.tag);
+            client.StopOnceStarted(window.get());
+            QTest::keyClick(list, e.key, e.modifiers);
+            QVERIFY2(client.Started(), e.tag);
+            QCOMPARE(client.Record()["argv1"], folder->IniPath());
+            QCOMPARE(client.Record()["RealName"], e.realName);
+        }
+
+        // Delete asks the question of a drop onto the capture button, and deletes on "OK".
+        test::BoxAnswerer boxes(Answer::Cancel);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.first().text, QStringLiteral("Delete profile \"Club\""));
+        QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club"}));
+        QCOMPARE(list->currentRow(), 2);
+        boxes.SetAnswer(Answer::Ok);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home"}));
+        QVERIFY(folder->IniBytes().find("Club=") == std::string::npos);
+        QCOMPARE(list->currentRow(), -1);  // the client is still Club, which has gone
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Cy"));
+
+        // Nothing selected: Enter and Delete have nothing to act on.
+        Client none(*folder, "none");
+        QTest::keyClick(list, Qt::Key_Return);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(boxes.boxes.size(), 2);
+        QVERIFY(!none.Started());
+    }
+
+    void typedSignsFindNamesThatStartWithThem() {
+        Open(kSettings + Section("Work={Ann},{ann},{ann@x},{pw-a}\r\n(old) Job={O},{o},{o},{}\r\n"
+                                 "#2={N},{n},{n},{}\r\n.net={D},{d},{d},{}\r\n"));
+        const struct {
+            const char* typed;
+            int row;
+        } keys[] = {{"(", 1}, {"#", 2}, {".", 3}, {"w", 0}};
+        for (const auto& k : keys) {
+            QTest::keyClicks(list, QString::fromLatin1(k.typed));
+            QCOMPARE(list->currentRow(), k.row);
+        }
+    }
+
+    void altRRunsTheClient() {
+        Open();
+        Client client(*folder, "alt");
+        client.StopOnceStarted(window.get());
+        QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(client.Started());
+        QCOMPARE(client.Record()["argv1"], folder->IniPath());
+        QCOMPARE(window->Exec->shortcut(), QKeySequence(QStringLiteral("Alt+R")));
+    }
+
+    void theNameBoxSaysWhichCharacterItRefuses() {
+        Open();
+        NameBox* box = window->Edit1;
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        const struct {
+            QString typed;
+            QString kept;
+            QString refused;
+        } cases[] = {
+            {QString::fromUtf8("A\u00f6B\u0141C"), QString::fromUtf8("A\u00f6BC"),
+             QString::fromUtf8("\u0141")},
+            {"D=", "D", "="},
+            {",", "", ","},
+            {"{", "", "{"},
+        };
+        QString text;
+        for (const auto& c : cases) {
+            QToolTip::hideText();
+            Type(box, c.typed);
+            text += c.kept;
+            QCOMPARE(box->text(), text);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), "A profile name cannot hold \"" + c.refused + "\"");
+        }
+        // A paste is refused the same way, naming the first sign it loses.
+        QToolTip::hideText();
+        QApplication::clipboard()->setText(QStringLiteral("x}y"));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->text(), text + "xy");
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("A profile name cannot hold \"}\""));
+    }
+
+    void aLongValueShowsItsStartAndAllOfItInTheTooltip() {
+        const std::string address = "ann.example@statistics.university-of-example.example.org";
+        Open("[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=" + address + "\r\n" +
+             Section("Work={Ann},{ann},{" + address + "},{}\r\n"));
+        QCOMPARE(window->Edit4->text(), QString::fromStdString(address));
+        QCOMPARE(window->Edit4->cursorPosition(), 0);
+        QCOMPARE(window->Edit4->toolTip(), QString::fromStdString(address));
+        QCOMPARE(window->Edit2->toolTip(), QString());  // one that fits needs none
+    }
+
+    void messageBoxesOpenOverTheirWindow() {
+        Open();
+        auto other = folder->MakeWindow();  // a second window, elsewhere
+        other->move(10, 10);
+        other->show();
+        window->move(420, 200);
+        test::BoxAnswerer boxes(Answer::Cancel);
+        DragTo(1, window->GetCurrent);  // the question
+        QCOMPARE(boxes.boxes.size(), 1);
+        boxes.SetAnswer(Answer::Ok);
+        ::chmod(folder->IniPath().c_str(), 0444);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));  // an error
+        QTRY_COMPARE(boxes.boxes.size(), 2);
+        QCOMPARE(boxes.boxes[1].icon, QMessageBox::Critical);
+        for (const auto& box : boxes.boxes) {
+            const QPoint off = box.geometry.center() - window->frameGeometry().center();
+            QVERIFY2(off.manhattanLength() <= 4, qPrintable(box.text));
+        }
     }
 
     void keysOnButtons() {

@@ -111,7 +111,34 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             cycle << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(cycle, (QStringList{"Exit", "Edit1", "GetCurrent", "ProfileList", "Exec"}));
+        // As the window is laid out: the list, the name box below it, the buttons from the left.
+        QCOMPARE(cycle, (QStringList{"GetCurrent", "Exit", "ProfileList", "Edit1", "Exec"}));
+        QStringList back;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            back << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(back, (QStringList{"Edit1", "ProfileList", "Exit", "GetCurrent", "Exec"}));
+    }
+
+    void theListShowsWhenItHasTheFocus() {
+        test::MailFolder folder(
+            "[Settings]\r\nRealName=Bo\r\n[Brisko]\r\nWork={Ann}\r\nHome={Bo}\r\n");
+        auto window = folder.MakeWindow();
+        test::ShowAndActivate(*window);
+        ProfileListBox* list = window->ProfileList;
+        // With an entry selected and without one: the keyboard's place shows either way.
+        for (int row : {1, -1}) {
+            list->setCurrentRow(row);
+            window->Exec->setFocus();
+            const QImage without = list->viewport()->grab().toImage();
+            list->setFocus(Qt::TabFocusReason);
+            QVERIFY(list->hasFocus());
+            const QImage with = list->viewport()->grab().toImage();
+            const QRect place = row >= 0 ? list->visualItemRect(list->item(row))
+                                         : QRect(0, 0, ProfileListBox::kColumnWidth, 13);
+            QVERIFY2(with.copy(place) != without.copy(place), qPrintable(QString::number(row)));
+        }
     }
 
     void hintsShowAfterTheirPause() {
