@@ -2,8 +2,10 @@
 // second Brisko, an editor): in place or by renaming a new file over it, profiles added,
 // renamed and removed, the client's identity changed. Following writes nothing.
 #include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "sync/session.h"
 #include "ui/appearance.h"
@@ -116,6 +118,34 @@ private slots:
             Writer::InPlace);
         QCOMPARE(list->currentRow(), 0);
         QCOMPARE(window->Edit1->text(), QStringLiteral("Work"));
+    }
+
+    void aChangeWaitsForTheQuestionOpenAtTheTime() {
+        Open(Settings("Ann", "ann", "ann@x") + kProfiles);
+        ProfileListBox* list = window->ProfileList;
+        const std::string changed = Settings("Bo", "bo", "bo@y") +
+                                    "[Brisko]\r\nFirst={F},{f},{f},{}\r\n" +
+                                    kProfiles.substr(std::string("[Brisko]\r\n").size());
+        bool asked = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || asked)
+                return;
+            asked = true;
+            // While the question about Home is open, another program adds a profile at the top.
+            test::ChangeBehindTheWindow(*window, folder->IniPath(), changed);
+            QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club"}));
+            box->reject();
+        });
+        answer.start(5);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QVERIFY(asked);
+        // Taken up once the question is answered.
+        QTRY_COMPARE(test::ListEntries(list), (QStringList{"First", "Work", "Home", "Club"}));
+        QCOMPARE(list->currentRow(), 2);  // Home, which the client's settings now hold
     }
 
     void aNameBeingTypedStays() {

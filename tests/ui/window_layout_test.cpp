@@ -127,18 +127,20 @@ private slots:
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
         ProfileListBox* list = window->ProfileList;
-        // With an entry selected and without one: the keyboard's place shows either way.
-        for (int row : {1, -1}) {
-            list->setCurrentRow(row);
-            window->Exec->setFocus();
-            const QImage without = list->viewport()->grab().toImage();
-            list->setFocus(Qt::TabFocusReason);
-            QVERIFY(list->hasFocus());
-            const QImage with = list->viewport()->grab().toImage();
-            const QRect place = row >= 0 ? list->visualItemRect(list->item(row))
-                                         : QRect(0, 0, ProfileListBox::kColumnWidth, 13);
-            QVERIFY2(with.copy(place) != without.copy(place), qPrintable(QString::number(row)));
-        }
+        QCOMPARE(list->currentRow(), 1);
+        // The selected row's edge, in the colour of its text: a frame that stands out on the
+        // selection's colour, and only while the list has the focus.
+        const QRect row = list->visualItemRect(list->item(1));
+        const QRgb text = list->palette().color(QPalette::HighlightedText).rgb();
+        const auto framePixels = [&] {
+            const QImage image = list->viewport()->grab().toImage();
+            int n = 0;
+            for (int x = row.left(); x <= row.right(); ++x) n += image.pixel(x, row.top()) == text;
+            return n;
+        };
+        QCOMPARE(framePixels(), 0);
+        list->setFocus(Qt::TabFocusReason);
+        QVERIFY(framePixels() > row.width() / 4);
     }
 
     void hintsShowAfterTheirPause() {
