@@ -168,7 +168,6 @@ void TBriskoForm::CreateControls() {
     Label2->setBuddy(Edit2);
     Label3->setBuddy(Edit3);
     Label4->setBuddy(Edit4);
-    Edit1->setPlaceholderText(QStringLiteral("No profile selected"));
     for (QLineEdit* box : {static_cast<QLineEdit*>(Edit1), Edit2, Edit3, Edit4})
         FollowLongText(box);
 

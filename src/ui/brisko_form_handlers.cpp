@@ -24,7 +24,10 @@ void TBriskoForm::Handle(const std::function<void()>& handler) {
 }
 
 void TBriskoForm::UpdateNameBox() {
-    Edit1->setEnabled(d_->nameBoxShowsProfile || d_->formClosed);
+    // The hint is also what a screen reader says of the box: only while it is true.
+    const bool shows = d_->nameBoxShowsProfile;
+    Edit1->setEnabled(shows);
+    Edit1->setPlaceholderText(shows ? QString() : QStringLiteral("No profile selected"));
 }
 
 void TBriskoForm::WireEvents() {
@@ -161,13 +164,13 @@ void TBriskoForm::GetCurrentDragDrop(QObject* Sender, QObject* Source, int, int)
         ProfileList->RestoreSelectionBeforePress();
         return;
     }
-    d_->nameBoxShowsProfile = false;  // no rename reaches the one that takes its place
     try {
         DeleteProfile(d_->session, s);  // saved first: a failed save changes nothing
     } catch (...) {
         ProfileList->RestoreSelectionBeforePress();
         throw;
     }
+    d_->nameBoxShowsProfile = false;  // no rename reaches the one that takes its place
     delete ProfileList->takeItem(s);
     ProfileList->SetSelection(-1);
     // The deleted profile is not shown on as if it were still there.

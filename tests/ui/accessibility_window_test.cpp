@@ -61,8 +61,7 @@ private slots:
             QVERIFY2(a, c.name);
             QCOMPARE(a->role(), c.role);
             QCOMPARE(a->text(QAccessible::Name), QString::fromLatin1(c.name));
-            if (*c.description)
-                QCOMPARE(a->text(QAccessible::Description), QString::fromLatin1(c.description));
+            QCOMPARE(a->text(QAccessible::Description), QString::fromLatin1(c.description));
             QCOMPARE(a->parent()->object(), window.get());
         }
         // Each box is labelled by the label above it.
