@@ -298,8 +298,7 @@ void ProfileListBox::keyPressEvent(QKeyEvent* event) {
             // A typed character moves to the next entry that starts with it: a letter, a
             // digit, or any other sign that names may begin with.
             const QString text = event->text();
-            if (text.size() != 1 || !text[0].isPrint() || text[0].isSpace() ||
-                event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+            if (text.size() != 1 || !text[0].isPrint() || text[0].isSpace()) {
                 event->ignore();
                 return;
             }
