@@ -495,7 +495,6 @@ private slots:
                       {Qt::Key_Enter, Qt::KeypadModifier, "keypad", "Cy"}};
         for (const auto& e : enters) {
             QTest::keyClick(list, Qt::Key_Down);
-            test::WriteBytes(folder->IniPath(), kSettings + kProfiles);  // not applied since
             Client client(*folder, e.tag);
             client.StopOnceStarted(window.get());
             QTest::keyClick(list, e.key, e.modifiers);
