@@ -75,14 +75,12 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         return 1;
     const std::string& ini = session.paths.clientIniPath;
     try {
-        const IniDocument doc = ReadSettings(ini);
+        IniDocument doc = ReadSettings(ini);
         std::vector<std::string> names;
         LoadProfiles(doc, session.profileTable, names);
         const StringList& table = *session.profileTable;
         if (options.action == Action::List) {
-            StringList identity;
-            ListPairs(doc, kClientSettings, identity);
-            List(table, identity, out);
+            List(table, ReadIdentity(doc), out);
             return 0;
         }
         const std::optional<std::string> wanted = FromTerminal(options.profile);
@@ -94,7 +92,7 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
                          "; profiles: " + (known.empty() ? "none" : known));
             return 2;
         }
-        ApplyProfile(session, index);
+        ApplyProfile(session, index, std::move(doc));
         if (options.action == Action::Use)
             return 0;
         // As the run button does: the settings file as the argument, in the mail folder.
@@ -105,6 +103,9 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         return static_cast<int>(launcher.WaitForEnd(client).exitCode);
     } catch (const BriskoError& e) {
         Say(err, TerminalText(e.message()));
+        return 1;
+    } catch (const std::bad_alloc&) {
+        Say(err, TerminalText(IniMemoryError(ini).message()));
         return 1;
     }
 }

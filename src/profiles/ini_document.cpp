@@ -56,17 +56,20 @@ IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view
     line.text = text;
     line.eol = eol;
     const std::string_view t = Trim(text);
+    // Zero bytes are rare: one search of the line spares a search of each name and value.
+    const bool zero = !t.empty() && std::memchr(t.data(), '\0', t.size()) != nullptr;
+    auto upToZero = [zero](std::string_view s) { return zero ? UpToZero(s) : s; };
     if (t.empty()) {
         line.kind = Kind::Blank;
     } else if (t.front() == '[' && t.find(']') != std::string_view::npos) {
         line.kind = Kind::Header;
-        line.name = UpToZero(Trim(t.substr(1, t.find(']') - 1)));
+        line.name = upToZero(Trim(t.substr(1, t.find(']') - 1)));
     } else if (t.front() == ';') {
         line.kind = Kind::Comment;
     } else if (const auto eq = t.find('='); eq != std::string_view::npos) {
         line.kind = Kind::Key;
-        line.name = UpToZero(Trim(t.substr(0, eq)));
-        std::string_view value = UpToZero(Trim(t.substr(eq + 1)));
+        line.name = upToZero(Trim(t.substr(0, eq)));
+        std::string_view value = upToZero(Trim(t.substr(eq + 1)));
         if (Quoted(value))
             value = value.substr(1, value.size() - 2);
         line.value = value;
@@ -81,6 +84,7 @@ IniDocument::Line IniDocument::NewLine(std::string text, std::string_view eol) {
 namespace {
 
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianBom = "\xFE\xFF";
 
 // What a UTF-16 file's character without a Windows-1252 byte reads as: 0x81, a byte the
 // code page leaves undefined (its own character, the control U+0081, is no text anyone
@@ -91,32 +95,65 @@ constexpr char kNoByte = '\x81';
 // A UTF-16 file seen as one byte per code unit: Windows-1252 where the code page has the
 // character, kNoByte where it has none. Offsets stay those of the units, so that a line
 // read from the view is also a stretch of the file.
-std::string Utf16View(std::string_view units) {
+std::string Utf16View(std::string_view units, bool bigEndian) {
     std::string view;
     view.resize(units.size() / 2);
+    const std::size_t low = bigEndian ? 1 : 0;
     for (std::size_t i = 0; i < view.size(); ++i) {
-        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(units[2 * i]) |
-                                                static_cast<unsigned char>(units[2 * i + 1]) << 8);
+        const auto unit =
+            static_cast<char16_t>(static_cast<unsigned char>(units[2 * i + low]) |
+                                  static_cast<unsigned char>(units[2 * i + 1 - low]) << 8);
         view[i] = ToWindows1252Byte(unit).value_or(kNoByte);
     }
     return view;
 }
 
-void AppendUtf16(std::string& out, std::string_view bytes) {
+void AppendUtf16(std::string& out, std::string_view bytes, bool bigEndian) {
     for (const char b : bytes) {
         const char16_t unit = FromWindows1252Byte(static_cast<unsigned char>(b));
-        out.push_back(static_cast<char>(unit & 0xFF));
-        out.push_back(static_cast<char>(unit >> 8));
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        out.push_back(bigEndian ? high : low);
+        out.push_back(bigEndian ? low : high);
     }
 }
+
+// Adjacent pieces of text that lie one after the other in memory, as the lines of a file
+// read in one piece do, joined into runs: a file goes back with a copy per run, not two
+// per line.
+template <typename Emit>
+class Runs {
+public:
+    explicit Runs(Emit emit) : emit_(emit) {}
+    void Add(std::string_view piece) {
+        if (piece.empty())
+            return;
+        if (!run_.empty() && run_.data() + run_.size() == piece.data()) {
+            run_ = std::string_view(run_.data(), run_.size() + piece.size());
+            return;
+        }
+        Flush();
+        run_ = piece;
+    }
+    void Flush() {
+        if (!run_.empty())
+            emit_(run_);
+        run_ = {};
+    }
+
+private:
+    Emit emit_;
+    std::string_view run_;
+};
 
 }  // namespace
 
 IniDocument::IniDocument(std::string bytesIn)
     : original_(std::make_unique<const std::string>(std::move(bytesIn))) {
-    if (original_->size() >= 2 && std::string_view(*original_).substr(0, 2) == kUtf16Bom) {
+    const std::string_view mark = std::string_view(*original_).substr(0, 2);
+    if (mark == kUtf16Bom || mark == kUtf16BigEndianBom) {
+        bigEndian_ = mark == kUtf16BigEndianBom;
         unicodeView_ = std::make_unique<const std::string>(
-            Utf16View(std::string_view(*original_).substr(kUtf16Bom.size())));
+            Utf16View(std::string_view(*original_).substr(kUtf16Bom.size()), bigEndian_));
         text_ = *unicodeView_;
     } else {
         text_ = *original_;
@@ -172,26 +209,32 @@ std::string IniDocument::Bytes() const {
     std::string bytes;
     if (!unicodeView_) {
         bytes.reserve(size);
-        for (const Line& line : lines_) bytes.append(line.text).append(line.eol);
+        Runs runs([&](std::string_view run) { bytes.append(run); });
+        for (const Line& line : lines_) {
+            runs.Add(line.text);
+            runs.Add(line.eol);
+        }
+        runs.Flush();
         return bytes;
     }
     // A line read from the file goes back as the file's own units, whatever the view made of
     // them; only text we wrote is encoded.
     bytes.reserve(2 * size + original_->size() % 2 + kUtf16Bom.size());
-    bytes.append(kUtf16Bom);
+    bytes.append(*original_, 0, kUtf16Bom.size());
     const std::string_view units = std::string_view(*original_).substr(kUtf16Bom.size());
-    auto append = [&](std::string_view piece) {
+    Runs runs([&](std::string_view piece) {
         const char* const view = text_.data();
         if (piece.data() >= view && piece.data() + piece.size() <= view + text_.size())
-            bytes.append(units.substr(2 * static_cast<std::size_t>(piece.data() - view),
-                                      2 * piece.size()));
+            bytes.append(
+                units.substr(2 * static_cast<std::size_t>(piece.data() - view), 2 * piece.size()));
         else
-            AppendUtf16(bytes, piece);
-    };
+            AppendUtf16(bytes, piece, bigEndian_);
+    });
     for (const Line& line : lines_) {
-        append(line.text);
-        append(line.eol);
+        runs.Add(line.text);
+        runs.Add(line.eol);
     }
+    runs.Flush();
     if (units.size() % 2)
         bytes.push_back(units.back());  // half a unit at the end: kept, as every other byte
     return bytes;
@@ -200,6 +243,7 @@ std::string IniDocument::Bytes() const {
 IniDocument::Span IniDocument::SpanAt(std::size_t header) const {
     Span span{header, header, header, header + 1};
     while (span.end < lines_.size() && lines_[span.end].kind != Kind::Header) {
+        ++linesVisited_;
         const Kind kind = lines_[span.end].kind;
         if (kind != Kind::Blank)
             span.last = span.end;
@@ -213,6 +257,7 @@ IniDocument::Span IniDocument::SpanAt(std::size_t header) const {
 std::vector<IniDocument::Span> IniDocument::SectionSpans(std::string_view section) const {
     std::vector<Span> spans;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
+        ++linesVisited_;
         if (lines_[i].kind != Kind::Header || !SameName(lines_[i].name, section))
             continue;
         spans.push_back(SpanAt(i));
@@ -222,9 +267,11 @@ std::vector<IniDocument::Span> IniDocument::SectionSpans(std::string_view sectio
 }
 
 std::optional<IniDocument::Span> IniDocument::FirstSpan(std::string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i)
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        ++linesVisited_;
         if (lines_[i].kind == Kind::Header && SameName(lines_[i].name, section))
             return SpanAt(i);
+    }
     return std::nullopt;
 }
 
@@ -233,10 +280,37 @@ std::optional<std::string> IniDocument::Value(std::string_view section,
     const auto span = FirstSpan(section);
     if (!span)
         return std::nullopt;
-    for (std::size_t i = span->header + 1; i < span->end; ++i)
+    for (std::size_t i = span->header + 1; i < span->end; ++i) {
+        ++linesVisited_;
         if (lines_[i].kind == Kind::Key && SameName(lines_[i].name, key))
             return std::string(lines_[i].value);
+    }
     return std::nullopt;
+}
+
+std::vector<std::optional<std::string_view>> IniDocument::FirstValues(
+    std::string_view section, const std::vector<std::string_view>& keys) const {
+    std::vector<std::optional<std::string_view>> values(keys.size());
+    std::size_t i = 0;
+    for (; i < lines_.size(); ++i) {
+        ++linesVisited_;
+        if (lines_[i].kind == Kind::Header && SameName(lines_[i].name, section))
+            break;
+    }
+    // The section's lines, once, until every key is found or the next header.
+    std::size_t missing = keys.size();
+    for (++i; i < lines_.size() && missing > 0 && lines_[i].kind != Kind::Header; ++i) {
+        ++linesVisited_;
+        if (lines_[i].kind != Kind::Key)
+            continue;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (!values[k] && SameName(lines_[i].name, keys[k])) {
+                values[k] = lines_[i].value;
+                --missing;
+            }
+        }
+    }
+    return values;
 }
 
 std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
@@ -321,8 +395,10 @@ std::string IniDocument::EncodeValue(std::string_view value) {
 }
 
 void IniDocument::EnsureLastLineEnded(std::size_t index) {
-    if (lines_[index].eol.empty())
+    if (lines_[index].eol.empty()) {
         lines_[index].eol = newLineEnd_;
+        changed_ = true;
+    }
 }
 
 std::vector<const IniDocument::Line*> IniDocument::UnchangedLines(
@@ -359,12 +435,13 @@ std::vector<IniDocument::Line> IniDocument::NewSectionLines(
     const std::vector<const Line*>& unchanged) {
     std::vector<Line> lines;
     lines.reserve(keys.size() + 1);
-    // One block of text for all the section's new lines, so that a large section costs one
-    // allocation.
-    std::size_t size = section.size() + 2 + newLineEnd_.size();
+    // One block of text for all the section's new lines, their line ends included, so that
+    // a large section costs one allocation and goes into the file as one piece.
+    const std::size_t eol = newLineEnd_.size();
+    std::size_t size = section.size() + 2 + eol;
     for (std::size_t k = 0; k < keys.size(); ++k)
         if (!unchanged[k])
-            size += keys[k].first.size() + keys[k].second.size() + 3;  // "=", perhaps quotes
+            size += keys[k].first.size() + keys[k].second.size() + 3 + eol;  // "=", quotes
     std::string& block = added_.emplace_back();
     block.reserve(size);
     // Where each line's text lies in the block; an unchanged line takes none.
@@ -372,6 +449,7 @@ std::vector<IniDocument::Line> IniDocument::NewSectionLines(
     extents.reserve(keys.size() + 1);
     block.append("[").append(section).append("]");
     extents.emplace_back(0, block.size());
+    block.append(newLineEnd_);
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (unchanged[k]) {
             extents.emplace_back(0, 0);
@@ -381,9 +459,11 @@ std::vector<IniDocument::Line> IniDocument::NewSectionLines(
         block.append(keys[k].first).append("=");
         AppendEncodedValue(block, keys[k].second);
         extents.emplace_back(begin, block.size() - begin);
+        block.append(newLineEnd_);
     }
     const std::string_view text = block;
-    lines.push_back(ParseLine(text.substr(0, extents[0].second), newLineEnd_));
+    lines.push_back(
+        ParseLine(text.substr(0, extents[0].second), text.substr(extents[0].second, eol)));
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (const Line* line = unchanged[k]) {
             lines.push_back(*line);
@@ -391,13 +471,15 @@ std::vector<IniDocument::Line> IniDocument::NewSectionLines(
                 lines.back().eol = newLineEnd_;  // was the file's last line; is not now
         } else {
             const auto [begin, length] = extents[k + 1];
-            lines.push_back(ParseLine(text.substr(begin, length), newLineEnd_));
+            lines.push_back(
+                ParseLine(text.substr(begin, length), text.substr(begin + length, eol)));
         }
     }
     return lines;
 }
 
 void IniDocument::AppendAtEnd(std::vector<Line> lines) {
+    changed_ = changed_ || !lines.empty();
     if (!lines_.empty())
         EnsureLastLineEnded(lines_.size() - 1);
     lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()),
@@ -421,8 +503,10 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
         if (line.value == value)
             return;  // already holds it: leave the line's bytes alone
         line = NewLine(std::string(line.name) + "=" + EncodeValue(value), line.eol);
+        changed_ = true;
         return;
     }
+    changed_ = true;
     EnsureLastLineEnded(span->last);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(span->last + 1),
                   NewLine(std::string(key) + "=" + EncodeValue(value), newLineEnd_));
@@ -432,15 +516,53 @@ void IniDocument::RemoveKey(std::string_view section, std::string_view key) {
     const auto span = FirstSpan(section);
     if (!span)
         return;
-    std::vector<Line> kept;
-    kept.reserve(lines_.size());
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const bool inSection = i > span->header && i < span->end;
-        if (inSection && lines_[i].kind == Kind::Key && SameName(lines_[i].name, key))
-            continue;
-        kept.push_back(std::move(lines_[i]));
+    const auto removed = std::remove_if(
+        lines_.begin() + static_cast<std::ptrdiff_t>(span->header + 1),
+        lines_.begin() + static_cast<std::ptrdiff_t>(span->end),
+        [&](const Line& line) { return line.kind == Kind::Key && SameName(line.name, key); });
+    const auto end = lines_.begin() + static_cast<std::ptrdiff_t>(span->end);
+    if (removed == end)
+        return;
+    lines_.erase(removed, end);
+    changed_ = true;
+}
+
+bool IniDocument::SameBytes(const Line* a, std::size_t aCount, const Line* b, std::size_t bCount) {
+    // The two as the pieces they print, compared a stretch at a time.
+    struct Cursor {
+        const Line* line;
+        const Line* end;
+        bool eol = false;
+        std::string_view rest;
+        explicit Cursor(const Line* from, std::size_t count) : line(from), end(from + count) {
+            if (line != end)
+                rest = line->text;
+        }
+        // The piece still to compare, moving on past empty ones; empty at the end.
+        std::string_view Piece() {
+            while (rest.empty() && line != end) {
+                if (!eol) {
+                    eol = true;
+                    rest = line->eol;
+                } else if (++line != end) {
+                    eol = false;
+                    rest = line->text;
+                }
+            }
+            return rest;
+        }
+    };
+    Cursor x(a, aCount), y(b, bCount);
+    while (true) {
+        const std::string_view p = x.Piece(), q = y.Piece();
+        if (p.empty() || q.empty())
+            return p.empty() && q.empty();
+        const std::size_t n = std::min(p.size(), q.size());
+        if (p.data() != q.data() && std::memcmp(p.data(), q.data(), n) != 0)
+            return false;
+        x.rest.remove_prefix(n);
+        y.rest.remove_prefix(n);
     }
-    lines_ = std::move(kept);
 }
 
 void IniDocument::RemoveSection(std::string_view section) {
@@ -477,11 +599,25 @@ void IniDocument::ReplaceSection(std::string_view section, const std::vector<Key
         return lines_.begin() + static_cast<std::ptrdiff_t>(i);
     };
     if (spans.size() == 1) {
-        // The usual case: one copy, replaced where it stands.
-        lines_.erase(at(spans[0].header), at(spans[0].lastOwned + 1));
-        lines_.insert(at(spans[0].header), replacement.begin(), replacement.end());
+        // The usual case: one copy, replaced where it stands, and often with what it holds.
+        const std::size_t header = spans[0].header;
+        const std::size_t count = spans[0].lastOwned + 1 - header;
+        if (SameBytes(lines_.data() + header, count, replacement.data(), replacement.size()))
+            return;
+        changed_ = true;
+        const std::size_t common = std::min(count, replacement.size());
+        std::move(replacement.begin(), replacement.begin() + static_cast<std::ptrdiff_t>(common),
+                  at(header));
+        if (replacement.size() > count)
+            lines_.insert(
+                at(header + count),
+                std::make_move_iterator(replacement.begin() + static_cast<std::ptrdiff_t>(common)),
+                std::make_move_iterator(replacement.end()));
+        else
+            lines_.erase(at(header + common), at(header + count));
         return;
     }
+    changed_ = true;
     std::vector<Line> result;
     result.reserve(lines_.size() + replacement.size());
     std::size_t next = 0;

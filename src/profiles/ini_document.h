@@ -25,7 +25,8 @@ using KeyView = std::pair<std::string_view, std::string_view>;
 // 8-bit bytes, not decoded; a file that starts with the UTF-16 byte-order mark is a
 // Unicode file to Windows, and is read and written as one: its text is seen through
 // Windows-1252 (a character without a byte there reads as 0x81, which no new name or value
-// of such a file may hold), and what is not changed goes back as the file's own units.
+// of such a file may hold), and what is not changed goes back as the file's own units, in
+// the order the mark gives (FF FE little-endian, FE FF big-endian).
 class IniDocument {
 public:
     explicit IniDocument(std::string bytes);
@@ -39,11 +40,19 @@ public:
     // The bytes the document was made from.
     const std::string& OriginalBytes() const { return *original_; }
     bool IsUtf16() const { return unicodeView_ != nullptr; }
+    // Whether an edit may have changed the bytes. False means Bytes() is OriginalBytes(),
+    // so that a change that writes nothing needs no copy of the file to find that out.
+    bool Changed() const { return changed_; }
 
     // The value of a key in the first section of that name, or nothing when absent.
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
     // The key names of the first section of that name, in file order, repeats included.
     std::vector<std::string> KeyNames(std::string_view section) const;
+    // For each key, the value of its first line in the first section of that name, or
+    // nothing: one pass over that section, whatever the number of its keys. The views
+    // point into the document.
+    std::vector<std::optional<std::string_view>> FirstValues(
+        std::string_view section, const std::vector<std::string_view>& keys) const;
     // Every key line of every section of that name, each with its own value, in file order.
     std::vector<KeyView> KeysInEveryCopy(std::string_view section) const;
 
@@ -76,6 +85,10 @@ public:
     // otherwise trim its blanks or drop its quotes.
     static std::string EncodeValue(std::string_view value);
     static void AppendEncodedValue(std::string& out, std::string_view value);
+
+    // How many lines the lookups of this document have walked so far: a measure of their
+    // work that does not depend on the clock, kept to show that they stay linear.
+    std::size_t LinesVisited() const { return linesVisited_; }
 
 private:
     enum class Kind { Blank, Comment, Header, Key, Other };
@@ -113,13 +126,18 @@ private:
     std::vector<Line> NewSectionLines(std::string_view section, const std::vector<KeyView>& keys,
                                       const std::vector<const Line*>& unchanged);
     void AppendAtEnd(std::vector<Line> lines);
+    // Whether two runs of lines print the same bytes.
+    static bool SameBytes(const Line* a, std::size_t aCount, const Line* b, std::size_t bCount);
 
     std::unique_ptr<const std::string> original_;
     std::unique_ptr<const std::string> unicodeView_;  // a UTF-16 file's units as bytes
+    bool bigEndian_ = false;                          // a UTF-16 file's order of bytes
     std::string_view text_;                           // what the lines are read from
     std::deque<std::string> added_;
     std::vector<Line> lines_;
     std::string_view newLineEnd_;  // the line ending for lines this document adds
+    bool changed_ = false;
+    mutable std::size_t linesVisited_ = 0;
 };
 
 }  // namespace brisko
