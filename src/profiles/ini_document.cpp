@@ -1,7 +1,9 @@
 #include "profiles/ini_document.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "base/name_compare.h"
@@ -51,10 +53,29 @@ std::string_view IniDocument::TrimBlanks(std::string_view text) {
     return Trim(text);
 }
 
+std::string_view IniDocument::Line::Eol() const {
+    static constexpr std::string_view kEndings[] = {"", "\n", "\r", "\r\n"};
+    const std::string_view ending = kEndings[eol];
+    return eolFollows ? std::string_view(data + size, ending.size()) : ending;
+}
+
+void IniDocument::Line::SetEol(std::string_view ending) {
+    eol = ending.empty() ? 0 : ending == "\n" ? 1 : ending == "\r" ? 2 : 3;
+    eolFollows = !ending.empty() && ending.data() == data + size;
+}
+
 IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view eol) {
+    // A line of 4 GiB or more would not fit the places of its parts: no memory for it.
+    if (text.size() > UINT32_MAX)
+        throw std::bad_alloc();
     Line line;
-    line.text = text;
-    line.eol = eol;
+    line.data = text.data();
+    line.size = static_cast<std::uint32_t>(text.size());
+    line.SetEol(eol);
+    auto place = [&](std::string_view part, std::uint32_t& at, std::uint32_t& size) {
+        at = static_cast<std::uint32_t>(part.data() - text.data());
+        size = static_cast<std::uint32_t>(part.size());
+    };
     const std::string_view t = Trim(text);
     // Zero bytes are rare: one search of the line spares a search of each name and value.
     const bool zero = !t.empty() && std::memchr(t.data(), '\0', t.size()) != nullptr;
@@ -63,16 +84,16 @@ IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view
         line.kind = Kind::Blank;
     } else if (t.front() == '[' && t.find(']') != std::string_view::npos) {
         line.kind = Kind::Header;
-        line.name = upToZero(Trim(t.substr(1, t.find(']') - 1)));
+        place(upToZero(Trim(t.substr(1, t.find(']') - 1))), line.nameAt, line.nameSize);
     } else if (t.front() == ';') {
         line.kind = Kind::Comment;
     } else if (const auto eq = t.find('='); eq != std::string_view::npos) {
         line.kind = Kind::Key;
-        line.name = upToZero(Trim(t.substr(0, eq)));
+        place(upToZero(Trim(t.substr(0, eq))), line.nameAt, line.nameSize);
         std::string_view value = upToZero(Trim(t.substr(eq + 1)));
         if (Quoted(value))
             value = value.substr(1, value.size() - 2);
-        line.value = value;
+        place(value, line.valueAt, line.valueSize);
     }
     return line;
 }
@@ -148,11 +169,11 @@ private:
 }  // namespace
 
 IniDocument::IniDocument(std::string bytesIn)
-    : original_(std::make_unique<const std::string>(std::move(bytesIn))) {
+    : original_(std::make_shared<const std::string>(std::move(bytesIn))) {
     const std::string_view mark = std::string_view(*original_).substr(0, 2);
     if (mark == kUtf16Bom || mark == kUtf16BigEndianBom) {
         bigEndian_ = mark == kUtf16BigEndianBom;
-        unicodeView_ = std::make_unique<const std::string>(
+        unicodeView_ = std::make_shared<const std::string>(
             Utf16View(std::string_view(*original_).substr(kUtf16Bom.size()), bigEndian_));
         text_ = *unicodeView_;
     } else {
@@ -205,14 +226,14 @@ void IniDocument::Parse() {
 
 std::string IniDocument::Bytes() const {
     std::size_t size = 0;
-    for (const Line& line : lines_) size += line.text.size() + line.eol.size();
+    for (const Line& line : lines_) size += line.Text().size() + line.Eol().size();
     std::string bytes;
     if (!unicodeView_) {
         bytes.reserve(size);
         Runs runs([&](std::string_view run) { bytes.append(run); });
         for (const Line& line : lines_) {
-            runs.Add(line.text);
-            runs.Add(line.eol);
+            runs.Add(line.Text());
+            runs.Add(line.Eol());
         }
         runs.Flush();
         return bytes;
@@ -231,8 +252,8 @@ std::string IniDocument::Bytes() const {
             AppendUtf16(bytes, piece, bigEndian_);
     });
     for (const Line& line : lines_) {
-        runs.Add(line.text);
-        runs.Add(line.eol);
+        runs.Add(line.Text());
+        runs.Add(line.Eol());
     }
     runs.Flush();
     if (units.size() % 2)
@@ -258,7 +279,7 @@ std::vector<IniDocument::Span> IniDocument::SectionSpans(std::string_view sectio
     std::vector<Span> spans;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         ++linesVisited_;
-        if (lines_[i].kind != Kind::Header || !SameName(lines_[i].name, section))
+        if (lines_[i].kind != Kind::Header || !SameName(lines_[i].Name(), section))
             continue;
         spans.push_back(SpanAt(i));
         i = spans.back().end - 1;
@@ -269,7 +290,7 @@ std::vector<IniDocument::Span> IniDocument::SectionSpans(std::string_view sectio
 std::optional<IniDocument::Span> IniDocument::FirstSpan(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         ++linesVisited_;
-        if (lines_[i].kind == Kind::Header && SameName(lines_[i].name, section))
+        if (lines_[i].kind == Kind::Header && SameName(lines_[i].Name(), section))
             return SpanAt(i);
     }
     return std::nullopt;
@@ -282,8 +303,8 @@ std::optional<std::string> IniDocument::Value(std::string_view section,
         return std::nullopt;
     for (std::size_t i = span->header + 1; i < span->end; ++i) {
         ++linesVisited_;
-        if (lines_[i].kind == Kind::Key && SameName(lines_[i].name, key))
-            return std::string(lines_[i].value);
+        if (lines_[i].kind == Kind::Key && SameName(lines_[i].Name(), key))
+            return std::string(lines_[i].Value());
     }
     return std::nullopt;
 }
@@ -294,7 +315,7 @@ std::vector<std::optional<std::string_view>> IniDocument::FirstValues(
     std::size_t i = 0;
     for (; i < lines_.size(); ++i) {
         ++linesVisited_;
-        if (lines_[i].kind == Kind::Header && SameName(lines_[i].name, section))
+        if (lines_[i].kind == Kind::Header && SameName(lines_[i].Name(), section))
             break;
     }
     // The section's lines, once, until every key is found or the next header.
@@ -304,8 +325,8 @@ std::vector<std::optional<std::string_view>> IniDocument::FirstValues(
         if (lines_[i].kind != Kind::Key)
             continue;
         for (std::size_t k = 0; k < keys.size(); ++k) {
-            if (!values[k] && SameName(lines_[i].name, keys[k])) {
-                values[k] = lines_[i].value;
+            if (!values[k] && SameName(lines_[i].Name(), keys[k])) {
+                values[k] = lines_[i].Value();
                 --missing;
             }
         }
@@ -318,17 +339,21 @@ std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
     if (const auto span = FirstSpan(section)) {
         for (std::size_t i = span->header + 1; i < span->end; ++i)
             if (lines_[i].kind == Kind::Key)
-                names.emplace_back(lines_[i].name);
+                names.emplace_back(lines_[i].Name());
     }
     return names;
 }
 
 std::vector<KeyView> IniDocument::KeysInEveryCopy(std::string_view section) const {
     std::vector<KeyView> keys;
-    for (const Span& span : SectionSpans(section)) {
+    const std::vector<Span> spans = SectionSpans(section);
+    std::size_t count = 0;
+    for (const Span& span : spans) count += span.end - span.header;
+    keys.reserve(count);
+    for (const Span& span : spans) {
         for (std::size_t i = span.header + 1; i < span.end; ++i)
             if (lines_[i].kind == Kind::Key)
-                keys.emplace_back(lines_[i].name, lines_[i].value);
+                keys.emplace_back(lines_[i].Name(), lines_[i].Value());
     }
     return keys;
 }
@@ -395,8 +420,8 @@ std::string IniDocument::EncodeValue(std::string_view value) {
 }
 
 void IniDocument::EnsureLastLineEnded(std::size_t index) {
-    if (lines_[index].eol.empty()) {
-        lines_[index].eol = newLineEnd_;
+    if (lines_[index].Eol().empty()) {
+        lines_[index].SetEol(newLineEnd_);
         changed_ = true;
     }
 }
@@ -416,15 +441,15 @@ std::vector<const IniDocument::Line*> IniDocument::UnchangedLines(
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const auto& [key, value] = keys[k];
         const Line* line = nullptr;
-        if (next < old.size() && old[next]->name == key) {
+        if (next < old.size() && old[next]->Name() == key) {
             line = old[next++];
         } else {
             if (byName.empty())
-                for (auto it = old.rbegin(); it != old.rend(); ++it) byName[(*it)->name] = *it;
+                for (auto it = old.rbegin(); it != old.rend(); ++it) byName[(*it)->Name()] = *it;
             const auto found = byName.find(key);
             line = found == byName.end() ? nullptr : found->second;
         }
-        if (line && line->value == value)
+        if (line && line->Value() == value)
             unchanged[k] = line;
     }
     return unchanged;
@@ -467,8 +492,8 @@ std::vector<IniDocument::Line> IniDocument::NewSectionLines(
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (const Line* line = unchanged[k]) {
             lines.push_back(*line);
-            if (lines.back().eol.empty())
-                lines.back().eol = newLineEnd_;  // was the file's last line; is not now
+            if (lines.back().Eol().empty())
+                lines.back().SetEol(newLineEnd_);  // was the file's last line; is not now
         } else {
             const auto [begin, length] = extents[k + 1];
             lines.push_back(
@@ -498,11 +523,11 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     }
     for (std::size_t i = span->header + 1; i < span->end; ++i) {
         Line& line = lines_[i];
-        if (line.kind != Kind::Key || !SameName(line.name, key))
+        if (line.kind != Kind::Key || !SameName(line.Name(), key))
             continue;
-        if (line.value == value)
+        if (line.Value() == value)
             return;  // already holds it: leave the line's bytes alone
-        line = NewLine(std::string(line.name) + "=" + EncodeValue(value), line.eol);
+        line = NewLine(std::string(line.Name()) + "=" + EncodeValue(value), line.Eol());
         changed_ = true;
         return;
     }
@@ -519,7 +544,7 @@ void IniDocument::RemoveKey(std::string_view section, std::string_view key) {
     const auto removed = std::remove_if(
         lines_.begin() + static_cast<std::ptrdiff_t>(span->header + 1),
         lines_.begin() + static_cast<std::ptrdiff_t>(span->end),
-        [&](const Line& line) { return line.kind == Kind::Key && SameName(line.name, key); });
+        [&](const Line& line) { return line.kind == Kind::Key && SameName(line.Name(), key); });
     const auto end = lines_.begin() + static_cast<std::ptrdiff_t>(span->end);
     if (removed == end)
         return;
@@ -536,17 +561,17 @@ bool IniDocument::SameBytes(const Line* a, std::size_t aCount, const Line* b, st
         std::string_view rest;
         explicit Cursor(const Line* from, std::size_t count) : line(from), end(from + count) {
             if (line != end)
-                rest = line->text;
+                rest = line->Text();
         }
         // The piece still to compare, moving on past empty ones; empty at the end.
         std::string_view Piece() {
             while (rest.empty() && line != end) {
                 if (!eol) {
                     eol = true;
-                    rest = line->eol;
+                    rest = line->Eol();
                 } else if (++line != end) {
                     eol = false;
-                    rest = line->text;
+                    rest = line->Text();
                 }
             }
             return rest;
@@ -592,8 +617,8 @@ void IniDocument::ReplaceSection(std::string_view section, const std::vector<Key
         return;
     }
     // A section that ended the file without a final line break still does.
-    if (!replacement.empty() && lines_[spans.front().lastOwned].eol.empty())
-        replacement.back().eol = {};
+    if (!replacement.empty() && lines_[spans.front().lastOwned].Eol().empty())
+        replacement.back().SetEol({});
 
     const auto at = [this](std::size_t i) {
         return lines_.begin() + static_cast<std::ptrdiff_t>(i);

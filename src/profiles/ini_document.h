@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -53,6 +54,11 @@ public:
     // point into the document.
     std::vector<std::optional<std::string_view>> FirstValues(
         std::string_view section, const std::vector<std::string_view>& keys) const;
+    // What the views of the lookups point into, for a holder of views that outlives the
+    // document, and its size.
+    std::shared_ptr<const std::string> SharedText() const {
+        return unicodeView_ ? unicodeView_ : original_;
+    }
     // Every key line of every section of that name, each with its own value, in file order.
     std::vector<KeyView> KeysInEveryCopy(std::string_view section) const;
 
@@ -91,15 +97,26 @@ public:
     std::size_t LinesVisited() const { return linesVisited_; }
 
 private:
-    enum class Kind { Blank, Comment, Header, Key, Other };
+    enum class Kind : std::uint8_t { Blank, Comment, Header, Key, Other };
     // A line's parts point into the document's own storage: the bytes it was made from,
-    // or the text of a line it added. Nothing is copied to parse a file.
+    // or the text of a line it added. Nothing is copied to parse a file. Kept small (a
+    // file has a line for every few dozen bytes): the name and the value as places in the
+    // text, the line ending as which one it is.
     struct Line {
-        std::string_view text;
-        std::string_view eol;  // "\r\n", "\n", "\r" or "" for a last line without one
+        const char* data = nullptr;
+        std::uint32_t size = 0;
+        std::uint32_t nameAt = 0, nameSize = 0;    // section or key name
+        std::uint32_t valueAt = 0, valueSize = 0;  // a key's value, as read
+        std::uint8_t eol = 0;                      // 0 none (a last line without one), LF, CR, CRLF
+        bool eolFollows = false;                   // its bytes lie right after the text
         Kind kind = Kind::Other;
-        std::string_view name;   // section or key name
-        std::string_view value;  // a key's value, as read
+
+        std::string_view Text() const { return {data, size}; }
+        std::string_view Name() const { return {data + nameAt, nameSize}; }
+        std::string_view Value() const { return {data + valueAt, valueSize}; }
+        // "\r\n", "\n", "\r" or "".
+        std::string_view Eol() const;
+        void SetEol(std::string_view ending);
     };
     // Where one copy of a section lies.
     struct Span {
@@ -129,8 +146,8 @@ private:
     // Whether two runs of lines print the same bytes.
     static bool SameBytes(const Line* a, std::size_t aCount, const Line* b, std::size_t bCount);
 
-    std::unique_ptr<const std::string> original_;
-    std::unique_ptr<const std::string> unicodeView_;  // a UTF-16 file's units as bytes
+    std::shared_ptr<const std::string> original_;
+    std::shared_ptr<const std::string> unicodeView_;  // a UTF-16 file's units as bytes
     bool bigEndian_ = false;                          // a UTF-16 file's order of bytes
     std::string_view text_;                           // what the lines are read from
     std::deque<std::string> added_;
