@@ -224,18 +224,24 @@ void IniDocument::Parse() {
     newLineEnd_ = (lf > 0 && crlf == 0 && cr == 0) ? kLf : kCrlf;
 }
 
-std::string IniDocument::Bytes() const {
+std::vector<std::string_view> IniDocument::PrintedRuns() const {
+    std::vector<std::string_view> pieces;
+    Runs runs([&](std::string_view run) { pieces.push_back(run); });
+    for (const Line& line : lines_) {
+        runs.Add(line.Text());
+        runs.Add(line.Eol());
+    }
+    runs.Flush();
+    return pieces;
+}
+
+std::string IniDocument::Join(const std::vector<std::string_view>& runs) const {
     std::size_t size = 0;
-    for (const Line& line : lines_) size += line.Text().size() + line.Eol().size();
+    for (const std::string_view run : runs) size += run.size();
     std::string bytes;
     if (!unicodeView_) {
         bytes.reserve(size);
-        Runs runs([&](std::string_view run) { bytes.append(run); });
-        for (const Line& line : lines_) {
-            runs.Add(line.Text());
-            runs.Add(line.Eol());
-        }
-        runs.Flush();
+        for (const std::string_view run : runs) bytes.append(run);
         return bytes;
     }
     // A line read from the file goes back as the file's own units, whatever the view made of
@@ -243,22 +249,28 @@ std::string IniDocument::Bytes() const {
     bytes.reserve(2 * size + original_->size() % 2 + kUtf16Bom.size());
     bytes.append(*original_, 0, kUtf16Bom.size());
     const std::string_view units = std::string_view(*original_).substr(kUtf16Bom.size());
-    Runs runs([&](std::string_view piece) {
-        const char* const view = text_.data();
-        if (piece.data() >= view && piece.data() + piece.size() <= view + text_.size())
+    const char* const view = text_.data();
+    for (const std::string_view run : runs) {
+        if (run.data() >= view && run.data() + run.size() <= view + text_.size())
             bytes.append(
-                units.substr(2 * static_cast<std::size_t>(piece.data() - view), 2 * piece.size()));
+                units.substr(2 * static_cast<std::size_t>(run.data() - view), 2 * run.size()));
         else
-            AppendUtf16(bytes, piece, bigEndian_);
-    });
-    for (const Line& line : lines_) {
-        runs.Add(line.Text());
-        runs.Add(line.Eol());
+            AppendUtf16(bytes, run, bigEndian_);
     }
-    runs.Flush();
     if (units.size() % 2)
         bytes.push_back(units.back());  // half a unit at the end: kept, as every other byte
     return bytes;
+}
+
+std::string IniDocument::Bytes() const {
+    return Join(PrintedRuns());
+}
+
+std::string IniDocument::TakeBytes() {
+    const std::vector<std::string_view> runs = PrintedRuns();
+    // The lines go before the new bytes come: at no time are both in memory.
+    std::vector<Line>().swap(lines_);
+    return Join(runs);
 }
 
 IniDocument::Span IniDocument::SpanAt(std::size_t header) const {

@@ -38,6 +38,9 @@ public:
 
     // The file's bytes, changes included.
     std::string Bytes() const;
+    // The same for the last use of the document: its lines are let go before the bytes are
+    // made, so that the two are never in memory at once. Only OriginalBytes() is left.
+    std::string TakeBytes();
     // The bytes the document was made from.
     const std::string& OriginalBytes() const { return *original_; }
     bool IsUtf16() const { return unicodeView_ != nullptr; }
@@ -132,6 +135,9 @@ private:
     static Line ParseLine(std::string_view text, std::string_view eol);
     // A line of new text, kept in the document's storage.
     Line NewLine(std::string text, std::string_view eol);
+    // The printed file as pieces of text, those that lie together in memory joined.
+    std::vector<std::string_view> PrintedRuns() const;
+    std::string Join(const std::vector<std::string_view>& runs) const;
     Span SpanAt(std::size_t header) const;
     std::vector<Span> SectionSpans(std::string_view section) const;
     std::optional<Span> FirstSpan(std::string_view section) const;

@@ -93,7 +93,7 @@ void IniFile::ChangeOnce(IniDocument doc, const std::function<void(IniDocument&)
         // The new bytes only when an edit changed a line; then once, for the write.
         if (!doc.Changed())
             return;
-        const std::string bytes = doc.Bytes();
+        const std::string bytes = doc.TakeBytes();
         if (bytes == doc.OriginalBytes())
             return;
         const FileFailure failure = ReplaceWholeFile(path_, doc.OriginalBytes(), bytes);
