@@ -23,8 +23,9 @@ std::string SettingsFile(int keys) {
     std::string ini = "[Settings]\r\n";
     for (int i = 0; i < keys; ++i)
         ini += "ClientSetting" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
-    ini += "RealName=Person 9\r\nPOPAccount=user9@pop.example.org\r\nReturnAddress=user9@"
-           "example.org\r\nSavePasswordText=pw\r\n\r\n[Brisko]\r\n";
+    ini +=
+        "RealName=Person 9\r\nPOPAccount=user9@pop.example.org\r\nReturnAddress=user9@"
+        "example.org\r\nSavePasswordText=pw\r\n\r\n[Brisko]\r\n";
     for (int i = 0; i < 10; ++i)
         ini += "Profile " + std::to_string(i + 1) + "={Person " + std::to_string(i) + "},{user" +
                std::to_string(i) + "@pop.example.org},{user" + std::to_string(i) +

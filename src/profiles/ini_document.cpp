@@ -64,37 +64,47 @@ void IniDocument::Line::SetEol(std::string_view ending) {
     eolFollows = !ending.empty() && ending.data() == data + size;
 }
 
+std::string_view IniDocument::Line::Name() const {
+    const std::string_view t = Trim(Text());
+    auto upToZero = [this](std::string_view part) { return zero ? UpToZero(part) : part; };
+    if (kind == Kind::Header)
+        return upToZero(Trim(t.substr(1, t.find(']') - 1)));
+    if (kind == Kind::Key)
+        return upToZero(Trim(t.substr(0, t.find('='))));
+    return {};
+}
+
+std::string_view IniDocument::Line::Value() const {
+    if (kind != Kind::Key)
+        return {};
+    const std::string_view t = Trim(Text());
+    std::string_view value = Trim(t.substr(t.find('=') + 1));
+    if (zero)
+        value = UpToZero(value);
+    if (Quoted(value))
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
 IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view eol) {
-    // A line of 4 GiB or more would not fit the places of its parts: no memory for it.
+    // A line of 4 GiB or more would not fit its place: no memory for it.
     if (text.size() > UINT32_MAX)
         throw std::bad_alloc();
     Line line;
     line.data = text.data();
     line.size = static_cast<std::uint32_t>(text.size());
     line.SetEol(eol);
-    auto place = [&](std::string_view part, std::uint32_t& at, std::uint32_t& size) {
-        at = static_cast<std::uint32_t>(part.data() - text.data());
-        size = static_cast<std::uint32_t>(part.size());
-    };
     const std::string_view t = Trim(text);
     // Zero bytes are rare: one search of the line spares a search of each name and value.
-    const bool zero = !t.empty() && std::memchr(t.data(), '\0', t.size()) != nullptr;
-    auto upToZero = [zero](std::string_view s) { return zero ? UpToZero(s) : s; };
-    if (t.empty()) {
+    line.zero = !t.empty() && std::memchr(t.data(), '\0', t.size()) != nullptr;
+    if (t.empty())
         line.kind = Kind::Blank;
-    } else if (t.front() == '[' && t.find(']') != std::string_view::npos) {
+    else if (t.front() == '[' && std::memchr(t.data(), ']', t.size()))
         line.kind = Kind::Header;
-        place(upToZero(Trim(t.substr(1, t.find(']') - 1))), line.nameAt, line.nameSize);
-    } else if (t.front() == ';') {
+    else if (t.front() == ';')
         line.kind = Kind::Comment;
-    } else if (const auto eq = t.find('='); eq != std::string_view::npos) {
+    else if (std::memchr(t.data(), '=', t.size()))
         line.kind = Kind::Key;
-        place(upToZero(Trim(t.substr(0, eq))), line.nameAt, line.nameSize);
-        std::string_view value = upToZero(Trim(t.substr(eq + 1)));
-        if (Quoted(value))
-            value = value.substr(1, value.size() - 2);
-        place(value, line.valueAt, line.valueSize);
-    }
     return line;
 }
 
@@ -336,8 +346,9 @@ std::vector<std::optional<std::string_view>> IniDocument::FirstValues(
         ++linesVisited_;
         if (lines_[i].kind != Kind::Key)
             continue;
+        const std::string_view name = lines_[i].Name();
         for (std::size_t k = 0; k < keys.size(); ++k) {
-            if (!values[k] && SameName(lines_[i].Name(), keys[k])) {
+            if (!values[k] && SameName(name, keys[k])) {
                 values[k] = lines_[i].Value();
                 --missing;
             }

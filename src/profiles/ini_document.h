@@ -103,20 +103,20 @@ private:
     enum class Kind : std::uint8_t { Blank, Comment, Header, Key, Other };
     // A line's parts point into the document's own storage: the bytes it was made from,
     // or the text of a line it added. Nothing is copied to parse a file. Kept small (a
-    // file has a line for every few dozen bytes): the name and the value as places in the
-    // text, the line ending as which one it is.
+    // file has a line for every few dozen bytes): its text, its kind, which line ending it
+    // has; its name and value are found in the text when asked for.
     struct Line {
         const char* data = nullptr;
         std::uint32_t size = 0;
-        std::uint32_t nameAt = 0, nameSize = 0;    // section or key name
-        std::uint32_t valueAt = 0, valueSize = 0;  // a key's value, as read
-        std::uint8_t eol = 0;                      // 0 none (a last line without one), LF, CR, CRLF
-        bool eolFollows = false;                   // its bytes lie right after the text
+        std::uint8_t eol = 0;     // 0 none (a last line without one), LF, CR, CRLF
+        bool eolFollows = false;  // its bytes lie right after the text
         Kind kind = Kind::Other;
+        bool zero = false;  // holds a zero byte, where its name or value ends
 
         std::string_view Text() const { return {data, size}; }
-        std::string_view Name() const { return {data + nameAt, nameSize}; }
-        std::string_view Value() const { return {data + valueAt, valueSize}; }
+        // A section's or a key's name; a key's value, as read.
+        std::string_view Name() const;
+        std::string_view Value() const;
         // "\r\n", "\n", "\r" or "".
         std::string_view Eol() const;
         void SetEol(std::string_view ending);
