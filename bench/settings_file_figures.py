@@ -7,7 +7,8 @@ file, replace the RealName line, write a new file, flush it, rename it over the 
 flush the folder): CPU time, and peak memory against the file's size. Each figure is the
 median of alternating runs.
 
-    bench/settings_file_figures.py [BRISKO] [--runs N] [--big-mb M]
+    bench/settings_file_figures.py [BRISKO] [--runs N] [--list-mb 2 20] [--big-mb M]
+        [--value-size BYTES]
 """
 import argparse
 import os
@@ -108,6 +109,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--big-mb", type=int, default=200)
     parser.add_argument("--value-size", type=int, default=8, help="bytes of each key's value")
+    parser.add_argument("--list-mb", type=int, nargs="*", default=[2, 20],
+                        help="sizes of the Settings section for --list (none: skip)")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="brisko-figures-")
     try:
@@ -118,13 +121,15 @@ def main():
             f.write(FLOOR_C)
         subprocess.check_call(["cc", "-O2", "-o", floor, floor + ".c"])
         print(f"{'what':34} {'Brisko':>10} {'floor':>10} {'ratio':>8}")
-        for mb in (2, 20):
+        for mb in args.list_mb:
             ini = os.path.join(work, f"list{mb}.ini")
             settings_file(ini, mb << 20, args.value_size)
             b, c, _, _ = median_pair(args.runs, lambda: run([args.brisko, "--list", exe, ini, work]),
                                      lambda: run(["cat", ini]))
             print(f"{f'--list, {mb} MB Settings, CPU s':34} {b:10.3f} {c:10.3f} {b / c:7.1f}x")
             os.unlink(ini)
+        if args.big_mb <= 0:
+            return
         ini = os.path.join(work, "EUDORA.INI")
         settings_file(ini, args.big_mb << 20, args.value_size)
         size_kb = os.path.getsize(ini) / 1024

@@ -58,7 +58,7 @@ public:
     std::vector<std::optional<std::string_view>> FirstValues(
         std::string_view section, const std::vector<std::string_view>& keys) const;
     // What the views of the lookups point into, for a holder of views that outlives the
-    // document, and its size.
+    // document.
     std::shared_ptr<const std::string> SharedText() const {
         return unicodeView_ ? unicodeView_ : original_;
     }
