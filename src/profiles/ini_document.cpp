@@ -464,6 +464,14 @@ std::vector<const IniDocument::Line*> IniDocument::UnchangedLines(
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const auto& [key, value] = keys[k];
         const Line* line = nullptr;
+        // A key that is a view of the very line, "name=value" as it stands (as a table
+        // loaded from this document holds it), is that line unchanged.
+        if (next < old.size() && key.data() == old[next]->data &&
+            value.data() == key.data() + key.size() + 1 &&
+            key.size() + 1 + value.size() == old[next]->size) {
+            unchanged[k] = old[next++];
+            continue;
+        }
         if (next < old.size() && old[next]->Name() == key) {
             line = old[next++];
         } else {
