@@ -114,14 +114,12 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         return run && !FileExists(session.paths.clientExePath) ? 127 : 1;
     const std::string& ini = session.paths.clientIniPath;
     try {
-        const IniDocument doc = ReadSettings(ini);
+        IniDocument doc = ReadSettings(ini);
         std::vector<std::string> names;
         LoadProfiles(doc, session.profileTable, names);
         const StringList& table = *session.profileTable;
         if (options.action == Action::List) {
-            StringList identity;
-            ListPairs(doc, kClientSettings, identity);
-            List(table, identity, out);
+            List(table, ReadIdentity(doc), out);
             return Finish(out, err);
         }
         const std::optional<std::string> wanted = FromTerminal(options.profile);
@@ -134,7 +132,7 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
                          "; profiles: " + (known.empty() ? "none" : known));
             return 2;
         }
-        ApplyProfile(session, index);
+        ApplyProfile(session, index, std::move(doc));
         if (options.action == Action::Use)
             return 0;
         // As the run button does: the settings file as the argument, in the mail folder.
@@ -150,6 +148,9 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         return e.notFound ? 127 : 126;
     } catch (const BriskoError& e) {
         Say(err, TerminalText(e.message()));
+        return 1;
+    } catch (const std::bad_alloc&) {
+        Say(err, TerminalText(IniMemoryError(ini).message()));
         return 1;
     }
 }

@@ -40,6 +40,13 @@ private:
     int error_;
 };
 
+// A settings file too large for the memory the system gives us: nothing was changed.
+class IniMemoryError : public BriskoError {
+public:
+    explicit IniMemoryError(const std::string& path)
+        : BriskoError(Message("Not enough memory to read ").Path(path)) {}
+};
+
 // A name or value that the settings file cannot hold so that it reads back as written.
 class IniRefusal : public BriskoError {
 public:

@@ -1,5 +1,7 @@
 #include "profiles/ini_file.h"
 
+#include <new>
+
 #include "profiles/file_store.h"
 #include "profiles/ini_errors.h"
 
@@ -13,21 +15,29 @@ constexpr int kChangeAttempts = 3;
 }  // namespace
 
 IniDocument IniFile::ReadDocument() const {
-    // An absent or unreadable file reads as one without any section.
-    FileContent content = ReadWholeFile(path_);
-    if (content.status != FileContent::Status::Read)
-        content.bytes.clear();
-    return IniDocument(std::move(content.bytes));
+    try {
+        // An absent or unreadable file reads as one without any section.
+        FileContent content = ReadWholeFile(path_);
+        if (content.status != FileContent::Status::Read)
+            content.bytes.clear();
+        return IniDocument(std::move(content.bytes));
+    } catch (const std::bad_alloc&) {
+        throw IniMemoryError(path_);
+    }
 }
 
 IniDocument IniFile::ReadForChange() const {
-    FileContent content = ReadWholeFile(path_);
-    // Never replace content we could not read.
-    if (content.status == FileContent::Status::Unreadable)
-        throw IniReadError(path_, content.error);
-    if (content.status == FileContent::Status::NotAFile)
-        throw IniWriteError(path_, {FileFailure::Step::NotWritable, content.error});
-    return IniDocument(std::move(content.bytes));
+    try {
+        FileContent content = ReadWholeFile(path_);
+        // Never replace content we could not read.
+        if (content.status == FileContent::Status::Unreadable)
+            throw IniReadError(path_, content.error);
+        if (content.status == FileContent::Status::NotAFile)
+            throw IniWriteError(path_, {FileFailure::Step::NotWritable, content.error});
+        return IniDocument(std::move(content.bytes));
+    } catch (const std::bad_alloc&) {
+        throw IniMemoryError(path_);
+    }
 }
 
 std::string IniFile::GetValue(std::string_view section, std::string_view key,
@@ -69,9 +79,21 @@ void IniFile::Change(const std::function<void(IniDocument&)>& edit) {
 }
 
 void IniFile::Change(IniDocument doc, const std::function<void(IniDocument&)>& edit) {
+    try {
+        ChangeOnce(std::move(doc), edit);
+    } catch (const std::bad_alloc&) {
+        // Whatever ran out, nothing has been written.
+        throw IniMemoryError(path_);
+    }
+}
+
+void IniFile::ChangeOnce(IniDocument doc, const std::function<void(IniDocument&)>& edit) {
     for (int attempt = 1;; ++attempt) {
         edit(doc);
-        const std::string bytes = doc.Bytes();
+        // The new bytes only when an edit changed a line; then once, for the write.
+        if (!doc.Changed())
+            return;
+        const std::string bytes = doc.TakeBytes();
         if (bytes == doc.OriginalBytes())
             return;
         const FileFailure failure = ReplaceWholeFile(path_, doc.OriginalBytes(), bytes);

@@ -34,7 +34,7 @@ Loaded Load(const std::string& path) {
 
 std::vector<std::string> Lines(const StringList& table) {
     std::vector<std::string> lines;
-    for (int i = 0; i < table.LineCount(); ++i) lines.push_back(table.LineAt(i));
+    for (int i = 0; i < table.LineCount(); ++i) lines.emplace_back(table.LineAt(i));
     return lines;
 }
 
