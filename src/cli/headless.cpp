@@ -75,6 +75,10 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         return 1;
     const std::string& ini = session.paths.clientIniPath;
     try {
+        // No other Brisko changes the file from this reading to our change of it.
+        const auto turn = session.SettingsTurn();
+        if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
+            Say(err, TerminalText(*notice));
         const IniDocument doc = ReadSettings(ini);
         std::vector<std::string> names;
         LoadProfiles(doc, session.profileTable, names);

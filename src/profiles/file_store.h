@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/brisko_error.h"
 
 namespace brisko {
 
@@ -19,6 +22,8 @@ struct FileFailure {
         Write,
         Flush,
         Rename,
+        KeepCopy,   // no copy of the old bytes could be kept for a write in place
+        Overtaken,  // ours is in the file, but another program wrote at the same moment
     };
     Step step = Step::None;
     int error = 0;
@@ -45,12 +50,28 @@ FileContent ReadWholeFile(const std::string& path);
 // or the new bytes, never a mix: a temporary file in the same folder, flushed, renamed
 // over the file, the folder flushed. `basis` is what the new bytes were computed from (the
 // file's bytes as read, empty for no file): when the file no longer holds it right before
-// it is replaced, nothing is written and the step is Changed. The file keeps its permission bits and owner; a
-// symlink stays a link and its target gets the bytes. Where no temporary file can be made
-// there but the file is writable, and for a file with several hard links, the bytes are
+// it is replaced, nothing is written and the step is Changed. The file keeps its permission bits
+// and owner; a symlink stays a link and its target gets the bytes. Where no temporary file can be
+// made there but the file is writable, and for a file with several hard links, the bytes are
 // written in place, as the Windows functions do. A file whose mode denies its owner
 // writing is never written, whoever runs us. On failure nothing was changed.
+//
+// Another program that takes no lock may write at the very moment ours goes in. When that
+// is seen after our bytes are in place (Step::Overtaken), `overtaken` gets what the file
+// would hold with their change and without ours, and what it holds now: the change is
+// then to be made again on theirs and written over what is there now.
+struct Overtaken {
+    std::string theirs;
+    std::string now;
+};
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
-                             const std::string& newBytes);
+                             const std::string& newBytes, Overtaken* overtaken = nullptr);
+
+// A write in place keeps a copy of the old bytes, with a record of the write, until the
+// write has ended. Run before the file is read: a record left by a Brisko that was killed
+// part way tells a finished write (its copy is removed) from an unfinished one, which is
+// undone from the copy; the notice then says so. Copies of files that are gone are
+// removed. Raises IniWriteError when an unfinished write cannot be undone.
+std::optional<Message> RecoverUnfinishedWrite(const std::string& path);
 
 }  // namespace brisko

@@ -1,5 +1,7 @@
 #include "profiles/ini_file.h"
 
+#include <optional>
+
 #include "profiles/file_store.h"
 #include "profiles/ini_errors.h"
 
@@ -69,19 +71,32 @@ void IniFile::Change(const std::function<void(IniDocument&)>& edit) {
 }
 
 void IniFile::Change(IniDocument doc, const std::function<void(IniDocument&)>& edit) {
+    // When another program wrote at the moment ours went in, the file holds ours and the
+    // change is made again on theirs: `inFile` is then what the next write replaces.
+    std::optional<std::string> inFile;
     for (int attempt = 1;; ++attempt) {
         edit(doc);
         const std::string bytes = doc.Bytes();
-        if (bytes == doc.OriginalBytes())
+        const std::string_view basis = inFile ? std::string_view(*inFile) : doc.OriginalBytes();
+        if (bytes == basis)
             return;
-        const FileFailure failure = ReplaceWholeFile(path_, doc.OriginalBytes(), bytes);
+        Overtaken overtaken;
+        const FileFailure failure = ReplaceWholeFile(path_, basis, bytes, &overtaken);
         if (!failure)
             return;
         if (failure.step == FileFailure::Step::Read)
             throw IniReadError(path_, failure.error);
-        if (failure.step != FileFailure::Step::Changed || attempt == kChangeAttempts)
+        const bool again = failure.step == FileFailure::Step::Changed ||
+                           failure.step == FileFailure::Step::Overtaken;
+        if (!again || attempt == kChangeAttempts)
             throw IniWriteError(path_, failure);
-        doc = ReadForChange();
+        if (failure.step == FileFailure::Step::Overtaken) {
+            inFile = std::move(overtaken.now);
+            doc = IniDocument(std::move(overtaken.theirs));
+        } else {
+            inFile.reset();
+            doc = ReadForChange();
+        }
     }
 }
 

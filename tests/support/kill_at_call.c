@@ -1,28 +1,54 @@
 /* Preloaded into a test's child process: counts its calls of the system functions that
- * write a file (pwrite, write, ftruncate, fsync, rename, unlink) and kills the process
- * with SIGKILL just before call number KILL_AT_CALL, so that a test can cut a save short at
- * each of its steps in turn. Test code only. */
+ * write a file (pwrite, write, ftruncate, fsync, rename, renameat2, unlink) and kills the
+ * process with SIGKILL just before call number KILL_AT_CALL, so that a test can cut a save
+ * short at each of its steps in turn. With APPEND_AT_CALL instead, it appends
+ * APPEND_TEXT to APPEND_FILE just before that call, as another program that takes no lock
+ * would at that moment. Test code only. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 static long calls;
 
-static void Count(void) {
-    static long killAt = -1;
-    if (killAt < 0) {
-        const char* at = getenv("KILL_AT_CALL");
-        killAt = at ? atol(at) : 0;
-    }
-    if (++calls == killAt)
-        kill(getpid(), SIGKILL);
-}
-
 /* dlsym gives an object pointer; POSIX lets it be read as the function it names. */
 #define NEXT(name) (*(__typeof__(&name)*)(void*)&(void* [1]){dlsym(RTLD_NEXT, #name)})
+
+static long Setting(const char* name) {
+    const char* at = getenv(name);
+    return at ? atol(at) : 0;
+}
+
+static void AppendAsAnotherProgram(void) {
+    const char* file = getenv("APPEND_FILE");
+    const char* text = getenv("APPEND_TEXT");
+    if (!file || !text)
+        return;
+    const int fd = open(file, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (NEXT(write)(fd, text, strlen(text)) < 0)
+        perror("append");
+    close(fd);
+}
+
+static void Count(void) {
+    static long killAt = -1, appendAt = -1;
+    if (killAt < 0) {
+        killAt = Setting("KILL_AT_CALL");
+        appendAt = Setting("APPEND_AT_CALL");
+    }
+    ++calls;
+    if (calls == killAt)
+        kill(getpid(), SIGKILL);
+    if (calls == appendAt)
+        AppendAsAnotherProgram();
+}
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
     Count();
@@ -62,4 +88,9 @@ int rename(const char* from, const char* to) {
 int unlink(const char* path) {
     Count();
     return NEXT(unlink)(path);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
+    Count();
+    return NEXT(renameat2)(fromDir, from, toDir, to, flags);
 }
