@@ -37,6 +37,7 @@ public:
         ::mkdir(dir.File("mail").c_str(), 0755);
         ::mkdir(dir.File("state").c_str(), 0700);
         WriteBytes(path, kClient);
+        WriteBytes(dir.File("mail/EUDORA.EXE"), "MZ");
         if (hardLinked) {
             EXPECT_EQ(::link(path.c_str(), dir.File("mail/second name.ini").c_str()), 0);
         }
@@ -67,7 +68,16 @@ struct Tally {
 // `bytesA` is the old content where the order of the saves is known (else either may be).
 void Judge(const Files& files, const std::string& bytesA, const std::string& bytesB,
            const std::string& when, Tally& tally, bool orderKnown = true) {
+    // The next Brisko: the program itself where this build has it.
+#ifdef BRISKO_PROGRAM
+    std::vector<std::string> env = files.env;
+    env.push_back("-DISPLAY");
+    env.push_back("-WAYLAND_DISPLAY");
+    const test::ProgramRun next =
+        test::RunProgram(BRISKO_PROGRAM, {"--list", files.dir.File("mail")}, env, 30000);
+#else
     const test::ProgramRun next = files.Run("open");
+#endif
     ASSERT_EQ(next.exitStatus, 0) << when << ": " << next.errors;
     const std::string now = ReadBytes(files.path);
     const bool rolledBack =

@@ -24,7 +24,7 @@ static long Setting(const char* name) {
     return at ? atol(at) : 0;
 }
 
-static void AppendAsAnotherProgram(void) {
+static void AppendAsAnotherProgram(const char* before) {
     const char* file = getenv("APPEND_FILE");
     const char* text = getenv("APPEND_TEXT");
     if (!file || !text)
@@ -35,9 +35,14 @@ static void AppendAsAnotherProgram(void) {
     if (NEXT(write)(fd, text, strlen(text)) < 0)
         perror("append");
     close(fd);
+    /* Says where it came, for the test to tell. */
+    char said[64];
+    const int n = snprintf(said, sizeof said, "appended before %s\n", before);
+    if (n > 0)
+        (void)!NEXT(write)(2, said, (size_t)n);
 }
 
-static void Count(void) {
+static void Count(const char* call) {
     static long killAt = -1, appendAt = -1;
     if (killAt < 0) {
         killAt = Setting("KILL_AT_CALL");
@@ -47,50 +52,50 @@ static void Count(void) {
     if (calls == killAt)
         kill(getpid(), SIGKILL);
     if (calls == appendAt)
-        AppendAsAnotherProgram();
+        AppendAsAnotherProgram(call);
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
-    Count();
+    Count("pwrite");
     return NEXT(pwrite)(fd, buffer, count, offset);
 }
 
 ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
-    Count();
+    Count("pwrite64");
     return NEXT(pwrite64)(fd, buffer, count, offset);
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
-    Count();
+    Count("write");
     return NEXT(write)(fd, buffer, count);
 }
 
 int ftruncate(int fd, off_t length) {
-    Count();
+    Count("ftruncate");
     return NEXT(ftruncate)(fd, length);
 }
 
 int ftruncate64(int fd, off_t length) {
-    Count();
+    Count("ftruncate64");
     return NEXT(ftruncate64)(fd, length);
 }
 
 int fsync(int fd) {
-    Count();
+    Count("fsync");
     return NEXT(fsync)(fd);
 }
 
 int rename(const char* from, const char* to) {
-    Count();
+    Count("rename");
     return NEXT(rename)(from, to);
 }
 
 int unlink(const char* path) {
-    Count();
+    Count("unlink");
     return NEXT(unlink)(path);
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
-    Count();
+    Count("renameat2");
     return NEXT(renameat2)(fromDir, from, toDir, to, flags);
 }
