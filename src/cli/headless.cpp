@@ -76,7 +76,7 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
     const std::string& ini = session.paths.clientIniPath;
     try {
         // No other Brisko changes the file from this reading to our change of it.
-        const auto turn = session.SettingsTurn();
+        std::optional<SettingsLock::Turn> turn(session.SettingsTurn());
         if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
             Say(err, TerminalText(*notice));
         const IniDocument doc = ReadSettings(ini);
@@ -99,6 +99,7 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
             return 2;
         }
         ApplyProfile(session, index);
+        turn.reset();  // the client may run for hours: others need not wait for it
         if (options.action == Action::Use)
             return 0;
         // As the run button does: the settings file as the argument, in the mail folder.

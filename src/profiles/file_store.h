@@ -64,8 +64,13 @@ struct Overtaken {
     std::string theirs;
     std::string now;
 };
+//
+// `inPlace` asks for the bytes to be written where the file stands (with the copy that
+// undoes it) even where it could be replaced: for a file that another program keeps
+// appending to, since an append that comes while the file is written in place is kept.
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
-                             const std::string& newBytes, Overtaken* overtaken = nullptr);
+                             const std::string& newBytes, Overtaken* overtaken = nullptr,
+                             bool inPlace = false);
 
 // A write in place keeps a copy of the old bytes, with a record of the write, until the
 // write has ended. Run before the file is read: a record left by a Brisko that was killed

@@ -83,7 +83,7 @@ FileContent ReadWholeFile(const std::string& path) {
 }
 
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
-                             const std::string& newBytes, Overtaken* overtaken) {
+                             const std::string& newBytes, Overtaken* overtaken, bool inPlace) {
     std::string target = path;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -102,7 +102,7 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         if ((st.st_mode & S_IWUSR) == 0)
             return Failed(Step::NotWritable, EACCES);
         // Several names for one file: replacing it would split them apart.
-        if (st.st_nlink > 1)
+        if (st.st_nlink > 1 || (inPlace && ::access(target.c_str(), W_OK) == 0))
             return posix::WriteInPlace(target, basis, newBytes, overtaken);
     }
 
@@ -151,8 +151,13 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
     // Swapped, where the system can: the file it displaces, whatever another program put
     // there at the last moment, is then under the temporary name to be looked at.
     const bool exchanged = exists && posix::ExchangeFiles(temporary, target);
-    if (!exchanged && ::rename(temporary.c_str(), target.c_str()) != 0)
+    if (!exists) {
+        // A file another program made meanwhile is not replaced unseen.
+        if (const int error = posix::RenameNoReplace(temporary, target))
+            return discard(error == EEXIST ? Failed(Step::Changed, 0) : Failed(Step::Rename, error));
+    } else if (!exchanged && ::rename(temporary.c_str(), target.c_str()) != 0) {
         return discard(Failed(Step::Rename, errno));
+    }
     posix::SyncFolder(folder);
     if (!exists)
         return {};
@@ -161,14 +166,21 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
     std::string theirs;
     bool changed = false;
     if (exchanged) {
+        struct stat was {};
+        struct stat is {};
+        const bool statted = ::fstat(old.get(), &was) == 0;
+        old.Close();
         Fd displaced(::open(temporary.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        struct stat was {
-        }, is{};
-        changed = displaced.get() < 0 || ::fstat(displaced.get(), &is) != 0 ||
-                  ::fstat(old.get(), &was) != 0 || is.st_ino != was.st_ino ||
-                  is.st_dev != was.st_dev || posix::CheckHolds(displaced.get(), basis);
+        // A writer that opened the old file before the swap may write it a moment later:
+        // once no one else has it open, what it holds is final.
+        if (displaced.get() >= 0)
+            posix::WaitUntilNoOneElseHasItOpen(displaced.get());
+        changed = displaced.get() < 0 || !statted || ::fstat(displaced.get(), &is) != 0 ||
+                  is.st_ino != was.st_ino || is.st_dev != was.st_dev ||
+                  posix::CheckHolds(displaced.get(), basis);
         if (changed && displaced.get() >= 0)
             changed = posix::ReadFrom(displaced.get(), 0, theirs);
+        posix::EndWait(displaced.get());
         ::unlink(temporary.c_str());
     } else if (posix::CheckHolds(old.get(), basis)) {
         changed = posix::ReadFrom(old.get(), 0, theirs);

@@ -167,7 +167,7 @@ FileContent ReadWholeFile(const std::string& path) {
 // attributes and security (and its name for the programs that have it open by name), or
 // MoveFileExW with write-through for a file that does not exist yet.
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
-                             const std::string& newBytes, Overtaken* overtaken) {
+                             const std::string& newBytes, Overtaken* overtaken, bool) {
     const std::wstring target = Wide(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -227,8 +227,13 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         const std::wstring displaced = TemporaryName(wideFolder, name, 0x5A5A5A);
         DeleteFileW(displaced.c_str());
         if (!ReplaceFileW(target.c_str(), temporary.c_str(), displaced.c_str(),
-                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-            return discard(Failed(Step::Rename));
+                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            const FileFailure failure = Failed(Step::Rename);
+            // Moved aside but not replaced: the old file goes back under its name.
+            if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
+                MoveFileExW(displaced.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+            return discard(failure);
+        }
         FileContent was = ReadWholeFile(Narrow(displaced));
         DeleteFileW(displaced.c_str());
         if (was.status == FileContent::Status::Read && was.bytes != basis) {

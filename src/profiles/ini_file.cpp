@@ -9,8 +9,10 @@ namespace brisko {
 
 namespace {
 
-// How often a change is computed anew on what another program wrote meanwhile.
-constexpr int kChangeAttempts = 3;
+// How often a change is computed anew on what another program wrote meanwhile; after the
+// first few the file is written in place, which keeps what that program appends.
+constexpr int kChangeAttempts = 10;
+constexpr int kReplacingAttempts = 3;
 
 }  // namespace
 
@@ -81,7 +83,8 @@ void IniFile::Change(IniDocument doc, const std::function<void(IniDocument&)>& e
         if (bytes == basis)
             return;
         Overtaken overtaken;
-        const FileFailure failure = ReplaceWholeFile(path_, basis, bytes, &overtaken);
+        const FileFailure failure =
+            ReplaceWholeFile(path_, basis, bytes, &overtaken, attempt > kReplacingAttempts);
         if (!failure)
             return;
         if (failure.step == FileFailure::Step::Read)

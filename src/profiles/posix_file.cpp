@@ -129,6 +129,37 @@ bool ExchangeFiles(const std::string& a, const std::string& b) {
 #endif
 }
 
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+#endif
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+void WaitUntilNoOneElseHasItOpen(int fd) {
+#ifdef F_SETLEASE
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 || errno != EAGAIN)
+            return;
+        ::usleep(500);
+    }
+#else
+    (void)fd;
+#endif
+}
+
+void EndWait(int fd) {
+#ifdef F_SETLEASE
+    if (fd >= 0)
+        (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+#else
+    (void)fd;
+#endif
+}
+
 void SyncFolder(const std::string& folder) {
     Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0)

@@ -54,6 +54,16 @@ std::optional<std::uint64_t> HashOfFile(int fd, std::uint64_t length);
 // where the system or the file system cannot, and nothing was changed.
 bool ExchangeFiles(const std::string& a, const std::string& b);
 
+// Renames `from` to `to` unless `to` exists (EEXIST then); a plain rename where the system
+// cannot tell. Gives 0 or the errno.
+int RenameNoReplace(const std::string& from, const std::string& to);
+
+// Waits, a little at most, until no other descriptor of the file is open anywhere (by
+// taking a write lease, which the system grants only then); EndWait gives the lease up.
+// Best effort: where leases are not to be had, it returns at once.
+void WaitUntilNoOneElseHasItOpen(int fd);
+void EndWait(int fd);
+
 // Flushes the folder's entries (a rename or a new file in it) to the disk.
 void SyncFolder(const std::string& folder);
 

@@ -7,21 +7,19 @@
 namespace brisko {
 
 SettingsLock::~SettingsLock() {
-    if (held_ != -1)
-        UnlockSettingsFile(held_);
+    UnlockSettingsFile(held_);
 }
 
 SettingsLock::SettingsLock(SettingsLock&& other) noexcept
     : depth_(std::exchange(other.depth_, 0)),
-      held_(std::exchange(other.held_, -1)),
+      held_(std::exchange(other.held_, LockHandles{})),
       notice_(std::move(other.notice_)) {}
 
 SettingsLock& SettingsLock::operator=(SettingsLock&& other) noexcept {
     if (this != &other) {
-        if (held_ != -1)
-            UnlockSettingsFile(held_);
+        UnlockSettingsFile(held_);
         depth_ = std::exchange(other.depth_, 0);
-        held_ = std::exchange(other.held_, -1);
+        held_ = std::exchange(other.held_, LockHandles{});
         notice_ = std::move(other.notice_);
     }
     return *this;
@@ -44,8 +42,8 @@ std::optional<Message> SettingsLock::TakeNotice() {
 }
 
 void SettingsLock::Release() {
-    if (--depth_ == 0 && held_ != -1)
-        UnlockSettingsFile(std::exchange(held_, -1));
+    if (--depth_ == 0)
+        UnlockSettingsFile(std::exchange(held_, LockHandles{}));
 }
 
 }  // namespace brisko

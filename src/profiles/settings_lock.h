@@ -8,6 +8,17 @@
 
 namespace brisko {
 
+// The system's handles of a held lock (up to two); -1 for none.
+struct LockHandles {
+    std::intptr_t first = -1;
+    std::intptr_t second = -1;
+};
+
+// The system's side of SettingsLock: waits for and takes the lock of the file at `path`.
+// Where none can be had, nothing is excluded and nothing waits.
+LockHandles LockSettingsFile(const std::string& path);
+void UnlockSettingsFile(const LockHandles& held);
+
 // Makes the Brisko processes that work on one settings file take turns: one holds its turn
 // from before it reads the file for a change until the change is in the file, so that no
 // other Brisko changes it in between. The lock is the system's advisory one, held by the
@@ -53,13 +64,8 @@ private:
     void Release();
 
     int depth_ = 0;
-    std::intptr_t held_ = -1;  // the system's handle of the lock; -1 for none
+    LockHandles held_;
     std::optional<Message> notice_;
 };
-
-// The system's side of SettingsLock: waits for and takes the lock of the file at `path`,
-// or gives -1 where none can be had (then nothing is excluded, and nothing waits).
-std::intptr_t LockSettingsFile(const std::string& path);
-void UnlockSettingsFile(std::intptr_t held);
 
 }  // namespace brisko

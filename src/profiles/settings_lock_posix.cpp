@@ -1,13 +1,17 @@
-// The lock is flock() on the settings file itself (through a symlink, on its target), or
-// on its folder while there is no file yet. A save replaces the file by a rename, so a
-// Brisko that waited on the file it opened may get the lock of one that is no longer
-// there: it then opens the path again.
+// The lock is flock() on the folder that really holds the file (through symlinks), which
+// stays the same when a save replaces the file by a rename; and, for a file with more than
+// one name, on the file itself too, which a write in place keeps, so that a Brisko that
+// came by another name waits as well. Always the folder first, so no two wait on each
+// other. Where the folder cannot be opened, the file alone is locked; it may then be
+// replaced while a Brisko waits on it, which opens the path again.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 #include "base/path_text.h"
 #include "profiles/settings_lock.h"
@@ -16,43 +20,64 @@ namespace brisko {
 
 namespace {
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool Lock(int fd) {
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    return locked == 0;
+}
+
+// The file's real path, or the path as given when it does not resolve (no file yet).
+std::string RealPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                     &std::free);
+    return real ? std::string(real.get()) : path;
+}
+
+// The file alone, opened again should a save replace it while we wait.
+int LockFileItself(const std::string& path) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return -1;
+        struct stat held {}, now {};
+        if (!Lock(fd)) {
+            ::close(fd);
+            return -1;
+        }
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 &&
+            held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+            return fd;
+        ::close(fd);
+    }
 }
 
 }  // namespace
 
-std::intptr_t LockSettingsFile(const std::string& path) {
-    const std::string inPath = DirectoryPart(path, PathFlavour::Posix);
+LockHandles LockSettingsFile(const std::string& path) {
+    const std::string real = RealPath(path);
+    const std::string inPath = DirectoryPart(real, PathFlavour::Posix);
     const std::string folder = inPath.empty() ? std::string(".") : inPath;
-    for (;;) {
-        bool onFolder = false;
-        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0 && errno == ENOENT) {
-            onFolder = true;
-            fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        }
-        if (fd < 0)
-            return -1;  // what we cannot open we can neither read nor change
-        int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (locked != 0) {
-            ::close(fd);
-            return -1;
-        }
-        struct stat held {
-        }, now{};
-        const bool there = ::stat(path.c_str(), &now) == 0;
-        if (::fstat(fd, &held) == 0 &&
-            (onFolder ? !there && errno == ENOENT : there && SameFile(held, now)))
-            return fd;
-        ::close(fd);  // replaced or made while we waited: lock what the path names now
+    LockHandles held;
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0 || !Lock(folderFd)) {
+        if (folderFd >= 0)
+            ::close(folderFd);
+        held.first = LockFileItself(real);
+        return held;
     }
+    held.first = folderFd;
+    struct stat st {};
+    if (::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
+        held.second = LockFileItself(real);
+    return held;
 }
 
-void UnlockSettingsFile(std::intptr_t held) {
-    ::close(static_cast<int>(held));
+void UnlockSettingsFile(const LockHandles& held) {
+    if (held.second >= 0)
+        ::close(static_cast<int>(held.second));
+    if (held.first >= 0)
+        ::close(static_cast<int>(held.first));
 }
 
 }  // namespace brisko

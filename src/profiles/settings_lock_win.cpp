@@ -34,21 +34,23 @@ std::wstring MutexName(const std::string& path) {
 
 }  // namespace
 
-std::intptr_t LockSettingsFile(const std::string& path) {
+LockHandles LockSettingsFile(const std::string& path) {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, MutexName(path).c_str());
     if (mutex == nullptr)
-        return -1;
+        return {};
     const DWORD waited = WaitForSingleObject(mutex, INFINITE);
     // Abandoned: its last holder ended without giving it up, and now it is ours.
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
         CloseHandle(mutex);
-        return -1;
+        return {};
     }
-    return reinterpret_cast<std::intptr_t>(mutex);
+    return {reinterpret_cast<std::intptr_t>(mutex), -1};
 }
 
-void UnlockSettingsFile(std::intptr_t held) {
-    HANDLE mutex = reinterpret_cast<HANDLE>(held);
+void UnlockSettingsFile(const LockHandles& held) {
+    if (held.first == -1)
+        return;
+    HANDLE mutex = reinterpret_cast<HANDLE>(held.first);
     ReleaseMutex(mutex);
     CloseHandle(mutex);
 }

@@ -34,8 +34,8 @@ bool Eventually(const std::function<bool()>& condition) {
     return true;
 }
 
-// Whether the kernel has a process waiting for a lock on the file (a "->" line of
-// /proc/locks names the waiters, with the file's inode).
+// Whether the kernel has a process waiting for a lock on the file or folder at `path` (a
+// "->" line of /proc/locks names a waiter, with the inode).
 bool SomeoneWaitsFor(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
@@ -58,7 +58,7 @@ TEST(TakingTurns, ASecondBriskoWaitsUntilTheFirstEndsEvenByAKill) {
     ASSERT_TRUE(Eventually([&] { return test::Exists(held); }));
 
     test::RunningProgram second(SAVE_ONCE, {path, "b"});
-    ASSERT_TRUE(Eventually([&] { return SomeoneWaitsFor(path); }));
+    ASSERT_TRUE(Eventually([&] { return SomeoneWaitsFor(dir.path()); }));
     EXPECT_EQ(ReadBytes(path), "[Settings]\r\nRealName=Ann\r\n");
 
     ::kill(static_cast<pid_t>(first.pid()), SIGKILL);
