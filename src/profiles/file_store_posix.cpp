@@ -102,7 +102,10 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         if ((st.st_mode & S_IWUSR) == 0)
             return Failed(Step::NotWritable, EACCES);
         // Several names for one file: replacing it would split them apart.
-        if (st.st_nlink > 1 || (inPlace && ::access(target.c_str(), W_OK) == 0))
+        // Asked to write in place, only what does not shorten the file: a cut of its end
+        // could take with it what another program appends at that moment.
+        if (st.st_nlink > 1 ||
+            (inPlace && newBytes.size() >= basis.size() && ::access(target.c_str(), W_OK) == 0))
             return posix::WriteInPlace(target, basis, newBytes, overtaken);
     }
 
@@ -154,7 +157,8 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
     if (!exists) {
         // A file another program made meanwhile is not replaced unseen.
         if (const int error = posix::RenameNoReplace(temporary, target))
-            return discard(error == EEXIST ? Failed(Step::Changed, 0) : Failed(Step::Rename, error));
+            return discard(error == EEXIST ? Failed(Step::Changed, 0)
+                                           : Failed(Step::Rename, error));
     } else if (!exchanged && ::rename(temporary.c_str(), target.c_str()) != 0) {
         return discard(Failed(Step::Rename, errno));
     }

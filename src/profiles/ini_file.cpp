@@ -76,6 +76,14 @@ void IniFile::Change(IniDocument doc, const std::function<void(IniDocument&)>& e
     // When another program wrote at the moment ours went in, the file holds ours and the
     // change is made again on theirs: `inFile` is then what the next write replaces.
     std::optional<std::string> inFile;
+    // What another program put in the file in place of `basis`. What it appended is added
+    // to what the change was made on, which may hold an earlier addition of theirs that
+    // the file lost when ours went in; anything else is what the change is made on next.
+    auto rebase = [&](std::string_view basis, std::string found) {
+        if (found.size() > basis.size() && found.compare(0, basis.size(), basis) == 0)
+            return IniDocument(std::string(doc.OriginalBytes()) + found.substr(basis.size()));
+        return IniDocument(std::move(found));
+    };
     for (int attempt = 1;; ++attempt) {
         edit(doc);
         const std::string bytes = doc.Bytes();
@@ -94,11 +102,16 @@ void IniFile::Change(IniDocument doc, const std::function<void(IniDocument&)>& e
         if (!again || attempt == kChangeAttempts)
             throw IniWriteError(path_, failure);
         if (failure.step == FileFailure::Step::Overtaken) {
+            IniDocument theirs = rebase(basis, std::move(overtaken.theirs));
             inFile = std::move(overtaken.now);
-            doc = IniDocument(std::move(overtaken.theirs));
+            doc = std::move(theirs);
         } else {
-            inFile.reset();
-            doc = ReadForChange();
+            IniDocument now = ReadForChange();
+            std::string found(now.OriginalBytes());
+            IniDocument theirs = rebase(basis, found);
+            // Made on what the file holds now: no more to write over than that.
+            inFile = std::move(found);
+            doc = std::move(theirs);
         }
     }
 }

@@ -29,8 +29,7 @@ bool Lock(int fd) {
 
 // The file's real path, or the path as given when it does not resolve (no file yet).
 std::string RealPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
-                                                     &std::free);
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
     return real ? std::string(real.get()) : path;
 }
 
@@ -40,7 +39,8 @@ int LockFileItself(const std::string& path) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             return -1;
-        struct stat held {}, now {};
+        struct stat held {
+        }, now{};
         if (!Lock(fd)) {
             ::close(fd);
             return -1;

@@ -123,30 +123,42 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
         const std::string after = ReadBytes(path);
         const std::vector<std::string> entries = test::FolderEntries(dir.path());
 
+        // One append at a call, or two, the second a little later (after ours went in, it
+        // may meet the change made again on the first).
         int appends = 0;
-        for (int call = 1; call < 100; ++call) {
-            const std::string when = std::string(row.what) + ", call " + std::to_string(call);
-            const std::string added = "Added" + std::to_string(call) + "=1\r\n";
-            WriteBytes(path, before);
-            const test::ProgramRun run = test::RunProgram(
-                SAVE_ONCE, {path, row.to},
-                {env[0], std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
-                 "ASAN_OPTIONS=verify_asan_link_order=0", "APPEND_AT_CALL=" + std::to_string(call),
-                 "APPEND_FILE=" + path, "APPEND_TEXT=" + added},
-                20000);
-            ASSERT_EQ(run.exitStatus, 0) << when << ": " << run.errors;
-            const std::string now = ReadBytes(path);
-            EXPECT_EQ(test::FolderEntries(dir.path()), entries) << when;
-            if (run.errors.find("appended before") == std::string::npos) {
-                EXPECT_EQ(now, after) << when << ": the save ended before this call";
-                break;
+        for (const int later : {0, 2}) {
+            for (int call = 1; call < 100; ++call) {
+                const std::string when = std::string(row.what) + ", call " + std::to_string(call) +
+                                         (later ? " and " + std::to_string(call + later) : "");
+                const std::string calls =
+                    std::to_string(call) + (later ? "," + std::to_string(call + later) : "");
+                WriteBytes(path, before);
+                const test::ProgramRun run = test::RunProgram(
+                    SAVE_ONCE, {path, row.to},
+                    {env[0], std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
+                     "ASAN_OPTIONS=verify_asan_link_order=0", "APPEND_AT_CALL=" + calls,
+                     "APPEND_FILE=" + path, "APPEND_TEXT=Added%d=1\r\n"},
+                    20000);
+                ASSERT_EQ(run.exitStatus, 0) << when << ": " << run.errors;
+                const std::string now = ReadBytes(path);
+                EXPECT_EQ(test::FolderEntries(dir.path()), entries) << when;
+                if (run.errors.find("appended before") == std::string::npos) {
+                    EXPECT_EQ(now, after) << when << ": the save ended before this call";
+                    break;
+                }
+                ++appends;
+                std::string added;
+                for (std::size_t at = 0;
+                     (at = run.errors.find("appended before", at)) != std::string::npos; ++at)
+                    added +=
+                        "Added" + std::to_string(call + (added.empty() ? 0 : later)) + "=1\r\n";
+                if (row.hardLinked && run.errors.find("before ftruncate") != std::string::npos) {
+                    // The one moment an append can be cut off: the file is then ours, whole.
+                    EXPECT_EQ(now.compare(0, after.size(), after), 0) << when;
+                    continue;
+                }
+                EXPECT_EQ(now, after + added) << when << ": " << now.size() << " bytes";
             }
-            ++appends;
-            if (row.hardLinked && run.errors.find("before ftruncate") != std::string::npos) {
-                EXPECT_TRUE(now == after || now == after + added) << when;
-                continue;
-            }
-            EXPECT_EQ(now, after + added) << when << ": " << now.size() << " bytes";
         }
         EXPECT_GT(appends, 4) << row.what;
     }

@@ -1,6 +1,7 @@
 // Saves killed part way, in processes of their own, and the next Brisko that opens the
 // file: it finds the old bytes or the new ones, never a mix, and nothing left behind.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,14 @@ TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
                     continue;
                 }
                 ASSERT_EQ(run.exitStatus, 128 + SIGKILL) << when << ": " << run.errors;
+                // At most one copy of the old bytes, for the user's eyes only.
+                struct stat copy {};
+                if (::stat((files.path + ".brisko-backup").c_str(), &copy) == 0) {
+                    EXPECT_EQ(copy.st_mode & 07777, 0600u) << when;
+                }
+                EXPECT_LE(test::FolderEntries(files.dir.File("mail")).size(),
+                          files.entries.size() + 2)
+                    << when << ": the copy and the one being made, no more";
                 Judge(files, bytesFrom, bytesTo, when, tally);
             }
             EXPECT_TRUE(completed) << setup.what;
@@ -183,6 +192,22 @@ TEST(ProfileStoreCrash, ASaveKilledAtARandomMomentLeavesTheOldOrTheNewBytes) {
         }
         Report("killed at random moments", setup.what, tally);
     }
+}
+
+// The state folder keeps copies only of files that are still there, as they are: the
+// next start removes the others, and leaves what is not a copy of ours.
+TEST(ProfileStoreCrash, CopiesOfFilesThatAreGoneAreRemoved) {
+    Files files(false);
+    const std::string state = files.dir.File("state/brisko");
+    ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+    const std::string gone = files.dir.File("mail/GONE.INI");
+    WriteBytes(
+        state + "/GONE.INI-1-2.brisko-backup",
+        "Brisko undo 1 3 4 0000000000000000 " + std::to_string(gone.size()) + ":" + gone + "\nabc");
+    WriteBytes(state + "/notes.brisko-backup", "not one of ours");
+    ASSERT_EQ(files.Run("open").exitStatus, 0);
+    EXPECT_EQ(test::FolderEntries(state), std::vector<std::string>{"notes.brisko-backup"});
+    EXPECT_EQ(ReadBytes(files.path), kClient);
 }
 
 }  // namespace

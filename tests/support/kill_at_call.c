@@ -24,15 +24,18 @@ static long Setting(const char* name) {
     return at ? atol(at) : 0;
 }
 
+/* Appends APPEND_TEXT, with "%d" in it made the number of the call. */
 static void AppendAsAnotherProgram(const char* before) {
     const char* file = getenv("APPEND_FILE");
-    const char* text = getenv("APPEND_TEXT");
-    if (!file || !text)
+    const char* format = getenv("APPEND_TEXT");
+    if (!file || !format)
         return;
+    char text[256];
+    const int length = snprintf(text, sizeof text, format, (int)calls);
     const int fd = open(file, O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0 || length <= 0)
         return;
-    if (NEXT(write)(fd, text, strlen(text)) < 0)
+    if (NEXT(write)(fd, text, (size_t)length) < 0)
         perror("append");
     close(fd);
     /* Says where it came, for the test to tell. */
@@ -42,16 +45,26 @@ static void AppendAsAnotherProgram(const char* before) {
         (void)!NEXT(write)(2, said, (size_t)n);
 }
 
-static void Count(const char* call) {
-    static long killAt = -1, appendAt = -1;
-    if (killAt < 0) {
-        killAt = Setting("KILL_AT_CALL");
-        appendAt = Setting("APPEND_AT_CALL");
+/* APPEND_AT_CALL: one call number, or several separated by commas. */
+static int AppendsAt(long call) {
+    const char* at = getenv("APPEND_AT_CALL");
+    while (at && *at) {
+        char* end = NULL;
+        if (strtol(at, &end, 10) == call)
+            return 1;
+        at = *end == ',' ? end + 1 : NULL;
     }
+    return 0;
+}
+
+static void Count(const char* call) {
+    static long killAt = -1;
+    if (killAt < 0)
+        killAt = Setting("KILL_AT_CALL");
     ++calls;
     if (calls == killAt)
         kill(getpid(), SIGKILL);
-    if (calls == appendAt)
+    if (AppendsAt(calls))
         AppendAsAnotherProgram(call);
 }
 
