@@ -13,6 +13,9 @@ namespace {
 // first few the file is written in place, which keeps what that program appends.
 constexpr int kChangeAttempts = 10;
 constexpr int kReplacingAttempts = 3;
+// Once ours has gone in over a change of theirs, giving up would lose theirs: the merge is
+// tried for longer.
+constexpr int kMergeAttempts = 100;
 
 }  // namespace
 
@@ -76,6 +79,7 @@ void IniFile::Change(IniDocument doc, const std::function<void(IniDocument&)>& e
     // When another program wrote at the moment ours went in, the file holds ours and the
     // change is made again on theirs: `inFile` is then what the next write replaces.
     std::optional<std::string> inFile;
+    bool theirsOnlyInDoc = false;  // the file lost a change of theirs that the next write restores
     // What another program put in the file in place of `basis`. What it appended is added
     // to what the change was made on, which may hold an earlier addition of theirs that
     // the file lost when ours went in; anything else is what the change is made on next.
@@ -99,7 +103,9 @@ void IniFile::Change(IniDocument doc, const std::function<void(IniDocument&)>& e
             throw IniReadError(path_, failure.error);
         const bool again = failure.step == FileFailure::Step::Changed ||
                            failure.step == FileFailure::Step::Overtaken;
-        if (!again || attempt == kChangeAttempts)
+        if (failure.step == FileFailure::Step::Overtaken)
+            theirsOnlyInDoc = true;
+        if (!again || attempt >= (theirsOnlyInDoc ? kMergeAttempts : kChangeAttempts))
             throw IniWriteError(path_, failure);
         if (failure.step == FileFailure::Step::Overtaken) {
             IniDocument theirs = rebase(basis, std::move(overtaken.theirs));
