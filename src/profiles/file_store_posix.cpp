@@ -186,8 +186,12 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
             changed = posix::ReadFrom(displaced.get(), 0, theirs);
         posix::EndWait(displaced.get());
         ::unlink(temporary.c_str());
-    } else if (posix::CheckHolds(old.get(), basis)) {
-        changed = posix::ReadFrom(old.get(), 0, theirs);
+    } else {
+        // Renamed over: the old file is seen through our descriptor of it.
+        posix::WaitUntilNoOneElseHasItOpen(old.get());
+        if (posix::CheckHolds(old.get(), basis))
+            changed = posix::ReadFrom(old.get(), 0, theirs);
+        posix::EndWait(old.get());
     }
     if (!changed)
         return {};

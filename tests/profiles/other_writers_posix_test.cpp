@@ -104,9 +104,12 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
         bool hardLinked;
         const char* from;
         const char* to;
+        bool noSwap = false;  // a file system that cannot swap two files: a plain rename
     };
     const Row rows[] = {{"replaced, longer", false, "a", "b"},
                         {"replaced, shorter", false, "b", "a"},
+                        {"renamed over, longer", false, "a", "b", true},
+                        {"renamed over, shorter", false, "b", "a", true},
                         {"in place, longer", true, "a", "b"},
                         {"in place, shorter", true, "b", "a"}};
     for (const Row& row : rows) {
@@ -137,7 +140,8 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
                     SAVE_ONCE, {path, row.to},
                     {env[0], std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
                      "ASAN_OPTIONS=verify_asan_link_order=0", "APPEND_AT_CALL=" + calls,
-                     "APPEND_FILE=" + path, "APPEND_TEXT=Added%d=1\r\n"},
+                     "APPEND_FILE=" + path, "APPEND_TEXT=Added%d=1\r\n",
+                     row.noSwap ? "NO_RENAMEAT2=1" : "-NO_RENAMEAT2"},
                     20000);
                 ASSERT_EQ(run.exitStatus, 0) << when << ": " << run.errors;
                 const std::string now = ReadBytes(path);

@@ -3,9 +3,11 @@
  * process with SIGKILL just before call number KILL_AT_CALL, so that a test can cut a save
  * short at each of its steps in turn. With APPEND_AT_CALL instead, it appends
  * APPEND_TEXT to APPEND_FILE just before that call, as another program that takes no lock
- * would at that moment. Test code only. */
+ * would at that moment. NO_RENAMEAT2 makes renameat2 fail as a file system without it
+ * would. Test code only. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -110,5 +112,10 @@ int unlink(const char* path) {
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
     Count("renameat2");
+    /* As on a file system that cannot swap or refuse to replace. */
+    if (getenv("NO_RENAMEAT2")) {
+        errno = EINVAL;
+        return -1;
+    }
     return NEXT(renameat2)(fromDir, from, toDir, to, flags);
 }
