@@ -264,19 +264,22 @@ FileFailure WriteInPlace(const std::string& path, std::string_view basis,
     }
     ::unlink(copy.c_str());
 
-    // Whatever else came in meanwhile: ours must stand at the start, and what follows it is
-    // another program's.
-    std::string now;
-    if (!ReadFrom(fd.get(), 0, now))
-        return {};  // ours is in and flushed; what came after cannot be looked at
-    if (now == newBytes)
-        return {};
+    // Whatever else came in meanwhile: ours must stand at the start (compared a block at a
+    // time, without a second copy of the file), and what follows it is another program's.
+    const FileFailure differs = CheckHolds(fd.get(), newBytes);
+    if (!differs || differs.step == Step::Read)
+        return {};  // ours is in and flushed; nothing else came, or it cannot be looked at
     if (overtaken) {
-        if (now.compare(0, newBytes.size(), newBytes) == 0 && now.size() > newBytes.size())
-            overtaken->theirs = std::string(basis) + now.substr(newBytes.size());
-        else
-            overtaken->theirs = now;  // written over ours: ours is made again on theirs
-        overtaken->now = std::move(now);
+        std::string after;
+        if (StartsWith(fd.get(), newBytes) &&
+            ReadFrom(fd.get(), static_cast<off_t>(newBytes.size()), after)) {
+            overtaken->theirs = std::string(basis) + after;
+            overtaken->now = newBytes + after;
+        } else if (ReadFrom(fd.get(), 0, overtaken->now)) {
+            overtaken->theirs = overtaken->now;  // written over ours: ours is made again on theirs
+        } else {
+            return {};
+        }
     }
     return Failed(Step::Overtaken, 0);
 }
