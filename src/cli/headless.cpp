@@ -114,6 +114,10 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         return run && !FileExists(session.paths.clientExePath) ? 127 : 1;
     const std::string& ini = session.paths.clientIniPath;
     try {
+        // No other Brisko changes the file from this reading to our change of it.
+        std::optional<SettingsLock::Turn> turn(session.SettingsTurn());
+        if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
+            Say(err, TerminalText(*notice));
         IniDocument doc = ReadSettings(ini);
         std::vector<std::string> names;
         LoadProfiles(doc, session.profileTable, names);
@@ -133,6 +137,7 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
             return 2;
         }
         ApplyProfile(session, index, std::move(doc));
+        turn.reset();  // the client may run for hours: others need not wait for it
         if (options.action == Action::Use)
             return 0;
         // As the run button does: the settings file as the argument, in the mail folder.

@@ -40,6 +40,7 @@ std::string ValueOfLine(const StringList& table, int index) {
 }  // namespace
 
 void ApplyProfile(const Session& session, int index) {
+    const auto turn = session.SettingsTurn();
     const std::string value = ValueOfLine(*session.profileTable, index);
     IniFile(session.paths.clientIniPath).Change([&](IniDocument& doc) {
         WriteIdentity(doc, value);
@@ -92,6 +93,7 @@ int FindMatchingProfile(const StringList& table, const StringList& identity) {
 }
 
 void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {
+    const auto turn = session.SettingsTurn();
     // One read of the file for both sections, the profiles and the client's identity, and
     // for the one change the capture makes.
     const std::string& path = session.paths.clientIniPath;

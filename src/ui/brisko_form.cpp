@@ -223,6 +223,17 @@ void TBriskoForm::FormCreate(QObject*) {
     d_->startedWell = CheckStartPaths(d_->session.paths, flavour, [](const Message& message) {
         ShowPlainMessage(MessageText(message));
     });
+    if (!d_->startedWell)
+        return;
+    // A save that a killed Brisko left half done is undone before anything reads the file.
+    try {
+        const auto turn = d_->session.SettingsTurn();
+        if (const std::optional<Message> notice = d_->session.settingsLock.TakeNotice())
+            ShowPlainMessage(MessageText(*notice));
+    } catch (const BriskoError& e) {
+        ShowPlainMessage(MessageText(e.message()));
+        d_->startedWell = false;
+    }
 }
 
 }  // namespace brisko

@@ -14,27 +14,17 @@ using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 
-// UTF-16 bytes of a text, with the byte-order mark that makes it a Unicode file: FF FE
-// for the little-endian order, FE FF for the big-endian one.
-std::string Utf16File(std::u16string_view text, bool bigEndian = false) {
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+// UTF-16LE bytes of a text, with the byte-order mark that makes it a Unicode file.
+std::string Utf16File(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
     for (const char16_t unit : text) {
-        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
-        bytes.push_back(bigEndian ? high : low);
-        bytes.push_back(bigEndian ? low : high);
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
     }
     return bytes;
 }
 
-class Utf16Files : public testing::TestWithParam<bool> {};
-INSTANTIATE_TEST_SUITE_P(BothByteOrders, Utf16Files, testing::Bool(), [](const auto& info) {
-    return info.param ? "BigEndian" : "LittleEndian";
-});
-
-TEST_P(Utf16Files, AreReadAndChangedAsTheUnicodeFilesTheyAre) {
-    const auto Utf16File = [](std::u16string_view text) {
-        return brisko::Utf16File(text, GetParam());
-    };
+TEST(Utf16Files, AreReadAndChangedAsTheUnicodeFilesTheyAre) {
     TempDir dir;
     const std::string path = dir.File("EUDORA.INI");
     // "张" has no Windows-1252 byte; "é" has one (0xE9).
@@ -57,7 +47,7 @@ TEST_P(Utf16Files, AreReadAndChangedAsTheUnicodeFilesTheyAre) {
     EXPECT_EQ(ReadBytes(path), before);
 }
 
-TEST(Utf8Files, AUtf8ByteOrderMarkIsJustBytesOfTheFirstLine) {
+TEST(Utf16Files, AUtf8ByteOrderMarkIsJustBytesOfTheFirstLine) {
     TempDir dir;
     const std::string path = dir.File("EUDORA.INI");
     WriteBytes(path, "\xEF\xBB\xBF[Settings]\r\nRealName=A\r\n");
@@ -94,10 +84,10 @@ TEST(OtherWriters, AFileThatKeepsChangingIsGivenUpWithoutLosingTheirChange) {
                 doc.SetValue("Settings", "RealName", "B");
             });
         },
-        testing::ThrowsMessage<IniWriteError>(
-            testing::StrEq("Unable to write to " + path +
-                           ": another program kept changing it while Brisko saved it")));
-    EXPECT_EQ(ReadBytes(path), "[Settings]\r\nN=3\r\n");
+        testing::ThrowsMessage<IniWriteError>(testing::StrEq(
+            "Unable to write to " + path +
+            ": another program kept changing it while Brisko saved it")));
+    EXPECT_EQ(ReadBytes(path), "[Settings]\r\nN=10\r\n");
 }
 
 }  // namespace

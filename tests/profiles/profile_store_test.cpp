@@ -109,7 +109,8 @@ TEST(ProfileStore, AFailedSaveLeavesFileAndTableAsTheyWere) {
     ::chmod(path.c_str(), 0444);
     const StringList table = TableOf({"A={a}", "B={b}"});
     EXPECT_THAT([&] { SaveProfiles(path, table); },
-                testing::ThrowsMessage<IniWriteError>(testing::StrEq("Unable to write to " + path)));
+                testing::ThrowsMessage<IniWriteError>(
+                    testing::StrEq("Unable to write to " + path + ": Permission denied")));
     EXPECT_EQ(table.LineCount(), 2);
     EXPECT_EQ(ReadBytes(path), before);
 

@@ -114,7 +114,8 @@ private slots:
         QTRY_COMPARE(answer.boxes.size(), 1);
         const auto& box = answer.boxes.first();
         QCOMPARE(box.title, QStringLiteral("Zoravi Dodazov Azarid"));
-        QCOMPARE(box.text, "Unable to write to " + QString::fromUtf8(folder.IniPath()) + ".");
+        QCOMPARE(box.text, "Unable to write to " + QString::fromUtf8(folder.IniPath()) +
+                               ": Permission denied.");
         QVERIFY(box.text.contains(QString::fromUtf8("/M\u00fcll/EUDORA.INI")));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{"OK"});

@@ -328,7 +328,8 @@ private slots:
             window->GetCurrent);  // Work is the client's identity already: the press writes nothing
         QTRY_COMPARE(boxes.boxes.size(), 2);
         QCOMPARE(boxes.boxes[1].text,
-                 QString::fromStdString("Unable to write to " + folder->IniPath() + "."));
+                 QString::fromStdString("Unable to write to " + folder->IniPath() +
+                                        ": Permission denied."));
         QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club"}));
         QCOMPARE(window->session().profileTable->LineCount(), 3);
         QCOMPARE(folder->IniBytes(), before);
