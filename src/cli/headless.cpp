@@ -2,11 +2,13 @@
 
 #include "cli/terminal_message.h"
 #include "cli/terminal_text.h"
+#include "launcher/client_paths.h"
 #include "launcher/client_process.h"
 #include "profiles/file_store.h"
 #include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
+#include "startup/remembered_paths.h"
 #include "startup/startup_checks.h"
 #include "sync/profile_sync.h"
 #include "sync/session.h"
@@ -70,9 +72,12 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
     }
     Session session;
     session.paths = ResolveStart(StartInput{input.ownExecutable, options.paths});
-    if (!CheckStartPaths(session.paths, NativePathFlavour(),
-                         [&](const Message& m) { Say(err, TerminalText(m)); }))
+    const auto report = [&](const Message& m) { Say(err, TerminalText(m)); };
+    if (!CheckStartPaths(session.paths, NativePathFlavour(), report) ||
+        !CheckClientPaths(session.paths, report))
         return 1;
+    if (options.action != Action::List)  // a list writes nothing
+        RememberPaths(ConfigFolder(), session.paths);
     const std::string& ini = session.paths.clientIniPath;
     try {
         const IniDocument doc = ReadSettings(ini);

@@ -13,9 +13,9 @@ struct Named {
 };
 
 constexpr Named kOptions[] = {
-    {"-h", Action::Help, false},      {"--help", Action::Help, false},
+    {"-h", Action::Help, false},           {"--help", Action::Help, false},
     {"--version", Action::Version, false}, {"--list", Action::List, false},
-    {"--use", Action::Use, true},     {"--run", Action::Run, true},
+    {"--use", Action::Use, true},          {"--run", Action::Run, true},
 };
 
 }  // namespace

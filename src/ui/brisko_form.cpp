@@ -3,12 +3,15 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "launcher/client_paths.h"
+#include "startup/remembered_paths.h"
 #include "startup/startup_checks.h"
 #include "sync/profile_sync.h"
 #include "ui/appearance.h"
 #include "ui/brisko_form_private.h"
 #include "ui/error_text.h"
 #include "ui/bevel_frame.h"
+#include "ui/client_chooser.h"
 #include "ui/hint_controller.h"
 #include "ui/message_boxes.h"
 #include "ui/name_box.h"
@@ -162,10 +165,16 @@ void TBriskoForm::Private::ShowDetails(const ProfileDetails& details) {
 void TBriskoForm::FormCreate(QObject*) {
     d_->session = Session{};
     const PathFlavour flavour = NativePathFlavour();
-    d_->session.paths = ResolveStart(d_->input);
-    d_->startedWell = CheckStartPaths(d_->session.paths, flavour, [](const Message& message) {
-        ShowPlainMessage(MessageText(message));
-    });
+    ResolvedStart start = ResolveStartIn(d_->input, ConfigFolder());
+    if (!start.clientKnown)
+        if (const std::optional<std::string> client = LocateClient())
+            start.paths = ResolveStart(StartInput{d_->input.ownExecutable, {*client}});
+    d_->session.paths = start.paths;
+    const auto report = [](const Message& message) { ShowPlainMessage(MessageText(message)); };
+    d_->startedWell = CheckStartPaths(d_->session.paths, flavour, report) &&
+                      CheckClientPaths(d_->session.paths, report);
+    if (d_->startedWell)
+        RememberPaths(ConfigFolder(), d_->session.paths);
 }
 
 }  // namespace brisko

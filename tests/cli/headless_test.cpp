@@ -45,7 +45,9 @@ TEST(Headless, HelpAndVersionNeedNothing) {
     for (const char* help : {"--help", "-h"}) {
         const test::ProgramRun run = Brisko({help, "/no/such/EUDORA.EXE"});
         EXPECT_EQ(run.exitStatus, 0) << help;
-        EXPECT_EQ(run.output.rfind("Usage: brisko [OPTION]... [EUDORA.EXE [EUDORA.INI [MAILDIR]]]", 0), 0u);
+        EXPECT_EQ(
+            run.output.rfind("Usage: brisko [OPTION]... [EUDORA.EXE [EUDORA.INI [MAILDIR]]]", 0),
+            0u);
         EXPECT_NE(run.output.find("--run NAME"), std::string::npos);
         EXPECT_NE(run.output.find("[Brisko]"), std::string::npos);  // where profiles are kept
         EXPECT_EQ(run.errors, "");
@@ -63,10 +65,43 @@ TEST(Headless, ListShowsEveryProfileAndMarksTheClientsWithoutWriting) {
               "Work\tAnn\tann\tann@x\n*Home\tBo\tbo\tbo@y\nCaf\xC3\xA9\tCy\tcy\tcy@z\n");  // UTF-8
     EXPECT_EQ(run.output.find("pw-"), std::string::npos);  // never the password
     EXPECT_EQ(ReadBytes(m.ini), kIni);
-    EXPECT_EQ(test::FolderEntries(m.dir.path()), (std::vector<std::string>{"EUDORA.EXE", "EUDORA.INI"}));
+    EXPECT_EQ(test::FolderEntries(m.dir.path()),
+              (std::vector<std::string>{"EUDORA.EXE", "EUDORA.INI"}));
 
-    // The same folder given alone, as a desktop entry gives it.
-    EXPECT_EQ(Brisko({"--list", m.dir.path()}).output, run.output);
+    // A folder alone is no executable.
+    const test::ProgramRun folder = Brisko({"--list", m.dir.path()});
+    EXPECT_EQ(folder.exitStatus, 1);
+    EXPECT_EQ(folder.errors.substr(0, folder.errors.find('\n')),
+              "brisko: Cannot find .EXE file :" + m.dir.path());
+}
+
+// Without paths, and no client in Brisko's own folder: the paths of the last good start,
+// which --use and --run keep and --list does not; never a question.
+TEST(Headless, WithoutPathsTheLastGoodStartsPathsAreUsed) {
+    MailFolder m, other;
+    TempDir config;
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + config.path()};
+    const test::ProgramRun none = Brisko({"--list"}, env);
+    char real[4096];
+    ASSERT_TRUE(::realpath(BRISKO_PROGRAM, real));
+    const std::string own = std::string(real).substr(0, std::string(real).rfind('/'));
+    EXPECT_EQ(none.exitStatus, 1);
+    EXPECT_EQ(none.errors, "brisko: Cannot find .EXE file :" + own + "/EUDORA.EXE\n" +
+                               "brisko: Cannot find .INI file :" + own + "/EUDORA.INI\n");
+
+    EXPECT_EQ(Brisko({"--list", other.exe}, env).exitStatus, 0);
+    EXPECT_EQ(test::FolderEntries(config.path()), std::vector<std::string>{});
+    EXPECT_EQ(Brisko({"--use", "Work", m.exe}, env).exitStatus, 0);
+    const test::ProgramRun list = Brisko({"--list"}, env);
+    EXPECT_EQ(list.exitStatus, 0) << list.errors;
+    EXPECT_EQ(list.output.substr(0, list.output.find('\n')), "*Work\tAnn\tann\tann@x");
+    std::vector<std::string> client = env;
+    client.insert(client.end(), {"STAND_IN_CLIENT_HEADLESS=1", "STAND_IN_CLIENT_RUN_MS=1",
+                                 "STAND_IN_CLIENT_RECORD=" + m.dir.File("record")});
+    EXPECT_EQ(Brisko({"--run", "Home"}, client).exitStatus, 0);
+    auto fields = test::ReadClientRecord(m.dir.File("record"));
+    EXPECT_EQ(fields["argv1"], m.ini);
+    EXPECT_EQ(fields["RealName"], "Bo");
 }
 
 TEST(Headless, UseWritesTheFourKeysOnlyAndNamesIgnoreLetterCase) {
@@ -92,11 +127,11 @@ TEST(Headless, RunAppliesStartsTheClientAndEndsWithItsStatus) {
     MailFolder m;
     const std::string record = m.dir.File("record");
     // Started from another folder, with the settings file named relative to it.
-    const test::ProgramRun run = Brisko(
-        {"--run", "work", m.exe, m.ini.substr(1), m.dir.path()},
-        {"STAND_IN_CLIENT_HEADLESS=1", "STAND_IN_CLIENT_RUN_MS=1", "STAND_IN_CLIENT_EXIT_CODE=5",
-         "STAND_IN_CLIENT_RECORD=" + record},
-        "/");
+    const test::ProgramRun run =
+        Brisko({"--run", "work", m.exe, m.ini.substr(1), m.dir.path()},
+               {"STAND_IN_CLIENT_HEADLESS=1", "STAND_IN_CLIENT_RUN_MS=1",
+                "STAND_IN_CLIENT_EXIT_CODE=5", "STAND_IN_CLIENT_RECORD=" + record},
+               "/");
     EXPECT_EQ(run.exitStatus, 5) << run.errors;
     auto fields = test::ReadClientRecord(record);
     EXPECT_EQ(fields["argv1"], m.ini);  // absolute: the file Brisko wrote
@@ -115,9 +150,11 @@ TEST(Headless, WhatItCannotFollowIsSaidInOneLineWithItsStatus) {
         {{"-style", "fusion", m.exe}, 2, "brisko: unknown option -style"},  // Qt's takes nothing
         {{"--use"}, 2, "brisko: --use needs the NAME of a profile"},
         {{"--list", "--run", "Work"}, 2, "brisko: only one of --list, --use and --run at a time"},
-        {{"--list", m.dir.File("none.exe")}, 1,
+        {{"--list", m.dir.File("none.exe")},
+         1,
          "brisko: Cannot find .EXE file :" + m.dir.File("none.exe")},
-        {{"--use", "Work", m.exe, m.dir.File("none.ini")}, 1,
+        {{"--use", "Work", m.exe, m.dir.File("none.ini")},
+         1,
          "brisko: Cannot find .INI file :" + m.dir.File("none.ini")},
     };
     for (const auto& c : cases) {
@@ -141,12 +178,15 @@ TEST(Headless, AfterTwoDashesAPathMayStartWithADash) {
 TEST(Headless, StartedByALinkItsOwnFolderIsTheLinks) {
     MailFolder m;
     ASSERT_EQ(::symlink(BRISKO_PROGRAM, m.dir.File("brisko").c_str()), 0);
-    const test::ProgramRun byPath = test::RunProgram(m.dir.File("brisko"), {"--list"}, kNoDisplay, 30000);
+    const test::ProgramRun byPath =
+        test::RunProgram(m.dir.File("brisko"), {"--list"}, kNoDisplay, 30000);
     EXPECT_EQ(byPath.exitStatus, 0) << byPath.errors;
     EXPECT_NE(byPath.output.find("*Home"), std::string::npos);
 
     // By name from the PATH: the folder of the program that ran, not of the link.
+    TempDir config;  // and no good start remembered
     std::vector<std::string> env = kNoDisplay;
+    env.push_back("XDG_CONFIG_HOME=" + config.path());
     const test::ProgramRun byName =
         test::RunProgram("/usr/bin/env", {"PATH=" + m.dir.path(), "brisko", "--list"}, env, 30000);
     char real[4096];
