@@ -10,24 +10,34 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "install: $*"; exit 1; }
-for f in bin/brisko share/applications/brisko.desktop share/man/man1/brisko.1 \
-         share/icons/hicolor/32x32/apps/brisko.png share/icons/hicolor/256x256/apps/brisko.png; do
+for f in bin/brisko share/applications/brisko.desktop share/man/man1/brisko.1.gz \
+         share/icons/hicolor/scalable/apps/brisko.svg; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
-file "$prefix/share/icons/hicolor/32x32/apps/brisko.png" | grep -q "PNG image data, 32 x 32" ||
-    fail "the small icon is no 32 x 32 PNG"
-file "$prefix/share/icons/hicolor/256x256/apps/brisko.png" | grep -q "PNG image data, 256 x 256" ||
-    fail "the large icon is no 256 x 256 PNG"
+# Each size drawn for itself: the larger ones have more distinct colours than the 32 x 32
+# one, which a picture scaled up block by block would not.
+colours() { convert "$1" -format %k info:; }
+small=$(colours "$prefix/share/icons/hicolor/32x32/apps/brisko.png")
+for size in 16 32 48 256; do
+    icon="$prefix/share/icons/hicolor/${size}x${size}/apps/brisko.png"
+    file "$icon" | grep -q "PNG image data, $size x $size" || fail "no $size x $size PNG icon"
+done
+[ "$(colours "$prefix/share/icons/hicolor/256x256/apps/brisko.png")" -gt "$small" ] ||
+    fail "the 256 x 256 icon is the small one scaled up"
+xmllint --noout "$prefix/share/icons/hicolor/scalable/apps/brisko.svg" || fail "the SVG icon is no XML"
 desktop-file-validate "$prefix/share/applications/brisko.desktop" || fail "the desktop entry is not valid"
 grep -qx 'Exec=brisko %f' "$prefix/share/applications/brisko.desktop" || fail "the entry runs no brisko"
+# No file type: after installing, the file manager must not open every folder with Brisko.
+grep -q '^MimeType=' "$prefix/share/applications/brisko.desktop" && fail "the entry claims file types"
 grep -qx 'Categories=Network;Email;' "$prefix/share/applications/brisko.desktop" || fail "categories"
-warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/brisko.1" 2>&1 >/dev/null)
+warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/brisko.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man warns: $warnings"
-page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/brisko.1" 2>/dev/null)
+page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/brisko.1.gz" 2>/dev/null)
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT "EXIT STATUS"; do
     printf '%s\n' "$page" | grep -qx "$section" || fail "the manual page has no $section"
 done
 printf '%s\n' "$page" | grep -q "WINEPREFIX" || fail "the manual page leaves out WINEPREFIX"
+printf '%s\n' "$page" | grep -q "last-start" || fail "the manual page does not say where paths come from"
 [ "$(env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/brisko" --version)" = "brisko $version" ] ||
     fail "the installed program does not run"
 echo "installed and checked in $prefix"
