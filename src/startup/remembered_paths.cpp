@@ -53,16 +53,22 @@ std::optional<StartPaths> ReadRememberedPaths(const std::string& folder) {
 void RememberPaths(const std::string& folder, const StartPaths& paths) {
     if (folder.empty())
         return;
+    // Made absolute: the next start may be in another folder.
+    std::error_code error;
+    StartPaths absolute;
     std::ostringstream text;
     for (const Field& field : kFields) {
         const std::string& path = paths.*field.path;
         if (path.empty() || path.find_first_of("\r\n") != std::string::npos)
             return;
-        text << field.key << '=' << path << '\n';
+        const std::filesystem::path full = std::filesystem::absolute(path, error);
+        if (error)
+            return;
+        absolute.*field.path = full.lexically_normal().string();
+        text << field.key << '=' << absolute.*field.path << '\n';
     }
-    if (ReadRememberedPaths(folder) == paths)
+    if (ReadRememberedPaths(folder) == absolute)
         return;  // known already: nothing to write
-    std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::filesystem::path file = FileIn(folder);
     // A name of its own, should two Brisko processes remember at once.

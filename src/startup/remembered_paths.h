@@ -16,10 +16,10 @@ std::string ConfigFolder();
 // none were remembered or the file cannot be read.
 std::optional<StartPaths> ReadRememberedPaths(const std::string& folder);
 
-// Keeps the paths of a good start for the next start without paths. A new file under a
-// temporary name, then renamed: a reader sees the old paths or the new ones, never half.
-// Remembering is a convenience: a failure to write is no failure of the start, and paths
-// that one line cannot hold (a line break in them) are not kept.
+// Keeps the paths of a good start, made absolute, for the next start without paths. A new
+// file under a temporary name, then renamed: a reader sees the old paths or the new ones, never
+// half. Remembering is a convenience: a failure to write is no failure of the start, and paths that
+// one line cannot hold (a line break in them) are not kept.
 void RememberPaths(const std::string& folder, const StartPaths& paths);
 
 }  // namespace brisko

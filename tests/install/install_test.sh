@@ -40,4 +40,37 @@ printf '%s\n' "$page" | grep -q "WINEPREFIX" || fail "the manual page leaves out
 printf '%s\n' "$page" | grep -q "last-start" || fail "the manual page does not say where paths come from"
 [ "$(env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/brisko" --version)" = "brisko $version" ] ||
     fail "the installed program does not run"
+
+# The desktop entry's StartupWMClass is the class (or the instance name) of the window the
+# installed program shows, on a real X server.
+if command -v Xvfb >/dev/null && command -v xprop >/dev/null && command -v xwininfo >/dev/null; then
+    wm_class=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/brisko.desktop")
+    [ -n "$wm_class" ] || fail "the entry has no StartupWMClass"
+    home="$prefix/home"
+    mkdir -p "$home/mail" "$home/runtime"
+    chmod 700 "$home/runtime"
+    : > "$home/mail/EUDORA.EXE"
+    printf '[Settings]\r\nRealName=Ann\r\n' > "$home/mail/EUDORA.INI"
+    exec 8<> "$home/display"
+    Xvfb -displayfd 8 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    trap 'kill $brisko $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$prefix"' EXIT
+    brisko=
+    for _ in $(seq 100); do [ -s "$home/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(head -n1 "$home/display")"
+    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
+        "$prefix/bin/brisko" "$home/mail/EUDORA.EXE" >/dev/null 2>&1 &
+    brisko=$!
+    window=
+    for _ in $(seq 200); do
+        window=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Brisko - Devodo Zadore".*/\1/p' | head -n1)
+        [ -n "$window" ] && break
+        kill -0 "$brisko" 2>/dev/null || fail "the installed program ended without its window"
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "the installed program showed no window"
+    classes=$(xprop -id "$window" WM_CLASS | sed 's/.*= //')
+    printf '%s\n' "$classes" | grep -q "\"$wm_class\"" ||
+        fail "StartupWMClass=$wm_class, but the window's WM_CLASS is $classes"
+fi
 echo "installed and checked in $prefix"

@@ -1,5 +1,6 @@
 // Start-up paths on POSIX systems: letter case told apart, pipes and devices.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,17 @@ TEST(RememberedPaths, KeptWholeOrNotAtAll) {
     EXPECT_EQ(ReadRememberedPaths(config), paths);
     EXPECT_EQ(test::FolderEntries(config), std::vector<std::string>{"last-start"});
 
+    // Relative paths are kept as the absolute ones they mean now.
+    {
+        char cwd[4096];
+        ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
+        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+        RememberPaths(config, StartPaths{"./m/EUDORA.EXE", "m/EUDORA.INI", "m/./"});
+        ASSERT_EQ(::chdir(cwd), 0);
+        EXPECT_EQ(ReadRememberedPaths(config),
+                  (StartPaths{dir.File("m/EUDORA.EXE"), dir.File("m/EUDORA.INI"), dir.File("m/")}));
+        RememberPaths(config, paths);
+    }
     // What a line cannot hold is not kept; the paths before stay.
     RememberPaths(config, StartPaths{"/m/a\nb/EUDORA.EXE", "/m/EUDORA.INI", "/m/"});
     EXPECT_EQ(ReadRememberedPaths(config), paths);
