@@ -104,6 +104,28 @@ TEST(Headless, WithoutPathsTheLastGoodStartsPathsAreUsed) {
     EXPECT_EQ(fields["RealName"], "Bo");
 }
 
+// A Windows client would be handed a settings file whose name it reads as another file's:
+// refused with the name, nothing written, nothing started.
+TEST(Headless, ANameAWindowsClientCannotTakeIsRefusedBeforeAnyWrite) {
+    TempDir dir;
+    std::string pe(0x40, '\0');
+    pe[0] = 'M';
+    pe[1] = 'Z';
+    pe[0x3C] = 0x40;
+    pe += std::string("PE\0\0\x64\x86", 6) + std::string(64, '\0');
+    WriteBytes(dir.File("EUDORA.EXE"), pe);
+    const std::string ini = dir.File("my \"work\".INI");
+    WriteBytes(ini, kIni);
+    for (const char* action : {"--use", "--run"}) {
+        const test::ProgramRun run =
+            Brisko({action, "Work", dir.File("EUDORA.EXE"), ini}, {"WINE=/bin/false"});
+        EXPECT_EQ(run.exitStatus, 1) << action;
+        EXPECT_EQ(run.errors, "brisko: The mail client is a Windows program and cannot be given " +
+                                  ini + ": it holds \"\"\", which a Windows name cannot\n");
+        EXPECT_EQ(ReadBytes(ini), kIni);
+    }
+}
+
 TEST(Headless, UseWritesTheFourKeysOnlyAndNamesIgnoreLetterCase) {
     MailFolder m;
     const test::ProgramRun run = Brisko({"--use", "CAF\xC3\x89", m.exe, m.ini});  // "CAFÉ"
