@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "base/windows_error.h"
 #include "launcher/launch_error.h"
+#include "base/windows_error.h"
 
 namespace brisko {
 

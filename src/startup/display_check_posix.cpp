@@ -52,8 +52,7 @@ bool WaylandReachable(const std::string& display) {
 bool DisplayAvailable() {
     if (!EnvironmentValue("QT_QPA_PLATFORM").empty())
         return true;  // chosen by hand: offscreen, vnc, …
-    return XDisplayReachable(EnvironmentValue("DISPLAY")) ||
-           WaylandReachable(EnvironmentValue("WAYLAND_DISPLAY"));
+    return XDisplayReachable(EnvironmentValue("DISPLAY")) || WaylandReachable(EnvironmentValue("WAYLAND_DISPLAY"));
 }
 
 }  // namespace brisko

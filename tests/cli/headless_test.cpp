@@ -45,9 +45,7 @@ TEST(Headless, HelpAndVersionNeedNothing) {
     for (const char* help : {"--help", "-h"}) {
         const test::ProgramRun run = Brisko({help, "/no/such/EUDORA.EXE"});
         EXPECT_EQ(run.exitStatus, 0) << help;
-        EXPECT_EQ(
-            run.output.rfind("Usage: brisko [OPTION]... [EUDORA.EXE [EUDORA.INI [MAILDIR]]]", 0),
-            0u);
+        EXPECT_EQ(run.output.rfind("Usage: brisko [OPTION]... [EUDORA.EXE [EUDORA.INI [MAILDIR]]]", 0), 0u);
         EXPECT_NE(run.output.find("--run NAME"), std::string::npos);
         EXPECT_NE(run.output.find("[Brisko]"), std::string::npos);  // where profiles are kept
         EXPECT_EQ(run.errors, "");
@@ -65,8 +63,7 @@ TEST(Headless, ListShowsEveryProfileAndMarksTheClientsWithoutWriting) {
               "Work\tAnn\tann\tann@x\n*Home\tBo\tbo\tbo@y\nCaf\xC3\xA9\tCy\tcy\tcy@z\n");  // UTF-8
     EXPECT_EQ(run.output.find("pw-"), std::string::npos);  // never the password
     EXPECT_EQ(ReadBytes(m.ini), kIni);
-    EXPECT_EQ(test::FolderEntries(m.dir.path()),
-              (std::vector<std::string>{"EUDORA.EXE", "EUDORA.INI"}));
+    EXPECT_EQ(test::FolderEntries(m.dir.path()), (std::vector<std::string>{"EUDORA.EXE", "EUDORA.INI"}));
 
     // A folder alone is no executable.
     const test::ProgramRun folder = Brisko({"--list", m.dir.path()});
@@ -126,6 +123,7 @@ TEST(Headless, ANameAWindowsClientCannotTakeIsRefusedBeforeAnyWrite) {
     }
 }
 
+
 TEST(Headless, UseWritesTheFourKeysOnlyAndNamesIgnoreLetterCase) {
     MailFolder m;
     const test::ProgramRun run = Brisko({"--use", "CAF\xC3\x89", m.exe, m.ini});  // "CAFÉ"
@@ -149,11 +147,11 @@ TEST(Headless, RunAppliesStartsTheClientAndEndsWithItsStatus) {
     MailFolder m;
     const std::string record = m.dir.File("record");
     // Started from another folder, with the settings file named relative to it.
-    const test::ProgramRun run =
-        Brisko({"--run", "work", m.exe, m.ini.substr(1), m.dir.path()},
-               {"STAND_IN_CLIENT_HEADLESS=1", "STAND_IN_CLIENT_RUN_MS=1",
-                "STAND_IN_CLIENT_EXIT_CODE=5", "STAND_IN_CLIENT_RECORD=" + record},
-               "/");
+    const test::ProgramRun run = Brisko(
+        {"--run", "work", m.exe, m.ini.substr(1), m.dir.path()},
+        {"STAND_IN_CLIENT_HEADLESS=1", "STAND_IN_CLIENT_RUN_MS=1", "STAND_IN_CLIENT_EXIT_CODE=5",
+         "STAND_IN_CLIENT_RECORD=" + record},
+        "/");
     EXPECT_EQ(run.exitStatus, 5) << run.errors;
     auto fields = test::ReadClientRecord(record);
     EXPECT_EQ(fields["argv1"], m.ini);  // absolute: the file Brisko wrote
@@ -172,11 +170,9 @@ TEST(Headless, WhatItCannotFollowIsSaidInOneLineWithItsStatus) {
         {{"-style", "fusion", m.exe}, 2, "brisko: unknown option -style"},  // Qt's takes nothing
         {{"--use"}, 2, "brisko: --use needs the NAME of a profile"},
         {{"--list", "--run", "Work"}, 2, "brisko: only one of --list, --use and --run at a time"},
-        {{"--list", m.dir.File("none.exe")},
-         1,
+        {{"--list", m.dir.File("none.exe")}, 1,
          "brisko: Cannot find .EXE file :" + m.dir.File("none.exe")},
-        {{"--use", "Work", m.exe, m.dir.File("none.ini")},
-         1,
+        {{"--use", "Work", m.exe, m.dir.File("none.ini")}, 1,
          "brisko: Cannot find .INI file :" + m.dir.File("none.ini")},
     };
     for (const auto& c : cases) {
@@ -200,8 +196,7 @@ TEST(Headless, AfterTwoDashesAPathMayStartWithADash) {
 TEST(Headless, StartedByALinkItsOwnFolderIsTheLinks) {
     MailFolder m;
     ASSERT_EQ(::symlink(BRISKO_PROGRAM, m.dir.File("brisko").c_str()), 0);
-    const test::ProgramRun byPath =
-        test::RunProgram(m.dir.File("brisko"), {"--list"}, kNoDisplay, 30000);
+    const test::ProgramRun byPath = test::RunProgram(m.dir.File("brisko"), {"--list"}, kNoDisplay, 30000);
     EXPECT_EQ(byPath.exitStatus, 0) << byPath.errors;
     EXPECT_NE(byPath.output.find("*Home"), std::string::npos);
 

@@ -116,8 +116,7 @@ TEST(WineCommand, IsWhatWineNamesElseWineOnThePath) {
     const std::string path = "/nonexistent:" + dir.File("bin");
     EXPECT_EQ(FindWineCommand({"", path, "", ""}), dir.File("bin/wine"));
     EXPECT_EQ(FindWineCommand({"wine-devel", path, "", ""}), dir.File("bin/wine-devel"));
-    EXPECT_EQ(FindWineCommand({dir.File("bin/wine-devel"), "", "", ""}),
-              dir.File("bin/wine-devel"));
+    EXPECT_EQ(FindWineCommand({dir.File("bin/wine-devel"), "", "", ""}), dir.File("bin/wine-devel"));
     EXPECT_EQ(FindWineCommand({"", "/nonexistent", "", ""}), "");
     EXPECT_EQ(FindWineCommand({dir.File("nowhere/wine"), path, "", ""}), "");
     EXPECT_EQ(FindWineCommand({"not-executable", path, "", ""}), "");
@@ -127,27 +126,21 @@ TEST(WineCommand, KnowsWhenTheThirtyTwoBitPartIsMissing) {
     TempDir dir;
     for (const char* folder : {"bin", "lib", "lib/wine"}) ::mkdir(dir.File(folder).c_str(), 0755);
     MakeExecutable(dir.File("bin/wine"));  // Debian's script
-    MakeExecutable(dir.File("lib/wine/wine64"),
-                   "\x7F"
-                   "ELF");
+    MakeExecutable(dir.File("lib/wine/wine64"), "\x7F" "ELF");
     EXPECT_TRUE(WineLacks32BitPart(dir.File("bin/wine")));
     EXPECT_TRUE(WineLacks32BitPart(dir.File("lib/wine/wine64")));
-    MakeExecutable(dir.File("lib/wine/wine"),
-                   "\x7F"
-                   "ELF");
+    MakeExecutable(dir.File("lib/wine/wine"), "\x7F" "ELF");
     EXPECT_FALSE(WineLacks32BitPart(dir.File("bin/wine")));
     EXPECT_FALSE(WineLacks32BitPart(dir.File("lib/wine/wine64")));
-    MakeExecutable(dir.File("other-wine"),
-                   "\x7F"
-                   "ELF");  // a loader of another layout
+    MakeExecutable(dir.File("other-wine"), "\x7F" "ELF");  // a loader of another layout
     EXPECT_FALSE(WineLacks32BitPart(dir.File("other-wine")));
 }
 
 TEST(WineDrives, ThePathIsOnTheDriveWhoseFolderHoldsMostOfIt) {
     TempDir dir;
     const std::string prefix = dir.File("prefix");
-    for (const char* folder :
-         {"prefix", "prefix/dosdevices", "prefix/drive_c", "deep", "deep/er", "deep/er/m b"})
+    for (const char* folder : {"prefix", "prefix/dosdevices", "prefix/drive_c", "deep", "deep/er",
+                               "deep/er/m b"})
         ::mkdir(dir.File(folder).c_str(), 0755);
     ASSERT_EQ(::symlink("../drive_c", (prefix + "/dosdevices/c:").c_str()), 0);
     ASSERT_EQ(::symlink("/", (prefix + "/dosdevices/z:").c_str()), 0);
@@ -184,8 +177,7 @@ TEST(ClientCommand, ANativeClientGetsAbsolutePaths) {
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     const ClientCommand c = MakeClientCommand("./EUDORA.EXE", "EUDORA.INI", "./");
     EXPECT_EQ(c.program, dir.File("EUDORA.EXE"));
-    EXPECT_EQ(c.arguments,
-              (std::vector<std::string>{dir.File("EUDORA.EXE"), dir.File("EUDORA.INI")}));
+    EXPECT_EQ(c.arguments, (std::vector<std::string>{dir.File("EUDORA.EXE"), dir.File("EUDORA.INI")}));
     EXPECT_EQ(c.directory, dir.path() + "/");
     ASSERT_EQ(::chdir("/"), 0);
 }
@@ -213,9 +205,7 @@ TEST(ClientCommand, SaysWhyAClientCannotRun) {
     ::mkdir(dir.File("lib/wine").c_str(), 0755);
     ::mkdir(dir.File("bin").c_str(), 0755);
     MakeExecutable(dir.File("bin/wine"));
-    MakeExecutable(dir.File("lib/wine/wine64"),
-                   "\x7F"
-                   "ELF");
+    MakeExecutable(dir.File("lib/wine/wine64"), "\x7F" "ELF");
     WriteBytes(dir.File("E64.EXE"), PeImage(0x8664));
     WriteBytes(dir.File("E32.EXE"), PeImage(0x014C));
     const std::string exe = dir.File("E64.EXE");
@@ -236,11 +226,10 @@ TEST(ClientCommand, SaysWhyAClientCannotRun) {
     }
     {
         const ScopedEnv wine("WINE", "/opt/missing/wine");
-        EXPECT_THAT(
-            fails(exe, dir.path()),
-            ThrowsMessage<LaunchError>(StrEq("Cannot start " + exe +
-                                             ": it is a Windows program, and the Wine command "
-                                             "that WINE names, /opt/missing/wine, was not found")));
+        EXPECT_THAT(fails(exe, dir.path()),
+                    ThrowsMessage<LaunchError>(StrEq(
+                        "Cannot start " + exe + ": it is a Windows program, and the Wine command "
+                        "that WINE names, /opt/missing/wine, was not found")));
     }
     {
         const ScopedEnv wine("WINE", dir.File("bin/wine").c_str());

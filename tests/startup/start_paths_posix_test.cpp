@@ -38,9 +38,8 @@ TEST(CheckStartPaths, APipeOrADeviceIsNoFile) {
     std::vector<std::string> messages;
     EXPECT_FALSE(CheckStartPaths(paths, PathFlavour::Posix,
                                  [&](const Message& m) { messages.push_back(m.Bytes()); }));
-    EXPECT_EQ(messages,
-              (std::vector<std::string>{"Cannot find .EXE file :/dev/null",
-                                        "Cannot find .INI file :" + dir.File("EUDORA.INI")}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Cannot find .EXE file :/dev/null",
+                                                  "Cannot find .INI file :" + dir.File("EUDORA.INI")}));
 }
 
 TEST(RememberedPaths, KeptWholeOrNotAtAll) {
