@@ -91,7 +91,8 @@ TEST(Headless, WithoutPathsTheLastGoodStartsPathsAreUsed) {
     EXPECT_EQ(Brisko({"--use", "Work", m.exe}, env).exitStatus, 0);
     const test::ProgramRun list = Brisko({"--list"}, env);
     EXPECT_EQ(list.exitStatus, 0) << list.errors;
-    EXPECT_EQ(list.output.substr(0, list.output.find('\n')), "*Work\tAnn\tann\tann@x");
+    EXPECT_EQ(list.output, Brisko({"--list", m.exe}, env).output);  // with Work marked
+    EXPECT_NE(list.output, Brisko({"--list", other.exe}, env).output);
     std::vector<std::string> client = env;
     client.insert(client.end(), {"STAND_IN_CLIENT_HEADLESS=1", "STAND_IN_CLIENT_RUN_MS=1",
                                  "STAND_IN_CLIENT_RECORD=" + m.dir.File("record")});

@@ -51,13 +51,14 @@ if command -v Xvfb >/dev/null && command -v xprop >/dev/null && command -v xwini
     chmod 700 "$home/runtime"
     : > "$home/mail/EUDORA.EXE"
     printf '[Settings]\r\nRealName=Ann\r\n' > "$home/mail/EUDORA.INI"
-    exec 8<> "$home/display"
-    Xvfb -displayfd 8 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display and writes its number once it takes connections.
+    mkfifo "$home/display"
+    Xvfb -displayfd 8 -nolisten tcp 8>"$home/display" >/dev/null 2>&1 &
     xvfb=$!
-    trap 'kill $brisko $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$prefix"' EXIT
     brisko=
-    for _ in $(seq 100); do [ -s "$home/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(head -n1 "$home/display")"
+    trap 'kill $brisko $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$prefix"' EXIT
+    read -r number < "$home/display" || fail "Xvfb did not start"
+    export DISPLAY=":$number"
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
         "$prefix/bin/brisko" "$home/mail/EUDORA.EXE" >/dev/null 2>&1 &
     brisko=$!
