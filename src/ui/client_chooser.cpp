@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "startup/client_search.h"
 #include "ui/appearance.h"
@@ -53,7 +54,10 @@ ClientChoiceDialog::ClientChoiceDialog(const std::vector<std::string>& clients, 
     list_->setObjectName(QStringLiteral("Clients"));
     for (const std::string& client : clients_) list_->addItem(FromPath(client));
     list_->setCurrentRow(0);
+    // Wide enough for the longest path, tall enough for a few without scrolling.
     list_->setMinimumWidth(list_->sizeHintForColumn(0) + 32);
+    const int rows = std::min<int>(static_cast<int>(clients_.size()), 8);
+    list_->setFixedHeight(rows * list_->sizeHintForRow(0) + 2 * list_->frameWidth() + 4);
     layout->addWidget(list_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
