@@ -3,6 +3,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS brisko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(NOT WIN32)
+    # The window, which the program loads from its private library folder only to open one.
+    install(TARGETS brisko_window LIBRARY DESTINATION ${BRISKO_WINDOW_MODULE_DIR})
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/data/brisko.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size IN LISTS BRISKO_ICON_SIZES)

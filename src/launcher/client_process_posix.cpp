@@ -96,7 +96,8 @@ void ClientLauncher::Start(const ClientCommand& command, ClientProcessInfo& info
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (result != 0)
-        throw LaunchError(command.executable, Message(std::strerror(result)));
+        throw LaunchError(command.executable, Message(std::strerror(result)),
+                          result == ENOENT || result == ENOTDIR);
 
     Child child;
     child.exitDescriptor = OpenExitDescriptor(pid);

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "launcher/launch_error.h"
 #include "base/windows_error.h"
+#include "launcher/launch_error.h"
 
 namespace brisko {
 
@@ -29,8 +29,11 @@ void ClientLauncher::Start(const ClientCommand& command, ClientProcessInfo& info
     // never make another file run. No handle of ours is inherited.
     if (!CreateProcessA(command.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, nullptr,
-                        command.directory.c_str(), &startupInfo, &process))
-        throw LaunchError(command.executable, Message(WindowsErrorText(GetLastError())));
+                        command.directory.c_str(), &startupInfo, &process)) {
+        const DWORD error = GetLastError();
+        throw LaunchError(command.executable, Message(WindowsErrorText(error)),
+                          error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
+    }
     CloseHandle(process.hThread);
     Child child;
     child.handle = process.hProcess;

@@ -1,5 +1,7 @@
 #include "startup/options.h"
 
+#include "startup/command_line.h"
+
 namespace brisko {
 
 namespace {
@@ -29,6 +31,8 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
             ++i;
             break;
         }
+        if (word.empty())
+            continue;  // as an empty word before the first path always was
         if (word.size() < 2 || word.front() != '-')
             break;  // the first path
         // "--use=NAME" as well as "--use NAME".
@@ -56,7 +60,9 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
         if (options.action != Action::Help)
             options.action = named->action;
     }
-    options.paths.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+    // Among the paths an empty word counts for nothing, and the ones after it move up.
+    options.paths = ProgramArguments(std::vector<std::string>(
+        arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end()));
     return options;
 }
 
@@ -75,18 +81,26 @@ std::string UsageText() {
            "\n"
            "Options:\n"
            "  -h, --help      show this text and end\n"
-           "      --version   show Brisko's version and end\n"
-           "      --list      list the profiles: name, real name, POP account and return\n"
-           "                  address, one a line, tab-separated; * marks the one the\n"
-           "                  client's settings hold\n"
+           "      --version   show Brisko's version and licence and end\n"
+           "      --list      list the profiles, one a line: a mark (\"* \" for the one the\n"
+           "                  client's settings hold, else two blanks), then the name,\n"
+           "                  real name, POP account and return address, tab-separated;\n"
+           "                  control characters escaped as \\t, \\033, \\\\\n"
            "      --use NAME  make profile NAME the client's identity, without a window\n"
-           "      --run NAME  the same, then start the mail client and wait for it; ends\n"
-           "                  with the client's exit status\n"
+           "      --run NAME  the same, then start the mail client and wait for it\n"
            "      --          end the options, so that a path may start with \"-\"\n"
            "\n"
            "The profiles are kept in the client's settings file itself, in its section\n"
-           "[Brisko]. Exit status: 0 when all went well (--run: the client's), 1 when a path\n"
-           "is missing or the file cannot be written, 2 for a command line it cannot follow.\n";
+           "[Brisko].\n"
+           "\n"
+           "Exit status:\n"
+           "  0    all went well (the window was closed)\n"
+           "  1    a path is missing, no display for the window, the settings file or\n"
+           "       standard output cannot be read or written\n"
+           "  2    a command line it cannot follow, or a profile that is not there\n"
+           "  126  --run: the mail client was found but cannot be started\n"
+           "  127  --run: the mail client (or Wine) is not there\n"
+           "  --run ends with the mail client's own exit status once it has run.\n";
 }
 
 }  // namespace brisko

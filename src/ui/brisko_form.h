@@ -103,6 +103,19 @@ private:
     void StoreRename(bool updateListEntry);
     int Selection() const;
 
+    // Following the settings file (brisko_form_follow.cpp). Another program's change of it
+    // is shown once it has settled, unless a handler is under way or a drag runs: then it
+    // is asked again a little later.
+    void SettingsFileChanged();
+    // Shows what the file holds now, writing nothing: the list its profiles, the boxes the
+    // client's identity, selected and shown as the profile that matches it on RealName,
+    // POPAccount and ReturnAddress (the one selected if it matches, else the last that
+    // does), or as no profile at all.
+    void ShowWhatTheFileHolds();
+    // The name box takes a rename only while it shows a profile; otherwise it is disabled
+    // and says why.
+    void UpdateNameBox();
+
     std::unique_ptr<Private> d_;
 };
 

@@ -38,7 +38,7 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT "EXIT STATUS"
 done
 printf '%s\n' "$page" | grep -q "WINEPREFIX" || fail "the manual page leaves out WINEPREFIX"
 printf '%s\n' "$page" | grep -q "last-start" || fail "the manual page does not say where paths come from"
-[ "$(env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/brisko" --version)" = "brisko $version" ] ||
+[ "$(env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/brisko" --version | head -n 1)" = "brisko $version" ] ||
     fail "the installed program does not run"
 
 # The desktop entry's StartupWMClass is the class (or the instance name) of the window the
@@ -74,4 +74,14 @@ if command -v Xvfb >/dev/null && command -v xprop >/dev/null && command -v xwini
     printf '%s\n' "$classes" | grep -q "\"$wm_class\"" ||
         fail "StartupWMClass=$wm_class, but the window's WM_CLASS is $classes"
 fi
+# Its window is the module in its private library folder (lib/<triplet>/brisko on
+# Debian): a window start finds and loads it (and ends at once here, on a display plugin
+# that does not exist).
+module=$(cd "$prefix" && ls lib/*/brisko/brisko_window.so lib/brisko/brisko_window.so 2>/dev/null | head -n 1)
+[ -n "$module" ] || fail "the window module is not installed"
+out=$(env QT_QPA_PLATFORM=no-such-plugin LD_DEBUG=files "$prefix/bin/brisko" 2>&1 >/dev/null || true)
+printf '%s\n' "$out" | grep -q "calling init: $prefix/bin/../$module" ||
+    fail "the installed program does not load its window from $module"
+readelf -d "$prefix/$module" | grep -q 'libQt6Widgets' ||
+    fail "the window module does not link Qt Widgets"
 echo "installed and checked in $prefix"

@@ -63,8 +63,9 @@ private slots:
         QVERIFY(applied.find("SavePasswordText=stored\r\n") != std::string::npos);
 
         // The client changes its identity; coming back to the window, or a message box
-        // closing, captures nothing.
-        test::WriteBytes(folder.IniPath(), "[Settings]\r\nRealName=Someone Else\r\n");
+        // closing, captures nothing. The window shows the file as it now is.
+        test::ChangeBehindTheWindow(*window, folder.IniPath(),
+                                    "[Settings]\r\nRealName=Someone Else\r\n");
         QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
         QApplication::sendEvent(window.get(), &deactivate);
         QApplication::sendEvent(window.get(), &activate);
@@ -75,7 +76,8 @@ private slots:
         // The window takes the focus back after the box (offscreen does not do it by itself).
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QCOMPARE(test::ListEntries(window->ProfileList), (QStringList{"Work", "Home"}));
+        QCOMPARE(test::ListEntries(window->ProfileList), QStringList());
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Someone Else"));
         QCOMPARE(folder.IniBytes(), "[Settings]\r\nRealName=Someone Else\r\n");
 
         // The button does.
