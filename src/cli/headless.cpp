@@ -6,12 +6,14 @@
 #include "cli/terminal_escape.h"
 #include "cli/terminal_message.h"
 #include "cli/terminal_text.h"
+#include "launcher/client_paths.h"
 #include "launcher/client_process.h"
 #include "launcher/launch_error.h"
 #include "profiles/file_store.h"
 #include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
+#include "startup/remembered_paths.h"
 #include "startup/file_probe.h"
 #include "startup/startup_checks.h"
 #include "sync/profile_sync.h"
@@ -108,10 +110,14 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
     }
     Session session;
     session.paths = ResolveStart(StartInput{input.ownExecutable, options.paths});
-    if (!CheckStartPaths(session.paths, NativePathFlavour(),
-                         [&](const Message& m) { Say(err, TerminalText(m)); }))
+    const auto report = [&](const Message& m) { Say(err, TerminalText(m)); };
+    if (!CheckStartPaths(session.paths, NativePathFlavour(), report))
         // A client that is not there cannot be run: told apart from what the client says.
         return run && !FileExists(session.paths.clientExePath) ? 127 : 1;
+    if (!CheckClientPaths(session.paths, report))
+        return 1;
+    if (options.action != Action::List)  // a list writes nothing
+        RememberPaths(ConfigFolder(), session.paths);
     const std::string& ini = session.paths.clientIniPath;
     try {
         // No other Brisko changes the file from this reading to our change of it.

@@ -5,11 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "launcher/client_paths.h"
+#include "startup/remembered_paths.h"
 #include "startup/startup_checks.h"
 #include "sync/profile_sync.h"
 #include "ui/appearance.h"
 #include "ui/bevel_frame.h"
 #include "ui/brisko_form_private.h"
+#include "ui/client_chooser.h"
 #include "ui/error_text.h"
 #include "ui/hint_controller.h"
 #include "ui/message_boxes.h"
@@ -219,10 +222,14 @@ void TBriskoForm::Private::ShowIdentityOnly(const ProfileDetails& details) {
 void TBriskoForm::FormCreate(QObject*) {
     d_->session = Session{};
     const PathFlavour flavour = NativePathFlavour();
-    d_->session.paths = ResolveStart(d_->input);
-    d_->startedWell = CheckStartPaths(d_->session.paths, flavour, [](const Message& message) {
-        ShowPlainMessage(MessageText(message));
-    });
+    ResolvedStart start = ResolveStartIn(d_->input, ConfigFolder());
+    if (!start.clientKnown)
+        if (const std::optional<std::string> client = LocateClient())
+            start.paths = ResolveStart(StartInput{d_->input.ownExecutable, {*client}});
+    d_->session.paths = start.paths;
+    const auto report = [](const Message& message) { ShowPlainMessage(MessageText(message)); };
+    d_->startedWell = CheckStartPaths(d_->session.paths, flavour, report) &&
+                      CheckClientPaths(d_->session.paths, report);
     if (!d_->startedWell)
         return;
     // A save that a killed Brisko left half done is undone before anything reads the file.
@@ -233,7 +240,9 @@ void TBriskoForm::FormCreate(QObject*) {
     } catch (const BriskoError& e) {
         ShowPlainMessage(MessageText(e.message()));
         d_->startedWell = false;
+        return;
     }
+    RememberPaths(ConfigFolder(), d_->session.paths);
 }
 
 }  // namespace brisko

@@ -122,9 +122,65 @@ TEST(Headless, ListMarksTheProfileTheWindowWouldSelectWithoutWriting) {
     EXPECT_EQ(ReadBytes(m.ini), ini);
     EXPECT_EQ(test::FolderEntries(m.dir.path()), (std::vector<std::string>{"EUDORA.EXE", "EUDORA.INI"}));
 
-    // The same folder given alone, as a desktop entry gives it.
-    EXPECT_EQ(Brisko({"--list", m.dir.path()}).output, run.output);
+    // A folder alone is no executable.
+    const test::ProgramRun folder = Brisko({"--list", m.dir.path()});
+    EXPECT_EQ(folder.exitStatus, 1);
+    EXPECT_EQ(folder.errors.substr(0, folder.errors.find('\n')),
+              "brisko: Cannot find .EXE file :" + m.dir.path());
 }
+
+// Without paths, and no client in Brisko's own folder: the paths of the last good start,
+// which --use and --run keep and --list does not; never a question.
+TEST(Headless, WithoutPathsTheLastGoodStartsPathsAreUsed) {
+    MailFolder m, other;
+    TempDir config;
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + config.path()};
+    const test::ProgramRun none = Brisko({"--list"}, env);
+    char real[4096];
+    ASSERT_TRUE(::realpath(BRISKO_PROGRAM, real));
+    const std::string own = std::string(real).substr(0, std::string(real).rfind('/'));
+    EXPECT_EQ(none.exitStatus, 1);
+    EXPECT_EQ(none.errors, "brisko: Cannot find .EXE file :" + own + "/EUDORA.EXE\n" +
+                               "brisko: Cannot find .INI file :" + own + "/EUDORA.INI\n");
+
+    EXPECT_EQ(Brisko({"--list", other.exe}, env).exitStatus, 0);
+    EXPECT_EQ(test::FolderEntries(config.path()), std::vector<std::string>{});
+    EXPECT_EQ(Brisko({"--use", "Work", m.exe}, env).exitStatus, 0);
+    const test::ProgramRun list = Brisko({"--list"}, env);
+    EXPECT_EQ(list.exitStatus, 0) << list.errors;
+    EXPECT_EQ(list.output, Brisko({"--list", m.exe}, env).output);  // with Work marked
+    EXPECT_NE(list.output, Brisko({"--list", other.exe}, env).output);
+    std::vector<std::string> client = env;
+    client.insert(client.end(), {"STAND_IN_CLIENT_HEADLESS=1", "STAND_IN_CLIENT_RUN_MS=1",
+                                 "STAND_IN_CLIENT_RECORD=" + m.dir.File("record")});
+    EXPECT_EQ(Brisko({"--run", "Home"}, client).exitStatus, 0);
+    auto fields = test::ReadClientRecord(m.dir.File("record"));
+    EXPECT_EQ(fields["argv1"], m.ini);
+    EXPECT_EQ(fields["RealName"], "Bo");
+}
+
+// A Windows client would be handed a settings file whose name it reads as another file's:
+// refused with the name, nothing written, nothing started.
+TEST(Headless, ANameAWindowsClientCannotTakeIsRefusedBeforeAnyWrite) {
+    TempDir dir;
+    std::string pe(0x40, '\0');
+    pe[0] = 'M';
+    pe[1] = 'Z';
+    pe[0x3C] = 0x40;
+    pe += std::string("PE\0\0\x64\x86", 6) + std::string(64, '\0');
+    WriteBytes(dir.File("EUDORA.EXE"), pe);
+    const std::string ini = dir.File("my \"work\".INI");
+    WriteBytes(ini, kIni);
+    for (const char* action : {"--use", "--run"}) {
+        const test::ProgramRun run =
+            Brisko({action, "Work", dir.File("EUDORA.EXE"), ini}, {"WINE=/bin/false"});
+        EXPECT_EQ(run.exitStatus, 1) << action;
+        EXPECT_EQ(run.errors, "brisko: The mail client is a Windows program and cannot be given " +
+                                  ini + ": it holds \"\"\", which a Windows name cannot\n");
+        EXPECT_EQ(ReadBytes(ini), kIni);
+    }
+}
+
 
 // What the file holds reaches the terminal with its control characters escaped, as ls
 // escapes them: no tab splits a column, no escape sequence drives the terminal.
@@ -269,7 +325,9 @@ TEST(Headless, StartedByALinkItsOwnFolderIsTheLinks) {
     EXPECT_NE(byPath.output.find("* Home"), std::string::npos);
 
     // By name from the PATH: the folder of the program that ran, not of the link.
+    TempDir config;  // and no good start remembered
     std::vector<std::string> env = kNoDisplay;
+    env.push_back("XDG_CONFIG_HOME=" + config.path());
     const test::ProgramRun byName =
         test::RunProgram("/usr/bin/env", {"PATH=" + m.dir.path(), "brisko", "--list"}, env, 30000);
     char real[4096];

@@ -75,7 +75,7 @@ void Judge(const Files& files, const std::string& bytesA, const std::string& byt
     env.push_back("-DISPLAY");
     env.push_back("-WAYLAND_DISPLAY");
     const test::ProgramRun next =
-        test::RunProgram(BRISKO_PROGRAM, {"--list", files.dir.File("mail")}, env, 30000);
+        test::RunProgram(BRISKO_PROGRAM, {"--list", files.dir.File("mail/EUDORA.EXE")}, env, 30000);
 #else
     const test::ProgramRun next = files.Run("open");
 #endif
