@@ -13,8 +13,8 @@
 #include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
-#include "startup/remembered_paths.h"
 #include "startup/file_probe.h"
+#include "startup/remembered_paths.h"
 #include "startup/startup_checks.h"
 #include "sync/profile_sync.h"
 #include "sync/session.h"
@@ -109,11 +109,14 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         return 2;
     }
     Session session;
-    session.paths = ResolveStart(StartInput{input.ownExecutable, options.paths});
+    const ResolvedStart start =
+        ResolveStartIn(StartInput{input.ownExecutable, options.paths}, ConfigFolder());
+    session.paths = start.paths;
     const auto report = [&](const Message& m) { Say(err, TerminalText(m)); };
     if (!CheckStartPaths(session.paths, NativePathFlavour(), report))
-        // A client that is not there cannot be run: told apart from what the client says.
-        return run && !FileExists(session.paths.clientExePath) ? 127 : 1;
+        // A client named (or remembered) that is not there cannot be run: told apart from
+        // what the client says. With no client to go by, it is a start without its paths.
+        return run && start.clientKnown && !FileExists(session.paths.clientExePath) ? 127 : 1;
     if (!CheckClientPaths(session.paths, report))
         return 1;
     if (options.action != Action::List)  // a list writes nothing

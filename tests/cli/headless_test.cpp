@@ -54,7 +54,9 @@ TEST(Headless, HelpAndVersionNeedNothing) {
     for (const char* help : {"--help", "-h"}) {
         const test::ProgramRun run = Brisko({help, "/no/such/EUDORA.EXE"});
         EXPECT_EQ(run.exitStatus, 0) << help;
-        EXPECT_EQ(run.output.rfind("Usage: brisko [OPTION]... [EUDORA.EXE [EUDORA.INI [MAILDIR]]]", 0), 0u);
+        EXPECT_EQ(
+            run.output.rfind("Usage: brisko [OPTION]... [EUDORA.EXE [EUDORA.INI [MAILDIR]]]", 0),
+            0u);
         EXPECT_NE(run.output.find("--run NAME"), std::string::npos);
         EXPECT_NE(run.output.find("[Brisko]"), std::string::npos);  // where profiles are kept
         EXPECT_TRUE(FitsEightyColumns(run.output)) << run.output;
@@ -116,11 +118,13 @@ TEST(Headless, ListMarksTheProfileTheWindowWouldSelectWithoutWriting) {
     WriteBytes(m.ini, ini);
     const test::ProgramRun run = Brisko({"--list", m.exe});
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
-    EXPECT_EQ(run.output,
-              "  Work\tAnn\tann\tann@x\n* Home\tBo\tbo\tbo@y\n  Caf\xC3\xA9\tCy\tcy\tcy@z\n");  // UTF-8
+    EXPECT_EQ(
+        run.output,
+        "  Work\tAnn\tann\tann@x\n* Home\tBo\tbo\tbo@y\n  Caf\xC3\xA9\tCy\tcy\tcy@z\n");  // UTF-8
     EXPECT_EQ(run.output.find("pw-"), std::string::npos);  // never the password
     EXPECT_EQ(ReadBytes(m.ini), ini);
-    EXPECT_EQ(test::FolderEntries(m.dir.path()), (std::vector<std::string>{"EUDORA.EXE", "EUDORA.INI"}));
+    EXPECT_EQ(test::FolderEntries(m.dir.path()),
+              (std::vector<std::string>{"EUDORA.EXE", "EUDORA.INI"}));
 
     // A folder alone is no executable.
     const test::ProgramRun folder = Brisko({"--list", m.dir.path()});
@@ -142,6 +146,10 @@ TEST(Headless, WithoutPathsTheLastGoodStartsPathsAreUsed) {
     EXPECT_EQ(none.exitStatus, 1);
     EXPECT_EQ(none.errors, "brisko: Cannot find .EXE file :" + own + "/EUDORA.EXE\n" +
                                "brisko: Cannot find .INI file :" + own + "/EUDORA.INI\n");
+    // With no paths and none remembered, a run is a start without paths, not a lost client.
+    const test::ProgramRun noRun = Brisko({"--run", "Work"}, env);
+    EXPECT_EQ(noRun.exitStatus, 1);
+    EXPECT_EQ(noRun.errors, none.errors);
 
     EXPECT_EQ(Brisko({"--list", other.exe}, env).exitStatus, 0);
     EXPECT_EQ(test::FolderEntries(config.path()), std::vector<std::string>{});
@@ -180,7 +188,6 @@ TEST(Headless, ANameAWindowsClientCannotTakeIsRefusedBeforeAnyWrite) {
         EXPECT_EQ(ReadBytes(ini), kIni);
     }
 }
-
 
 // What the file holds reaches the terminal with its control characters escaped, as ls
 // escapes them: no tab splits a column, no escape sequence drives the terminal.
@@ -225,11 +232,11 @@ TEST(Headless, RunAppliesStartsTheClientAndEndsWithItsStatus) {
     MailFolder m;
     const std::string record = m.dir.File("record");
     // Started from another folder, with the settings file named relative to it.
-    const test::ProgramRun run = Brisko(
-        {"--run", "work", m.exe, m.ini.substr(1), m.dir.path()},
-        {"STAND_IN_CLIENT_HEADLESS=1", "STAND_IN_CLIENT_RUN_MS=1", "STAND_IN_CLIENT_EXIT_CODE=5",
-         "STAND_IN_CLIENT_RECORD=" + record},
-        "/");
+    const test::ProgramRun run =
+        Brisko({"--run", "work", m.exe, m.ini.substr(1), m.dir.path()},
+               {"STAND_IN_CLIENT_HEADLESS=1", "STAND_IN_CLIENT_RUN_MS=1",
+                "STAND_IN_CLIENT_EXIT_CODE=5", "STAND_IN_CLIENT_RECORD=" + record},
+               "/");
     EXPECT_EQ(run.exitStatus, 5) << run.errors;
     auto fields = test::ReadClientRecord(record);
     EXPECT_EQ(fields["argv1"], m.ini);  // absolute: the file Brisko wrote
@@ -251,16 +258,22 @@ TEST(Headless, WhatItCannotFollowIsSaidInOneLineWithItsStatus) {
         {{"--use", "", m.dir.path()}, 2, "brisko: --use needs the NAME of a profile"},
         {{"--run", "", "Work", m.exe}, 2, "brisko: --run needs the NAME of a profile"},
         {{"--use", "Work\xC3", m.exe}, 2, "brisko: --use NAME \"Work\\303\" is not UTF-8 text"},
-        {{"--use", "\xED\xA0\x80", m.exe}, 2,  // a surrogate
+        {{"--use", "\xED\xA0\x80", m.exe},
+         2,  // a surrogate
          "brisko: --use NAME \"\\355\\240\\200\" is not UTF-8 text"},
-        {{"--use", "\xE0\x81\x81", m.exe}, 2,  // overlong, three bytes
+        {{"--use", "\xE0\x81\x81", m.exe},
+         2,  // overlong, three bytes
          "brisko: --use NAME \"\\340\\201\\201\" is not UTF-8 text"},
-        {{"--use", "No\x1B[2J", m.exe}, 2,
-         "brisko: no profile named \"No\\033[2J\" in " + m.ini + "; profiles: Work, Home, Caf\xC3\xA9"},
+        {{"--use", "No\x1B[2J", m.exe},
+         2,
+         "brisko: no profile named \"No\\033[2J\" in " + m.ini +
+             "; profiles: Work, Home, Caf\xC3\xA9"},
         {{"--list", "--run", "Work"}, 2, "brisko: only one of --list, --use and --run at a time"},
-        {{"--list", m.dir.File("none.exe")}, 1,
+        {{"--list", m.dir.File("none.exe")},
+         1,
          "brisko: Cannot find .EXE file :" + m.dir.File("none.exe")},
-        {{"--use", "Work", m.exe, m.dir.File("none.ini")}, 1,
+        {{"--use", "Work", m.exe, m.dir.File("none.ini")},
+         1,
          "brisko: Cannot find .INI file :" + m.dir.File("none.ini")},
     };
     for (const auto& c : cases) {
@@ -298,8 +311,8 @@ TEST(Headless, RunEndsWith127ForAMissingClientAnd126ForOneThatCannotRun) {
     // A Wine command that is not there: the client is there, what runs it is not.
     const std::string windowsExe = m.dir.File("WIN.EXE");
     WriteBytes(windowsExe, std::string("MZ") + std::string(62, '\0'));
-    const test::ProgramRun noWine =
-        Brisko({"--run", "Work", windowsExe, m.ini, m.dir.path()}, {"WINE=" + m.dir.File("no-wine")});
+    const test::ProgramRun noWine = Brisko({"--run", "Work", windowsExe, m.ini, m.dir.path()},
+                                           {"WINE=" + m.dir.File("no-wine")});
     EXPECT_TRUE(noWine.exitStatus == 127 || noWine.exitStatus == 126) << noWine.errors;
 }
 
@@ -320,7 +333,8 @@ TEST(Headless, AfterTwoDashesAPathMayStartWithADash) {
 TEST(Headless, StartedByALinkItsOwnFolderIsTheLinks) {
     MailFolder m;
     ASSERT_EQ(::symlink(BRISKO_PROGRAM, m.dir.File("brisko").c_str()), 0);
-    const test::ProgramRun byPath = test::RunProgram(m.dir.File("brisko"), {"--list"}, kNoDisplay, 30000);
+    const test::ProgramRun byPath =
+        test::RunProgram(m.dir.File("brisko"), {"--list"}, kNoDisplay, 30000);
     EXPECT_EQ(byPath.exitStatus, 0) << byPath.errors;
     EXPECT_NE(byPath.output.find("* Home"), std::string::npos);
 
