@@ -14,6 +14,8 @@
 #include "sync/session.h"
 #include "ui/appearance.h"
 #include "ui/brisko_form.h"
+#include "ui/error_text.h"
+#include "ui/message_boxes.h"
 #include "ui/single_instance.h"
 
 namespace {
@@ -66,10 +68,21 @@ int main(int argc, char* argv[]) {
     brisko::TBriskoForm form(std::move(input));
     if (!form.StartedWell())
         return 0;
-    // Another Brisko on this settings file comes to the front instead.
+    // Another Brisko on this settings file comes to the front instead; without a private
+    // place to make sure of that, no window runs.
     brisko::SingleInstance instance;
-    if (!instance.Claim(form.session().paths.clientIniPath))
-        return 0;
+    switch (instance.ClaimFile(form.session().paths.clientIniPath)) {
+        case brisko::SingleInstance::Claim::AnotherRuns:
+            return 0;
+        case brisko::SingleInstance::Claim::Unguarded:
+            brisko::ShowPlainMessage(brisko::MessageText(instance.problem()));
+            return 1;
+        case brisko::SingleInstance::Claim::Claimed:
+            break;
+    }
+    instance.onHandOver = [&form](const brisko::HandOverRequest& request) {
+        return form.ApplyHandedOver(request);
+    };
     instance.onAnotherStart = [&form] {
         if (form.isMinimized())
             form.showNormal();

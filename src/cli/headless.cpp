@@ -7,6 +7,7 @@
 #include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
+#include "startup/instance_channel.h"
 #include "startup/startup_checks.h"
 #include "sync/profile_sync.h"
 #include "sync/session.h"
@@ -93,6 +94,14 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
             Say(err, "no profile named \"" + options.profile + "\" in " + ini +
                          "; profiles: " + (known.empty() ? "none" : known));
             return 2;
+        }
+        // A window open on the file applies it itself, so that both show the same at once.
+        const auto kind = options.action == Action::Use ? HandOverRequest::Kind::Use
+                                                        : HandOverRequest::Kind::Run;
+        if (const std::optional<HandOverAnswer> answer = HandOver(ini, {kind, *wanted})) {
+            if (!answer->message.Pieces().empty())
+                Say(err, TerminalText(answer->message));
+            return answer->status;
         }
         ApplyProfile(session, index);
         if (options.action == Action::Use)
