@@ -15,8 +15,9 @@ std::string UserName() {
 
 // The file's own number on its volume: the same through every hard link.
 std::string FileNumber(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     BY_HANDLE_FILE_INFORMATION info{};
@@ -65,9 +66,9 @@ std::optional<HandOverAnswer> HandOver(const std::string& settingsFile,
             continue;  // no window listens there
         const std::string bytes = EncodeRequest(request);
         DWORD written = 0;
-        bool sent = WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr) &&
-                    written == bytes.size();
+        bool sent =
+            WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size();
         std::string answer;
         char buffer[4096];
         DWORD read = 0;

@@ -119,8 +119,9 @@ std::optional<std::string> RuntimeFolder(Message& problem) {
             return own;
         reasons += ", and " + unfit;
     }
-    problem = Message("Brisko has no private folder for the socket that keeps it to one window "
-                      "per settings file: ");
+    problem = Message(
+        "Brisko has no private folder for the socket that keeps it to one window "
+        "per settings file: ");
     problem.Path(reasons).Text(". Set XDG_RUNTIME_DIR to a folder of your own with mode 0700.");
     return std::nullopt;
 }
@@ -177,8 +178,7 @@ int ConnectToWindow(const std::string& socketPath) {
     return fd;
 }
 
-std::optional<HandOverAnswer> Exchange(int socket, const HandOverRequest& request,
-                                       int timeoutMs) {
+std::optional<HandOverAnswer> Exchange(int socket, const HandOverRequest& request, int timeoutMs) {
     if (!SendAll(socket, EncodeRequest(request)))
         return std::nullopt;
     ::shutdown(socket, SHUT_WR);

@@ -16,9 +16,10 @@ HandOverAnswer TBriskoForm::ApplyHandedOver(const HandOverRequest& request) {
     // The question of a delete is about an entry of the list as it is: nothing may move
     // under it.
     if (QApplication::activeModalWidget())
-        return {1, Message("The Brisko window on ")
-                       .Path(ini)
-                       .Text(" is waiting for an answer in a message box; answer it and try again")};
+        return {1,
+                Message("The Brisko window on ")
+                    .Path(ini)
+                    .Text(" is waiting for an answer in a message box; answer it and try again")};
     HandOverAnswer answer;
     // Inside the guard, so that a handler that runs nested (the name box's exit, when the
     // launch gives the focus back) raises its error here; ours goes to the command line.
@@ -31,10 +32,9 @@ HandOverAnswer TBriskoForm::ApplyHandedOver(const HandOverRequest& request) {
             d_->SetProfileNames(names);
             const int index = d_->session.profileTable->IndexOfName(request.profile);
             if (index < 0) {
-                answer = {2, Message("no profile named \"")
-                                 .Name(request.profile)
-                                 .Text("\" in ")
-                                 .Path(ini)};
+                answer = {
+                    2,
+                    Message("no profile named \"").Name(request.profile).Text("\" in ").Path(ini)};
                 return;
             }
             d_->SelectProfile(index);

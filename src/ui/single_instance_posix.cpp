@@ -121,7 +121,8 @@ SingleInstance::Claim SingleInstance::ClaimFile(const std::string& settingsFile)
                     ::close(fd);
                     continue;
                 }
-                d_->connections.push_back({fd, new QSocketNotifier(fd, QSocketNotifier::Read, this), {}});
+                d_->connections.push_back(
+                    {fd, new QSocketNotifier(fd, QSocketNotifier::Read, this), {}});
                 const auto connection = std::prev(d_->connections.end());
                 connect(connection->notifier, &QSocketNotifier::activated, this,
                         [this, connection] { d_->Read(*this, connection); });

@@ -93,8 +93,10 @@ SingleInstance::Claim SingleInstance::ClaimFile(const std::string& settingsFile)
         });
         QLocalServer::removeServer(QString::fromStdString(name));
         if (!listening->listen(QString::fromStdString(name))) {
-            d_->problem = Message("Unable to listen on ").Text(name).Text(": ").Text(
-                listening->errorString().toStdString());
+            d_->problem = Message("Unable to listen on ")
+                              .Text(name)
+                              .Text(": ")
+                              .Text(listening->errorString().toStdString());
             d_->servers.clear();
             return Claim::Unguarded;
         }
