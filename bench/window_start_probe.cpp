@@ -35,7 +35,13 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: window_start_probe PROGRAM [ARG...]\n");
         return 2;
     }
+    // A display that has only just started may not take connections yet.
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    for (int attempt = 0; xcb_connection_has_error(x) && attempt < 20; ++attempt) {
+        xcb_disconnect(x);
+        usleep(100000);
+        x = xcb_connect(nullptr, nullptr);
+    }
     if (xcb_connection_has_error(x)) {
         std::fprintf(stderr, "window_start_probe: no display\n");
         return 1;

@@ -9,6 +9,7 @@ packages=(
     fonts-liberation
     wine wine64 gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 acl
     clang libclang-rt-14-dev
+    libxcb1-dev xvfb
     desktop-file-utils man-db dpkg-dev file
     "$@"
 )

@@ -19,6 +19,7 @@ work="$(mktemp -d)"
 xvfb_pid=""
 cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    [ -n "${KEEP:-}" ] && cat "$work/xvfb.log" >&2
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,21 +44,26 @@ printf '[Settings]\r\nRealName=Ann\r\nPOPAccount=ann@example.org\r\nReturnAddres
     >"$work/mail/EUDORA.INI"
 brisko_cmd=("$brisko" "$work/mail/EUDORA.EXE" "$work/mail/EUDORA.INI" "$work/mail")
 
-"$probe" "$bare" >/dev/null
+# Warm-up runs, once the display takes connections.
+for ((i = 0; i < 50; i++)); do "$probe" "$bare" >/dev/null 2>&1 && break; sleep 0.1; done
 "$probe" "${brisko_cmd[@]}" >/dev/null
-: >"$work/bare" ; : >"$work/brisko"
+: >"$work/bare"
+: >"$work/text"
+: >"$work/brisko"
 for ((i = 0; i < runs; i++)); do
     "$probe" "$bare" >>"$work/bare"
     "$probe" "${brisko_cmd[@]}" >>"$work/brisko"
+    "$probe" "$bare" --text >>"$work/text"
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-bare_ms="$(cut -d' ' -f1 "$work/bare" | median)"
-brisko_ms="$(cut -d' ' -f1 "$work/brisko" | median)"
-bare_kb="$(cut -d' ' -f2 "$work/bare" | median)"
-brisko_kb="$(cut -d' ' -f2 "$work/brisko" | median)"
-echo "start to mapped window, median of $runs alternating runs:"
-printf '  bare Qt window  %8.1f ms  %7d KiB\n' "$bare_ms" "$bare_kb"
-printf '  Brisko          %8.1f ms  %7d KiB\n' "$brisko_ms" "$brisko_kb"
-awk -v a="$brisko_ms" -v b="$bare_ms" -v c="$brisko_kb" -v d="$bare_kb" \
-    'BEGIN { printf "  ratio            %7.2fx     %7.2fx\n", a / b, c / d }'
+ms() { cut -d' ' -f1 "$work/$1" | median; }
+kb() { cut -d' ' -f2 "$work/$1" | median; }
+echo "start to mapped window and RSS then, median of $runs alternating runs:"
+printf '  bare Qt window            %8.1f ms  %7d KiB\n' "$(ms bare)" "$(kb bare)"
+printf '  bare window, one label    %8.1f ms  %7d KiB\n' "$(ms text)" "$(kb text)"
+printf '  Brisko                    %8.1f ms  %7d KiB\n' "$(ms brisko)" "$(kb brisko)"
+awk -v a="$(ms brisko)" -v b="$(ms bare)" -v t="$(ms text)" -v c="$(kb brisko)" -v d="$(kb bare)" \
+    -v u="$(kb text)" 'BEGIN {
+        printf "  Brisko / bare             %7.2fx     %7.2fx\n", a / b, c / d
+        printf "  Brisko / one label        %7.2fx     %7.2fx\n", a / t, c / u }'
