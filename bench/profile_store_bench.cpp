@@ -1,7 +1,6 @@
-// LoadProfiles + SaveProfiles, as one capture makes them, on a settings file with 300 keys of the
-// client's own beside the profile section, for 10 to 10,000 profiles; and, as the floor, reading
-// the same file, writing its bytes to a new file, flushing it and renaming it into place with plain
-// calls.
+// LoadProfiles + SaveProfiles, as one capture makes them, on a settings file with 300 keys of the client's own beside
+// the profile section, for 10 to 10,000 profiles; and, as the floor, reading the same file,
+// writing its bytes to a new file, flushing it and renaming it into place with plain calls.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
