@@ -25,18 +25,21 @@ HandOverAnswer TBriskoForm::ApplyHandedOver(const HandOverRequest& request) {
     // launch gives the focus back) raises its error here; ours goes to the command line.
     d_->guard.Run([&] {
         try {
-            // The list as the file holds it now, as the command line saw it.
+            // The list as the file holds it now, as the command line saw it; a name that
+            // has gone meanwhile leaves the window as it was.
             const IniDocument doc = IniFile(ini).ReadDocument();
+            std::unique_ptr<StringList> table;
             std::vector<std::string> names;
-            LoadProfiles(doc, d_->session.profileTable, names);
-            d_->SetProfileNames(names);
-            const int index = d_->session.profileTable->IndexOfName(request.profile);
+            LoadProfiles(doc, table, names);
+            const int index = table->IndexOfName(request.profile);
             if (index < 0) {
                 answer = {
                     2,
                     Message("no profile named \"").Name(request.profile).Text("\" in ").Path(ini)};
                 return;
             }
+            d_->session.profileTable = std::move(table);
+            d_->SetProfileNames(names);
             d_->SelectProfile(index);
             ShowProfile(index);
             ApplyProfile(d_->session.currentProfile);

@@ -95,6 +95,20 @@ private slots:
         }
     }
 
+    // A profile that left the file after the command line looked: nothing changes.
+    void aProfileGoneMeanwhileLeavesTheWindowAsItWas() {
+        test::MailFolder folder(kFile);
+        auto window = folder.MakeWindow();
+        test::ShowAndActivate(*window);
+        const std::string before = folder.IniBytes();
+        const HandOverAnswer answer = window->ApplyHandedOver({HandOverRequest::Kind::Run, "Gone"});
+        QCOMPARE(answer.status, 2);
+        QCOMPARE(answer.message.Bytes(), "no profile named \"Gone\" in " + folder.IniPath());
+        QCOMPARE(test::ListEntries(window->ProfileList), (QStringList{"Work", "Home"}));
+        QCOMPARE(window->ProfileList->currentRow(), 0);
+        QCOMPARE(folder.IniBytes(), before);
+    }
+
     // An open question is about the list as it stands: the window applies nothing then,
     // and the command line says why.
     void aWindowWaitingForAnAnswerRefuses() {
