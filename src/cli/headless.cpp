@@ -98,7 +98,7 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         // A window open on the file applies it itself, so that both show the same at once.
         const auto kind = options.action == Action::Use ? HandOverRequest::Kind::Use
                                                         : HandOverRequest::Kind::Run;
-        if (const std::optional<HandOverAnswer> answer = HandOver(ini, {kind, *wanted})) {
+        if (const std::optional<HandOverAnswer> answer = HandOver(ini, {kind, *wanted, {}})) {
             if (!answer->message.Pieces().empty())
                 Say(err, TerminalText(answer->message));
             return answer->status;

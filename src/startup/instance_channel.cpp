@@ -1,5 +1,6 @@
 #include "startup/instance_channel.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -7,9 +8,15 @@ namespace brisko {
 
 namespace {
 
-constexpr std::string_view kFront = "brisko1 front";
-constexpr std::string_view kUse = "brisko1 use ";
-constexpr std::string_view kRun = "brisko1 run ";
+constexpr std::string_view kVersion = "brisko1 ";
+constexpr std::string_view kFront = "front";
+constexpr std::string_view kUse = "use ";
+constexpr std::string_view kRun = "run ";
+constexpr std::string_view kOtherFile = "x\n";
+
+bool IsKey(std::string_view key) {
+    return key.size() == 16 && key.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
 
 char KindLetter(Message::Kind kind) {
     switch (kind) {
@@ -38,21 +45,42 @@ std::optional<std::uint64_t> ReadNumber(std::string_view& bytes, char end) {
 }  // namespace
 
 std::string EncodeRequest(const HandOverRequest& request) {
+    std::string line(kVersion);
+    for (std::size_t i = 0; i < request.keys.size(); ++i) line += (i ? "," : "") + request.keys[i];
+    line += ' ';
     switch (request.kind) {
         case HandOverRequest::Kind::Use:
-            return std::string(kUse) + request.profile + "\n";
+            return line + std::string(kUse) + request.profile + "\n";
         case HandOverRequest::Kind::Run:
-            return std::string(kRun) + request.profile + "\n";
+            return line + std::string(kRun) + request.profile + "\n";
         case HandOverRequest::Kind::Front:
             break;
     }
-    return std::string(kFront) + "\n";
+    return line + std::string(kFront) + "\n";
 }
 
 std::optional<HandOverRequest> DecodeRequest(std::string_view line) {
-    if (line.find('\0') != std::string_view::npos || line.find('\n') != std::string_view::npos)
+    if (line.find('\0') != std::string_view::npos || line.find('\n') != std::string_view::npos ||
+        line.substr(0, kVersion.size()) != kVersion)
         return std::nullopt;
+    line.remove_prefix(kVersion.size());
     HandOverRequest request;
+    const std::size_t keysEnd = line.find(' ');
+    if (keysEnd == std::string_view::npos)
+        return std::nullopt;
+    std::string_view keys = line.substr(0, keysEnd);
+    line.remove_prefix(keysEnd + 1);
+    while (true) {
+        const std::size_t comma = keys.find(',');
+        if (!IsKey(keys.substr(0, comma)))
+            return std::nullopt;
+        request.keys.emplace_back(keys.substr(0, comma));
+        if (comma == std::string_view::npos)
+            break;
+        keys.remove_prefix(comma + 1);
+    }
+    if (request.keys.empty())
+        return std::nullopt;
     if (line == kFront)
         return request;
     for (const auto& [prefix, kind] : {std::pair{kUse, HandOverRequest::Kind::Use},
@@ -67,6 +95,8 @@ std::optional<HandOverRequest> DecodeRequest(std::string_view line) {
 }
 
 std::string EncodeAnswer(const HandOverAnswer& answer) {
+    if (answer.otherFile)
+        return std::string(kOtherFile);
     std::string bytes = std::to_string(static_cast<std::uint32_t>(answer.status)) + "\n";
     for (const Message::Piece& piece : answer.message.Pieces())
         bytes += KindLetter(piece.kind) + std::to_string(piece.bytes.size()) + ":" + piece.bytes;
@@ -75,6 +105,10 @@ std::string EncodeAnswer(const HandOverAnswer& answer) {
 
 std::optional<HandOverAnswer> DecodeAnswer(std::string_view bytes) {
     HandOverAnswer answer;
+    if (bytes == kOtherFile) {
+        answer.otherFile = true;
+        return answer;
+    }
     // A status as a Windows client may end with, up to 32 bits.
     const std::optional<std::uint64_t> status = ReadNumber(bytes, '\n');
     if (!status || *status > 0xffffffffu)
@@ -111,6 +145,14 @@ std::string AddressKey(std::string_view identity) {
     std::string key(16, '0');
     for (int i = 15; i >= 0; --i, hash >>= 4) key[static_cast<std::size_t>(i)] = kHex[hash & 15];
     return key;
+}
+
+bool MeansFile(const HandOverRequest& request, const std::vector<std::string>& own) {
+    for (const std::string& key : request.keys)
+        for (const std::string& mine : own)
+            if (key == mine)
+                return true;
+    return false;
 }
 
 }  // namespace brisko

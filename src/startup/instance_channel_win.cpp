@@ -39,10 +39,13 @@ InstanceAddresses AddressesFor(const std::string& settingsFile) {
     const std::string user = UserName();
     const std::string place = FileIdentity(settingsFile);
     const std::string number = FileNumber(settingsFile);
-    if (!place.empty())
-        addresses.names.push_back("brisko-" + AddressKey(user + "|place:" + place));
-    if (!number.empty())
-        addresses.names.push_back("brisko-" + AddressKey(user + "|file:" + number));
+    for (const std::string& identity :
+         {place.empty() ? "" : "place:" + place, number.empty() ? "" : "file:" + number}) {
+        if (identity.empty())
+            continue;
+        addresses.keys.push_back(AddressKey(user + "|" + identity));
+        addresses.names.push_back("brisko-" + addresses.keys.back());
+    }
     char temp[MAX_PATH + 1];
     const DWORD n = GetTempPathA(sizeof temp, temp);
     if (n > 0 && n < sizeof temp)
@@ -52,7 +55,10 @@ InstanceAddresses AddressesFor(const std::string& settingsFile) {
 
 std::optional<HandOverAnswer> HandOver(const std::string& settingsFile,
                                        const HandOverRequest& request) {
-    for (const std::string& name : AddressesFor(settingsFile).names) {
+    const InstanceAddresses addresses = AddressesFor(settingsFile);
+    HandOverRequest forThisFile = request;
+    forThisFile.keys = addresses.keys;
+    for (const std::string& name : addresses.names) {
         const std::string pipe = "\\\\.\\pipe\\" + name;
         HANDLE handle = INVALID_HANDLE_VALUE;
         for (int attempt = 0; attempt < 10; ++attempt) {
@@ -64,7 +70,7 @@ std::optional<HandOverAnswer> HandOver(const std::string& settingsFile,
         }
         if (handle == INVALID_HANDLE_VALUE)
             continue;  // no window listens there
-        const std::string bytes = EncodeRequest(request);
+        const std::string bytes = EncodeRequest(forThisFile);
         DWORD written = 0;
         bool sent =
             WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
@@ -77,6 +83,8 @@ std::optional<HandOverAnswer> HandOver(const std::string& settingsFile,
             answer.append(buffer, read);
         CloseHandle(handle);
         std::optional<HandOverAnswer> decoded = DecodeAnswer(answer);
+        if (decoded && decoded->otherFile)
+            continue;
         if (!decoded)
             throw BriskoError(Message("The Brisko window open on ")
                                   .Path(settingsFile)

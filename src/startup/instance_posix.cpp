@@ -91,6 +91,7 @@ InstanceClaim Unguarded(InstanceClaim claim, Message problem) {
     for (const std::string& path : claim.sockets) ::unlink(path.c_str());
     claim.listening.clear();
     claim.sockets.clear();
+    claim.socketFiles.clear();
     claim.outcome = InstanceClaim::Outcome::Unguarded;
     claim.problem = std::move(problem);
     return claim;
@@ -143,15 +144,18 @@ InstanceAddresses AddressesFor(const std::string& settingsFile) {
     if (::stat(settingsFile.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         identities.push_back("file:" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino));
     for (const std::string& identity : identities) {
-        std::string path = *folder + "/brisko-" + AddressKey(identity) + ".socket";
+        std::string key = AddressKey(identity);
+        std::string path = *folder + "/brisko-" + key + ".socket";
         sockaddr_un address;
         if (!FillSocketAddress(path, address)) {
             addresses.names.clear();
+            addresses.keys.clear();
             addresses.problem = Message("The runtime folder's path is too long for a socket: ");
             addresses.problem->Path(*folder);
             return addresses;
         }
         addresses.names.push_back(std::move(path));
+        addresses.keys.push_back(std::move(key));
     }
     return addresses;
 }
@@ -205,14 +209,19 @@ std::optional<HandOverAnswer> HandOver(const std::string& settingsFile,
                                        const HandOverRequest& request) {
     // No private runtime folder: then no window can be open either, since a window
     // refuses to run without one.
-    for (const std::string& path : AddressesFor(settingsFile).names) {
+    const InstanceAddresses addresses = AddressesFor(settingsFile);
+    HandOverRequest forThisFile = request;
+    forThisFile.keys = addresses.keys;
+    for (const std::string& path : addresses.names) {
         const int fd = ConnectToWindow(path);
         if (fd < 0)
             continue;  // none there, or one that died
         // A --run is answered when the client ends, so there is no deadline: a window that
         // ends closes the connection, and that ends the wait.
-        std::optional<HandOverAnswer> answer = Exchange(fd, request);
+        std::optional<HandOverAnswer> answer = Exchange(fd, forThisFile);
         ::close(fd);
+        if (answer && answer->otherFile)
+            continue;
         if (!answer)
             throw BriskoError(Message("The Brisko window open on ")
                                   .Path(settingsFile)
@@ -259,10 +268,14 @@ InstanceClaim ClaimInstance(const std::string& settingsFile) {
         sockaddr_un address;
         FillSocketAddress(path, address);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        struct stat bound {};
         if (fd >= 0) {
             claim.listening.push_back(fd);
-            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                ::lstat(path.c_str(), &bound) == 0) {
                 claim.sockets.push_back(path);
+                claim.socketFiles.push_back(bound.st_ino);
+            }
         }
         if (fd < 0 || claim.sockets.size() != claim.listening.size() || ::listen(fd, 16) != 0)
             return Unguarded(std::move(claim), Message("Unable to listen on ")
@@ -277,11 +290,17 @@ void ReleaseInstance(InstanceClaim& claim) {
     if (claim.listening.empty())
         return;
     const int lock = TakeClaimLock(claim.claimLock);
-    for (const std::string& path : claim.sockets) ::unlink(path.c_str());
+    // A socket whose name another window has taken over since is that window's now.
+    for (std::size_t i = 0; i < claim.sockets.size(); ++i) {
+        struct stat st {};
+        if (::lstat(claim.sockets[i].c_str(), &st) == 0 && st.st_ino == claim.socketFiles[i])
+            ::unlink(claim.sockets[i].c_str());
+    }
     for (const int fd : claim.listening) ::close(fd);
     if (lock >= 0)
         ::close(lock);
     claim.sockets.clear();
+    claim.socketFiles.clear();
     claim.listening.clear();
 }
 

@@ -4,6 +4,8 @@
 // runtime folder, and the claim of a settings file by a window. Plain C++: the window's
 // side (ui/single_instance_posix.cpp) watches the sockets claimed here with Qt's event
 // loop, without Qt's network module.
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ struct InstanceClaim {
     Outcome outcome = Outcome::Claimed;
     std::vector<int> listening;        // non-blocking, listening, close-on-exec
     std::vector<std::string> sockets;  // their paths, removed by ReleaseInstance
+    std::vector<ino_t> socketFiles;    // what each path held when it was made
     std::string claimLock;
     Message problem;
 };

@@ -37,6 +37,7 @@ public:
 private:
     struct Private;
     HandOverAnswer Answer(const std::optional<HandOverRequest>& request);
+    std::string settingsFile_;
     std::unique_ptr<Private> d_;
 };
 

@@ -96,6 +96,7 @@ const Message& SingleInstance::problem() const {
 }
 
 SingleInstance::Claim SingleInstance::ClaimFile(const std::string& settingsFile) {
+    settingsFile_ = settingsFile;
     d_->claim = ClaimInstance(settingsFile);
     switch (d_->claim.outcome) {
         case InstanceClaim::Outcome::AnotherRuns:

@@ -17,16 +17,19 @@ namespace {
 constexpr int kAnswerMs = 5000;
 
 // Asks the window listening on `name` to the front; false when none answers.
-bool TellTheOneRunning(const QString& name) {
+bool TellTheOneRunning(const QString& name, const std::vector<std::string>& keys) {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(kAnswerMs))
         return false;
-    socket.write(QByteArray::fromStdString(EncodeRequest(HandOverRequest{})));
+    HandOverRequest front;
+    front.keys = keys;
+    socket.write(QByteArray::fromStdString(EncodeRequest(front)));
     socket.waitForBytesWritten(kAnswerMs);
     while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(kAnswerMs)) {
     }
-    return DecodeAnswer(socket.readAll().toStdString()).has_value();
+    const std::optional<HandOverAnswer> answer = DecodeAnswer(socket.readAll().toStdString());
+    return answer && !answer->otherFile;
 }
 
 }  // namespace
@@ -47,13 +50,14 @@ const Message& SingleInstance::problem() const {
 }
 
 SingleInstance::Claim SingleInstance::ClaimFile(const std::string& settingsFile) {
+    settingsFile_ = settingsFile;
     const InstanceAddresses addresses = AddressesFor(settingsFile);
     // Two starts at the same moment take turns here, so that only one listens.
     QLockFile turn(QString::fromLocal8Bit(addresses.claimLock.c_str()));
     if (!addresses.claimLock.empty())
         turn.tryLock(kAnswerMs);
     for (const std::string& name : addresses.names)
-        if (TellTheOneRunning(QString::fromStdString(name)))
+        if (TellTheOneRunning(QString::fromStdString(name), addresses.keys))
             return Claim::AnotherRuns;
     for (const std::string& name : addresses.names) {
         auto server = std::make_unique<QLocalServer>();

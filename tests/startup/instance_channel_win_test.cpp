@@ -73,7 +73,8 @@ TEST(InstanceChannelWin, TheRequestReachesTheWindowsPipeAndItsAnswerComesBack) {
     EXPECT_EQ(answer->status, 2);
     EXPECT_EQ(answer->message.Bytes(), "no profile named \"Work\"");
     EXPECT_EQ(answer->message.Pieces()[1].kind, Message::Kind::Name);
-    EXPECT_EQ(request, "brisko1 run Work\n");
+    const InstanceAddresses addresses = AddressesFor(ini);
+    EXPECT_EQ(request, "brisko1 " + addresses.keys[0] + "," + addresses.keys[1] + " run Work\n");
 }
 
 }  // namespace

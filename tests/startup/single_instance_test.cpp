@@ -156,6 +156,41 @@ TEST(SingleInstance, AConnectionThatSendsTooMuchIsDropped) {
     EXPECT_EQ(open.window->Wait(0), std::nullopt);
 }
 
+// A socket named after a file number that a save has freed may be reached by a start on
+// the file that took the number since: the window checks the file the start means against
+// its own as it is now, and does nothing for another.
+TEST(SingleInstance, AWindowOnAnotherFileSaysSoAndDoesNothing) {
+    OpenWindow open;
+    open.Start();
+    WriteBytes(open.dir.File("other.ini"), "[Brisko]\r\nWork={W},{w},{w},{}\r\n");
+    const std::string before = ReadBytes(open.ini);
+    std::vector<std::string> sockets;
+    for (const std::string& name : test::FolderEntries(open.runtime))
+        if (name.find(".socket") != std::string::npos)
+            sockets.push_back(open.runtime + "/" + name);
+    ASSERT_EQ(sockets.size(), 2u);
+    for (const bool same : {false, true}) {
+        for (const std::string& socket : sockets) {
+            const int fd = ConnectToWindow(socket);
+            ASSERT_GE(fd, 0);
+            HandOverRequest request{
+                HandOverRequest::Kind::Use, "Profile 1",
+                AddressesFor(same ? open.ini : open.dir.File("other.ini")).keys};
+            const std::optional<HandOverAnswer> answer = Exchange(fd, request, 10000);
+            ::close(fd);
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->otherFile, !same) << socket;
+            EXPECT_EQ(answer->status, 0) << answer->message.Bytes();
+        }
+        if (!same) {
+            EXPECT_EQ(ReadBytes(open.ini), before);
+        }
+    }
+    // Its own file's request it carried out: all four keys of the profile are written.
+    EXPECT_NE(ReadBytes(open.ini).find("SavePasswordText="), std::string::npos);
+    EXPECT_EQ(open.window->Wait(0), std::nullopt);
+}
+
 // Without a runtime folder of the user's own (XDG_RUNTIME_DIR unset, /tmp/runtime-USER
 // another user's), the window says so and does not run unguarded. Needs root, to be
 // another user.

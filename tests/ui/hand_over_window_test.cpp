@@ -101,7 +101,7 @@ private slots:
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
         const std::string before = folder.IniBytes();
-        const HandOverAnswer answer = window->ApplyHandedOver({HandOverRequest::Kind::Run, "Gone"});
+        const HandOverAnswer answer = window->ApplyHandedOver({HandOverRequest::Kind::Run, "Gone", {}});
         QCOMPARE(answer.status, 2);
         QCOMPARE(answer.message.Bytes(), "no profile named \"Gone\" in " + folder.IniPath());
         QCOMPARE(test::ListEntries(window->ProfileList), (QStringList{"Work", "Home"}));
