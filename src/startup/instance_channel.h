@@ -28,7 +28,7 @@ struct HandOverRequest {
     enum class Kind { Front, Use, Run };
     Kind kind = Kind::Front;
     std::string profile;
-    std::vector<std::string> keys;  // which file the start means
+    std::vector<std::string> keys = {};  // which file the start means
 };
 
 struct HandOverAnswer {
