@@ -10,7 +10,7 @@ packages=(
     wine wine64 gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 acl
     clang libclang-rt-14-dev
     desktop-file-utils man-db dpkg-dev file lintian imagemagick libxml2-utils binutils
-    xvfb x11-utils
+    libxcb1-dev xvfb x11-utils
     "$@"
 )
 

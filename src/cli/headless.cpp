@@ -14,6 +14,7 @@
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
 #include "startup/file_probe.h"
+#include "startup/instance_channel.h"
 #include "startup/remembered_paths.h"
 #include "startup/startup_checks.h"
 #include "sync/profile_sync.h"
@@ -145,6 +146,18 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
                          "; profiles: " + (known.empty() ? "none" : known));
             return 2;
         }
+        // A window open on the file applies it itself, so that both show the same at once.
+        // It takes its own turn on the file for that: ours ends first.
+        turn.reset();
+        const auto kind =
+            options.action == Action::Use ? HandOverRequest::Kind::Use : HandOverRequest::Kind::Run;
+        if (const std::optional<HandOverAnswer> answer = HandOver(ini, {kind, *wanted, {}})) {
+            if (!answer->message.Pieces().empty())
+                Say(err, TerminalText(answer->message));
+            return answer->status;
+        }
+        // No window: a change another program made meanwhile is seen by the change itself.
+        turn.emplace(session.SettingsTurn());
         ApplyProfile(session, index, std::move(doc));
         turn.reset();  // the client may run for hours: others need not wait for it
         if (options.action == Action::Use)

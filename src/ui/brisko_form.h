@@ -18,6 +18,8 @@ class NameBox;
 class PictureButton;
 class ProfileListBox;
 struct ClientCommand;
+struct HandOverAnswer;
+struct HandOverRequest;
 struct LaunchState;
 struct Session;
 
@@ -65,6 +67,12 @@ public:
     void GetCurrentDragDrop(QObject* Sender, QObject* Source, int X, int Y);
     void GetCurrentDragOver(QObject* Sender, QObject* Source, int X, int Y, DragState State,
                             bool& Accept);
+
+    // A --use or --run that the command line handed over (SingleInstance): the profile is
+    // selected, shown and written into the client's settings as a click in the list does,
+    // and for --run the client is started as a double-click does. The answer carries the
+    // command line's exit status, and what went wrong; it is shown in no box.
+    HandOverAnswer ApplyHandedOver(const HandOverRequest& request);
 
     // Starts the mail client and waits, handling the window's events, until it ends, its
     // status cannot be read, or the window closes. Exec and GetCurrent are disabled for

@@ -7,6 +7,8 @@
 #include "sync/session.h"
 #include "ui/appearance.h"
 #include "ui/brisko_form.h"
+#include "ui/error_text.h"
+#include "ui/message_boxes.h"
 #include "ui/single_instance.h"
 
 namespace brisko {
@@ -37,10 +39,21 @@ int RunWindow(char* programName, StartInput input) {
     TBriskoForm form(std::move(input));
     if (!form.StartedWell())
         return 1;
-    // Another Brisko on this settings file comes to the front instead.
+    // Another Brisko on this settings file comes to the front instead; without a private
+    // place to make sure of that, no window runs.
     SingleInstance instance;
-    if (!instance.Claim(form.session().paths.clientIniPath))
-        return 0;
+    switch (instance.ClaimFile(form.session().paths.clientIniPath)) {
+        case SingleInstance::Claim::AnotherRuns:
+            return 0;
+        case SingleInstance::Claim::Unguarded:
+            ShowPlainMessage(MessageText(instance.problem()));
+            return 1;
+        case SingleInstance::Claim::Claimed:
+            break;
+    }
+    instance.onHandOver = [&form](const HandOverRequest& request) {
+        return form.ApplyHandedOver(request);
+    };
     instance.onAnotherStart = [&form] {
         if (form.isMinimized())
             form.showNormal();
