@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::string_view kVersion = "brisko1 ";
 constexpr std::string_view kFront = "front";
+constexpr std::string_view kCheck = "check";
 constexpr std::string_view kUse = "use ";
 constexpr std::string_view kRun = "run ";
 constexpr std::string_view kOtherFile = "x\n";
@@ -53,6 +54,8 @@ std::string EncodeRequest(const HandOverRequest& request) {
             return line + std::string(kUse) + request.profile + "\n";
         case HandOverRequest::Kind::Run:
             return line + std::string(kRun) + request.profile + "\n";
+        case HandOverRequest::Kind::Check:
+            return line + std::string(kCheck) + "\n";
         case HandOverRequest::Kind::Front:
             break;
     }
@@ -83,6 +86,10 @@ std::optional<HandOverRequest> DecodeRequest(std::string_view line) {
         return std::nullopt;
     if (line == kFront)
         return request;
+    if (line == kCheck) {
+        request.kind = HandOverRequest::Kind::Check;
+        return request;
+    }
     for (const auto& [prefix, kind] : {std::pair{kUse, HandOverRequest::Kind::Use},
                                        std::pair{kRun, HandOverRequest::Kind::Run}}) {
         if (line.substr(0, prefix.size()) == prefix && line.size() > prefix.size()) {

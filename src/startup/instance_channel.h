@@ -15,17 +15,18 @@ namespace brisko {
 // --use or --run, which the window applies as a click in its list would, and answers with
 // the exit status the command line ends with.
 //
-// Each request is one line, "brisko1 KEYS front", "brisko1 KEYS use NAME" or "brisko1 KEYS
-// run NAME" (KEYS: the file's AddressKeys as the start sees them, joined by ","; NAME: the
-// profile's name as the settings file holds it), ended by a line feed, at most
+// Each request is one line, "brisko1 KEYS front", "brisko1 KEYS use NAME", "brisko1 KEYS
+// run NAME" or "brisko1 KEYS check" (KEYS: the file's AddressKeys as the start sees them, joined by
+// ","; NAME: the profile's name as the settings file holds it), ended by a line feed, at most
 // kMaxRequestBytes in all: the window reads no more of a connection and drops it. The
 // answer is the status in decimal and a line feed, then the pieces of a message, each a
 // kind letter (T, P or N, as Message::Kind), the length in decimal, ":" and the bytes; or
 // "x" and a line feed from a window that is not on that file (its socket may be named
-// after a file number that a save has freed and another file has taken since). The window
-// closes the connection after its answer.
+// after a file number that a save has freed and another file has taken since). A check
+// only asks which of the two: a window on that file answers "0", and does nothing. The
+// window closes the connection after its answer.
 struct HandOverRequest {
-    enum class Kind { Front, Use, Run };
+    enum class Kind { Front, Use, Run, Check };
     Kind kind = Kind::Front;
     std::string profile;
     std::vector<std::string> keys = {};  // which file the start means

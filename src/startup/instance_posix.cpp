@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -66,13 +67,14 @@ bool SendAll(int socket, std::string_view bytes) {
     return true;
 }
 
-// The claim lock, taken: its descriptor, or -1 (errno set).
-int TakeClaimLock(const std::string& path) {
+// The claim lock, taken within `waitMs`: its descriptor, or -1 (errno set; ETIMEDOUT when
+// another process held it all that time).
+int TakeClaimLock(const std::string& path, int waitMs = kAnswerMs) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return -1;
     // A start that hangs while it holds the lock must not stop every later one for good.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if ((errno != EWOULDBLOCK && errno != EINTR) ||
             std::chrono::steady_clock::now() > deadline) {
@@ -84,6 +86,48 @@ int TakeClaimLock(const std::string& path) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return fd;
+}
+
+// A listening socket at `path`, made after removing whatever the path held: its
+// descriptor and the socket file's number, or -1.
+int ListenAt(const std::string& path, ino_t& made) {
+    ::unlink(path.c_str());
+    sockaddr_un address;
+    FillSocketAddress(path, address);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    struct stat bound {};
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::lstat(path.c_str(), &bound) != 0 || ::listen(fd, 16) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    made = bound.st_ino;
+    return fd;
+}
+
+// Who answers at `path` for the file whose keys are `keys`. A window that says it is on
+// another file (its socket is named after a number that its file no longer has), or that
+// ends as we ask, is nobody; so is a socket left by a Brisko that died.
+enum class Listener { Nobody, AWindowOnTheFile, Unreachable };
+Listener WhoAnswers(const std::string& path, const std::vector<std::string>& keys,
+                    HandOverRequest::Kind kind) {
+    const int fd = ConnectToWindow(path);
+    if (fd < 0)
+        return errno == ENOENT || errno == ECONNREFUSED ? Listener::Nobody : Listener::Unreachable;
+    HandOverRequest request;
+    request.kind = kind;
+    request.keys = keys;
+    const std::optional<HandOverAnswer> answer = Exchange(fd, request, kAnswerMs);
+    ::close(fd);
+    return answer && !answer->otherFile ? Listener::AWindowOnTheFile : Listener::Nobody;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 InstanceClaim Unguarded(InstanceClaim claim, Message problem) {
@@ -248,42 +292,97 @@ InstanceClaim ClaimInstance(const std::string& settingsFile) {
     } unlock{lock};
 
     for (const std::string& path : addresses.names) {
-        const int fd = ConnectToWindow(path);
-        if (fd >= 0) {
-            const std::optional<HandOverAnswer> answer = Exchange(fd, HandOverRequest{}, kAnswerMs);
-            ::close(fd);
-            if (answer) {
-                claim.outcome = InstanceClaim::Outcome::AnotherRuns;
-                return claim;
-            }
-            // It was closing as we asked: the file is free now.
-        } else if (errno != ENOENT && errno != ECONNREFUSED) {
+        // Asked to the front: a window on another file, or one closing as we asked, leaves
+        // the file to us.
+        const Listener listener = WhoAnswers(path, addresses.keys, HandOverRequest::Kind::Front);
+        if (listener == Listener::AWindowOnTheFile) {
+            claim.outcome = InstanceClaim::Outcome::AnotherRuns;
+            return claim;
+        }
+        if (listener == Listener::Unreachable)
             return Unguarded(std::move(claim), Message("Unable to reach ")
                                                    .Path(path)
                                                    .Text(std::string(": ") + std::strerror(errno)));
-        }
     }
     for (const std::string& path : addresses.names) {
-        ::unlink(path.c_str());  // left by a Brisko that died: nobody listens on it
-        sockaddr_un address;
-        FillSocketAddress(path, address);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        struct stat bound {};
-        if (fd >= 0) {
-            claim.listening.push_back(fd);
-            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                ::lstat(path.c_str(), &bound) == 0) {
-                claim.sockets.push_back(path);
-                claim.socketFiles.push_back(bound.st_ino);
-            }
-        }
-        if (fd < 0 || claim.sockets.size() != claim.listening.size() || ::listen(fd, 16) != 0)
+        // What the path holds is left by a Brisko that died, or named after a number that
+        // the file of the window listening there no longer has.
+        ino_t made = 0;
+        const int fd = ListenAt(path, made);
+        if (fd < 0)
             return Unguarded(std::move(claim), Message("Unable to listen on ")
                                                    .Path(path)
                                                    .Text(std::string(": ") + std::strerror(errno)));
+        claim.listening.push_back(fd);
+        claim.sockets.push_back(path);
+        claim.socketFiles.push_back(made);
     }
     claim.outcome = InstanceClaim::Outcome::Claimed;
     return claim;
+}
+
+InstanceClaim::Rebind RebindInstance(InstanceClaim& claim, const std::string& settingsFile,
+                                     std::vector<int>& retired) {
+    const auto current = [&] {
+        InstanceAddresses now = AddressesFor(settingsFile);
+        // A file that is not there as itself for the moment (being replaced, say) keeps
+        // its names until it is back.
+        if (now.problem || now.names.size() != 2)
+            now.names = claim.sockets;
+        return now;
+    };
+    if (claim.listening.empty() || current().names == claim.sockets)
+        return InstanceClaim::Rebind::Unchanged;
+    // Never wait for the lock: the start that holds it may be asking this window.
+    const int lock = TakeClaimLock(claim.claimLock, 0);
+    if (lock < 0)
+        return InstanceClaim::Rebind::Busy;
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{lock};
+
+    const InstanceAddresses now = current();  // it may have changed again meanwhile
+    std::vector<std::string> sockets;
+    std::vector<int> listening;
+    std::vector<ino_t> socketFiles;
+    for (const std::string& path : now.names) {
+        const auto mine = std::find(claim.sockets.begin(), claim.sockets.end(), path);
+        if (mine != claim.sockets.end()) {
+            const std::size_t i = static_cast<std::size_t>(mine - claim.sockets.begin());
+            sockets.push_back(path);
+            listening.push_back(claim.listening[i]);
+            socketFiles.push_back(claim.socketFiles[i]);
+            continue;
+        }
+        // A window that answers for this file there keeps its socket: two on one file
+        // are not made one by taking it; any other is ours to replace.
+        if (WhoAnswers(path, now.keys, HandOverRequest::Kind::Check) != Listener::Nobody)
+            continue;
+        ino_t made = 0;
+        const int fd = ListenAt(path, made);
+        if (fd < 0)
+            continue;  // the names left serve until the next change
+        sockets.push_back(path);
+        listening.push_back(fd);
+        socketFiles.push_back(made);
+    }
+    // A name the file has no longer is given up; its socket file is removed only while it
+    // is the one we made.
+    for (std::size_t i = 0; i < claim.sockets.size(); ++i) {
+        if (Contains(sockets, claim.sockets[i]))
+            continue;
+        struct stat st {};
+        if (::lstat(claim.sockets[i].c_str(), &st) == 0 && st.st_ino == claim.socketFiles[i])
+            ::unlink(claim.sockets[i].c_str());
+        retired.push_back(claim.listening[i]);
+    }
+    if (sockets == claim.sockets)
+        return InstanceClaim::Rebind::Unchanged;
+    claim.sockets = std::move(sockets);
+    claim.listening = std::move(listening);
+    claim.socketFiles = std::move(socketFiles);
+    return InstanceClaim::Rebind::Changed;
 }
 
 void ReleaseInstance(InstanceClaim& claim) {

@@ -28,6 +28,11 @@ struct InstanceClaim {
         AnotherRuns,  // another window has the file, and has been asked to the front
         Unguarded,    // no private place for the sockets: `problem` says why
     };
+    enum class Rebind {
+        Unchanged,  // the file's names are those listened on, or none could be added
+        Changed,    // `listening` and `sockets` are the file's names as they are now
+        Busy,       // another start holds the claim lock: ask again a little later
+    };
     Outcome outcome = Outcome::Claimed;
     std::vector<int> listening;        // non-blocking, listening, close-on-exec
     std::vector<std::string> sockets;  // their paths, removed by ReleaseInstance
@@ -41,6 +46,16 @@ struct InstanceClaim {
 // flock, let go by the system when a process dies); a socket left by a Brisko that died
 // refuses connections and is taken over.
 InstanceClaim ClaimInstance(const std::string& settingsFile);
+
+// Listens under the settings file's names as they are now: a save that replaced the file
+// gave it a new number, and a start through a hard link made since asks under that one.
+// Under the claim lock, never waited for. A name already held by a window on the same file
+// is left to it; one held by a window on another file (named after a number its file had
+// before) is taken over. Names given up are closed by the caller, after it stopped watching
+// them: their descriptors are added to `retired`, and their socket files removed while
+// they are the ones this claim made.
+InstanceClaim::Rebind RebindInstance(InstanceClaim& claim, const std::string& settingsFile,
+                                     std::vector<int>& retired);
 
 // Closes the claim's sockets and removes them, under the same lock, so that a start at
 // that moment never removes the socket of a window that has just claimed the file.

@@ -8,6 +8,9 @@
 #include "base/brisko_error.h"
 #include "startup/instance_channel.h"
 
+class QFileSystemWatcher;
+class QTimer;
+
 namespace brisko {
 
 // One Brisko window at a time on a settings file, so that two never save their tables
@@ -29,6 +32,12 @@ public:
     Claim ClaimFile(const std::string& settingsFile);
     const Message& problem() const;
 
+    // Once claimed, the window listens under the file's names as they are now: a save
+    // that replaces the file gives it a new number, and a start through a hard link made
+    // after it asks under that one. Called when the file's folder changes and after each
+    // hand-over; nothing to do (one stat) while the file keeps its names.
+    void FollowFile();
+
     // Another window's start on the file was turned away.
     std::function<void()> onAnotherStart;
     // The command line handed over a --use or --run; the answer goes back to it.
@@ -37,7 +46,11 @@ public:
 private:
     struct Private;
     HandOverAnswer Answer(const std::optional<HandOverRequest>& request);
+    // Watches the folders where the file can be replaced (FollowFile); common to both.
+    void WatchFile();
     std::string settingsFile_;
+    QFileSystemWatcher* folders_ = nullptr;
+    QTimer* retry_ = nullptr;  // FollowFile again, when another start held the turn
     std::unique_ptr<Private> d_;
 };
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <list>
 
@@ -30,6 +31,7 @@ struct SingleInstance::Private {
     };
 
     InstanceClaim claim;
+    std::vector<QSocketNotifier*> listeners;  // one for each of the claim's sockets
     std::list<Connection> connections;
 
     void Close(std::list<Connection>::iterator connection) {
@@ -64,6 +66,42 @@ struct SingleInstance::Private {
                 self.Answer(DecodeRequest(std::string_view(connection->bytes).substr(0, end)));
             Send(connection->fd, EncodeAnswer(answer));
             return Close(connection);
+        }
+    }
+
+    // Accepts the connections of the claim's sockets, as they are now.
+    void Listen(SingleInstance& self) {
+        for (QSocketNotifier* notifier : listeners) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+        listeners.clear();
+        for (const int listening : claim.listening) {
+            auto* notifier = new QSocketNotifier(listening, QSocketNotifier::Read, &self);
+            listeners.push_back(notifier);
+            QObject::connect(
+                notifier, &QSocketNotifier::activated, &self, [this, &self, listening] {
+                    while (true) {
+                        const int fd =
+                            ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                        if (fd < 0)
+                            return;  // none waiting (EAGAIN), or one that gave up meanwhile
+                        ucred peer{};
+                        socklen_t size = sizeof peer;
+                        // The folder admits nobody else; a peer of another user is refused anyway.
+                        if (connections.size() >= kMaxConnections ||
+                            ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+                            peer.uid != ::geteuid()) {
+                            ::close(fd);
+                            continue;
+                        }
+                        connections.push_back(
+                            {fd, new QSocketNotifier(fd, QSocketNotifier::Read, &self), {}});
+                        const auto connection = std::prev(connections.end());
+                        QObject::connect(connection->notifier, &QSocketNotifier::activated, &self,
+                                         [this, &self, connection] { Read(self, connection); });
+                    }
+                });
         }
     }
 
@@ -106,31 +144,24 @@ SingleInstance::Claim SingleInstance::ClaimFile(const std::string& settingsFile)
         case InstanceClaim::Outcome::Claimed:
             break;
     }
-    for (const int listening : d_->claim.listening) {
-        auto* notifier = new QSocketNotifier(listening, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this, listening] {
-            while (true) {
-                const int fd = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd < 0)
-                    return;  // none waiting (EAGAIN), or one that gave up meanwhile
-                ucred peer{};
-                socklen_t size = sizeof peer;
-                // The folder admits nobody else; a peer of another user is refused anyway.
-                if (d_->connections.size() >= kMaxConnections ||
-                    ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
-                    peer.uid != ::geteuid()) {
-                    ::close(fd);
-                    continue;
-                }
-                d_->connections.push_back(
-                    {fd, new QSocketNotifier(fd, QSocketNotifier::Read, this), {}});
-                const auto connection = std::prev(d_->connections.end());
-                connect(connection->notifier, &QSocketNotifier::activated, this,
-                        [this, connection] { d_->Read(*this, connection); });
-            }
-        });
-    }
+    d_->Listen(*this);
+    WatchFile();
     return Claim::Claimed;
+}
+
+void SingleInstance::FollowFile() {
+    std::vector<int> retired;
+    switch (RebindInstance(d_->claim, settingsFile_, retired)) {
+        case InstanceClaim::Rebind::Unchanged:
+            break;
+        case InstanceClaim::Rebind::Busy:
+            retry_->start();
+            break;
+        case InstanceClaim::Rebind::Changed:
+            d_->Listen(*this);
+            break;
+    }
+    for (const int fd : retired) ::close(fd);  // watched no more
 }
 
 }  // namespace brisko

@@ -12,7 +12,8 @@ TEST(InstanceChannel, RequestsComeBackAsTheyWereSent) {
                                            AddressKey("file:1-3")};
     for (const HandOverRequest& sent :
          {HandOverRequest{Kind::Front, "", keys}, HandOverRequest{Kind::Use, "Work", {keys[1]}},
-          HandOverRequest{Kind::Run, "Old Job \xE9 = x", keys}}) {
+          HandOverRequest{Kind::Run, "Old Job \xE9 = x", keys},
+          HandOverRequest{Kind::Check, "", {keys[1]}}}) {
         const std::string line = EncodeRequest(sent);
         ASSERT_EQ(line.back(), '\n');
         const std::optional<HandOverRequest> read = DecodeRequest(line.substr(0, line.size() - 1));

@@ -164,13 +164,21 @@ TEST(SingleInstance, AWindowOnAnotherFileSaysSoAndDoesNothing) {
     open.Start();
     WriteBytes(open.dir.File("other.ini"), "[Brisko]\r\nWork={W},{w},{w},{}\r\n");
     const std::string before = ReadBytes(open.ini);
-    std::vector<std::string> sockets;
-    for (const std::string& name : test::FolderEntries(open.runtime))
-        if (name.find(".socket") != std::string::npos)
-            sockets.push_back(open.runtime + "/" + name);
-    ASSERT_EQ(sockets.size(), 2u);
+    // The window's sockets as they are now: its own file's request makes it save by a
+    // rename, and then listen under the file's new number.
+    const auto sockets = [&] {
+        std::vector<std::string> paths;
+        for (const std::string& name : test::FolderEntries(open.runtime))
+            if (name.find(".socket") != std::string::npos)
+                paths.push_back(open.runtime + "/" + name);
+        return paths;
+    };
+    ASSERT_EQ(sockets().size(), 2u);
     for (const bool same : {false, true}) {
-        for (const std::string& socket : sockets) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::vector<std::string> now = sockets();
+            ASSERT_EQ(now.size(), 2u);
+            const std::string& socket = now[i];
             const int fd = ConnectToWindow(socket);
             ASSERT_GE(fd, 0);
             HandOverRequest request{

@@ -1,6 +1,9 @@
 // A --use or --run given while a window is open on the settings file: the real command
 // line, in a process of its own, hands it to the real window of this process, which applies
 // it as its list does and answers with the status the command line ends with.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -8,7 +11,9 @@
 #include <QTimer>
 
 #include "stand_in_client.h"
+#include "startup/instance_channel.h"
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 #include "ui/appearance.h"
 #include "ui/name_box.h"
 #include "ui/profile_list_box.h"
@@ -95,13 +100,76 @@ private slots:
         }
     }
 
+    // A save by a rename gives the file a new number; a start through a hard link made
+    // after it asks under that number, and must find the window all the same.
+    void aStartThroughALinkMadeAfterASaveFindsTheWindow() {
+        test::MailFolder folder(kFile);
+        // A runtime folder of this test's own, for the window here and the starts it runs.
+        const std::string runtime = folder.File("run");
+        QVERIFY(::mkdir(runtime.c_str(), 0700) == 0);
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+        struct Restore {
+            QByteArray value;
+            ~Restore() { qputenv("XDG_RUNTIME_DIR", value); }
+        } restore{oldRuntime};
+
+        auto window = folder.MakeWindow();
+        SingleInstance instance;
+        QCOMPARE(instance.ClaimFile(folder.IniPath()), SingleInstance::Claim::Claimed);
+        instance.onHandOver = [&](const HandOverRequest& r) { return window->ApplyHandedOver(r); };
+        int starts = 0;
+        instance.onAnotherStart = [&] { ++starts; };
+        test::ShowAndActivate(*window);
+        const auto number = [&] {
+            struct stat st {};
+            ::stat(folder.IniPath().c_str(), &st);
+            return st.st_ino;
+        };
+        const ino_t claimed = number();
+
+        // A click on Home writes it into the file: one link, so by a rename.
+        ProfileListBox* list = window->ProfileList;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(1)).center());
+        QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
+        QVERIFY(number() != claimed);
+        const std::string link = folder.File("linked.ini");
+        QVERIFY(::link(folder.IniPath().c_str(), link.c_str()) == 0);
+        const std::string newName = AddressesFor(link).names.back();
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         struct stat st {};
+                         return ::stat(newName.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+                     },
+                     10000),
+                 "the window does not listen under the file's new number");
+
+        // A window's start through the link asks this one to the front and ends.
+        const std::string before = folder.IniBytes();
+        test::RunningProgram second(BRISKO_PROGRAM, {folder.ExePath(), link, folder.Path()});
+        std::optional<int> status;
+        QVERIFY(QTest::qWaitFor([&] { return (status = second.Wait(0)).has_value(); }, 30000));
+        QCOMPARE(*status, 0);
+        QCOMPARE(starts, 1);
+        QCOMPARE(folder.IniBytes(), before);
+        // The command line through the link is served here too.
+        const test::ProgramRun run = RunCommandLine({"--use", "Work", folder.ExePath(), link});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitStatus, 0);
+        QCOMPARE(window->Edit1->text(), QStringLiteral("Work"));
+        // Nothing is left listening under the number the file had before.
+        QCOMPARE(test::FolderEntries(runtime).size(), std::size_t{3});  // two sockets, the lock
+    }
+
     // A profile that left the file after the command line looked: nothing changes.
     void aProfileGoneMeanwhileLeavesTheWindowAsItWas() {
         test::MailFolder folder(kFile);
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
         const std::string before = folder.IniBytes();
-        const HandOverAnswer answer = window->ApplyHandedOver({HandOverRequest::Kind::Run, "Gone", {}});
+        const HandOverAnswer answer =
+            window->ApplyHandedOver({HandOverRequest::Kind::Run, "Gone", {}});
         QCOMPARE(answer.status, 2);
         QCOMPARE(answer.message.Bytes(), "no profile named \"Gone\" in " + folder.IniPath());
         QCOMPARE(test::ListEntries(window->ProfileList), (QStringList{"Work", "Home"}));
