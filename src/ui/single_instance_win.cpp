@@ -42,7 +42,6 @@ bool TellTheOneRunning(const QString& name, const std::vector<std::string>& keys
 struct SingleInstance::Private {
     std::vector<std::unique_ptr<QLocalServer>> servers;
     std::vector<std::string> names;  // what each server listens on
-    std::string claimLock;
     Message problem;
     int connections = 0;
 
@@ -68,7 +67,6 @@ SingleInstance::Claim SingleInstance::ClaimFile(const std::string& settingsFile)
     for (const std::string& name : addresses.names)
         if (TellTheOneRunning(QString::fromStdString(name), addresses.keys))
             return Claim::AnotherRuns;
-    d_->claimLock = addresses.claimLock;
     for (const std::string& name : addresses.names) {
         if (!d_->Listen(*this, name)) {
             d_->servers.clear();

@@ -199,6 +199,57 @@ TEST(SingleInstance, AWindowOnAnotherFileSaysSoAndDoesNothing) {
     EXPECT_EQ(open.window->Wait(0), std::nullopt);
 }
 
+// A save by a rename may give the file a number that another file had when a window was
+// opened on it: that window's socket is named after it, and answers that it is on another
+// file. The window on this file takes the name over, and a start through a hard link made
+// since finds it.
+TEST(SingleInstance, ANumberNamedByAWindowOnAnotherFileIsTakenOver) {
+    TempDir dir;
+    ASSERT_EQ(::symlink(STAND_IN_CLIENT, dir.File("EUDORA.EXE").c_str()), 0);
+    const std::string ini = dir.File("EUDORA.INI");
+    const std::string other = dir.File("OTHER.INI");
+    WriteBytes(ini, "[Settings]\r\nRealName=Ann\r\n");
+    WriteBytes(other, "[Settings]\r\nRealName=Bo\r\n");
+    const std::string runtime = dir.File("run");
+    ::mkdir(runtime.c_str(), 0700);
+    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",
+                                          "XDG_RUNTIME_DIR=" + runtime};
+    const auto sockets = [&] {
+        std::size_t n = 0;
+        for (const std::string& name : test::FolderEntries(runtime))
+            n += name.find(".socket") != std::string::npos;
+        return n;
+    };
+    test::RunningProgram onOther(BRISKO_PROGRAM, {dir.File("EUDORA.EXE"), other, dir.path()}, env);
+    ASSERT_TRUE(WaitFor([&] {
+        return sockets() == 2 && ReadBytes(other).find("Profile 1=") != std::string::npos;
+    })) << onOther.Errors();
+    test::RunningProgram onIni(BRISKO_PROGRAM, {dir.File("EUDORA.EXE"), ini, dir.path()}, env);
+    ASSERT_TRUE(WaitFor([&] {
+        return sockets() == 4 && ReadBytes(ini).find("Profile 1=") != std::string::npos;
+    })) << onIni.Errors();
+
+    // The other file replaces this one: this one now has the number that the other window's
+    // socket is named after.
+    const std::string key = AddressesFor(other).keys.back();
+    const std::string taken = runtime + "/brisko-" + key + ".socket";
+    struct stat before {};
+    ASSERT_EQ(::lstat(taken.c_str(), &before), 0);
+    ASSERT_EQ(::rename(other.c_str(), ini.c_str()), 0);
+    ASSERT_EQ(AddressesFor(ini).keys.back(), key);
+    EXPECT_TRUE(WaitFor([&] {
+        struct stat now {};
+        return ::lstat(taken.c_str(), &now) == 0 && now.st_ino != before.st_ino;
+    })) << "the window on the file did not take its number's name over";
+
+    const std::string link = dir.File("linked.ini");
+    ASSERT_EQ(::link(ini.c_str(), link.c_str()), 0);
+    test::RunningProgram third(BRISKO_PROGRAM, {dir.File("EUDORA.EXE"), link, dir.path()}, env);
+    EXPECT_EQ(third.Wait(30000), 0) << third.Errors();
+    EXPECT_EQ(onIni.Wait(0), std::nullopt);
+    EXPECT_EQ(onOther.Wait(0), std::nullopt);
+}
+
 // Without a runtime folder of the user's own (XDG_RUNTIME_DIR unset, /tmp/runtime-USER
 // another user's), the window says so and does not run unguarded. Needs root, to be
 // another user.
