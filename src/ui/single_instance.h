@@ -35,7 +35,7 @@ public:
     // Once claimed, the window listens under the file's names as they are now: a save
     // that replaces the file gives it a new number, and a start through a hard link made
     // after it asks under that one. Called when the file's folder changes and after each
-    // hand-over; nothing to do (one stat) while the file keeps its names.
+    // hand-over; nothing to do (a few stats) while the file keeps its names.
     void FollowFile();
 
     // Another window's start on the file was turned away.
