@@ -240,7 +240,8 @@ TEST(SingleInstance, ANumberNamedByAWindowOnAnotherFileIsTakenOver) {
     EXPECT_TRUE(WaitFor([&] {
         struct stat now {};
         return ::lstat(taken.c_str(), &now) == 0 && now.st_ino != before.st_ino;
-    })) << "the window on the file did not take its number's name over";
+    })) << "the window on the file did not take its number's name over\n"
+        << onIni.Errors();
 
     const std::string link = dir.File("linked.ini");
     ASSERT_EQ(::link(ini.c_str(), link.c_str()), 0);
