@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/path_text.h"
+#include "base/wide_text.h"
 #include "base/windows_error.h"
 #include "profiles/file_store.h"
 
@@ -14,13 +15,8 @@ namespace {
 
 using Step = FileFailure::Step;
 
-// The core's paths are texts of the ANSI code page; the wide functions take them all.
 std::wstring Wide(const std::string& path) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
-                                      nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-    return wide;
+    return WideFromUtf8(path);
 }
 
 class Handle {

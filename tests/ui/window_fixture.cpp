@@ -2,11 +2,11 @@
 
 #include "ui/profile_list_box.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QTest>
+#include <algorithm>
 #include <stdexcept>
+
+#include "base/path_text.h"
 
 namespace brisko::test {
 
@@ -14,9 +14,8 @@ MailFolder::MailFolder(const std::string& iniBytes, const std::string& folderNam
                        const std::string& client)
     : path_(folderName.empty() ? dir_.path() : dir_.File(folderName)) {
     if (!folderName.empty())
-        ::mkdir(path_.c_str(), 0755);
-    if (::symlink(client.c_str(), ExePath().c_str()) != 0)
-        throw std::runtime_error("cannot link the stand-in client");
+        std::filesystem::create_directory(FsPath(path_));
+    PlaceProgram(client, ExePath());
     WriteBytes(IniPath(), iniBytes);
 }
 
@@ -29,6 +28,12 @@ std::unique_ptr<TBriskoForm> MailFolder::MakeWindow() const {
     if (!window->StartedWell())
         throw std::runtime_error("the window did not start");
     return window;
+}
+
+std::string ForTheClient(std::string path) {
+    if (NativePathFlavour() == PathFlavour::Windows)
+        std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 QStringList ListEntries(const ProfileListBox* list) {
