@@ -18,7 +18,7 @@ wine_parts() {
     wine --version 2>/dev/null || true
     for part in "$(command -v wine)" /usr/lib/wine/wine /usr/lib/wine/wine64 \
         /usr/lib/x86_64-linux-gnu/wine /usr/lib/i386-linux-gnu/wine; do
-        [ -e "$part" ] && ls -ld --time-style=+%s "$part"
+        [ -e "$part" ] && ls -lLd --time-style=+%s "$part"
     done
     return 0
 }
