@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the native suite, the core's
-# Windows build under Wine, and the native suite again with AddressSanitizer and
-# UndefinedBehaviorSanitizer (with the fuzz target's regression run). The exit status is
-# the verdict on all three.
+# Windows build under Wine, the whole program's Windows build (brisko.exe, its installer,
+# the window's tests under Wine; scripts/qt-windows.sh builds its Qt once per machine), and
+# the native suite again with AddressSanitizer and UndefinedBehaviorSanitizer (with the
+# fuzz target's regression run). The exit status is the verdict on all four.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -19,6 +20,16 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmak
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISKO_WERROR=ON "$prefix" >/dev/null
 cmake --build build-windows -j "$jobs"
 (cd build-windows && ctest --output-on-failure -j "$jobs") || verdict=1
+
+echo "== Qt for Windows: built once per machine (about 25 minutes on 2 cores), then reused"
+qt_mingw="$(bash scripts/qt-windows.sh)"
+
+echo "== brisko.exe, its installer and zip; its window, installer and core tests under Wine"
+cmake -S . -B build-windows-gui -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-qt.cmake \
+    -DBRISKO_QT_MINGW="$qt_mingw" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISKO_WERROR=ON \
+    "$prefix" >/dev/null
+cmake --build build-windows-gui -j "$jobs"
+(cd build-windows-gui && ctest --output-on-failure -j "$jobs") || verdict=1
 
 echo "== The native suite with AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
