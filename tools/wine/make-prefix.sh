@@ -31,10 +31,12 @@ exec 9>"$prefix.lock"
 flock 9
 [ -f "$prefix/system.reg" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$parts" ] && exit 0
 
-# Whether a program runs in the prefix and its exit status comes back.
+# Whether a program runs in the prefix and its exit status comes back. The Wine server it
+# started is waited for: it would hold what we were given (a test's output) a while longer.
 runs_a_program() {
     status=0
     timeout 300 wine cmd.exe /c exit 7 >/dev/null 2>&1 </dev/null || status=$?
+    timeout 60 wineserver -w || true
     [ "$status" -eq 7 ]
 }
 
