@@ -9,6 +9,7 @@ set(brisko_stage ${PROJECT_BINARY_DIR}/windows-package)
 set(BRISKO_WINDOWS_EXE ${brisko_stage}/brisko.exe)
 set(BRISKO_WINDOWS_README ${brisko_stage}/README.txt)
 set(BRISKO_WINDOWS_LICENCE ${brisko_stage}/LGPL-3.0.txt)
+set(BRISKO_WINDOWS_GPL ${brisko_stage}/GPL-3.0.txt)
 set(BRISKO_SETUP ${PROJECT_BINARY_DIR}/brisko-${PROJECT_VERSION}-setup.exe)
 set(BRISKO_ZIP ${PROJECT_BINARY_DIR}/brisko-${PROJECT_VERSION}-windows-x64.zip)
 
@@ -26,6 +27,8 @@ if(NOT EXISTS ${brisko_licence})
     set(brisko_licence /usr/share/common-licenses/LGPL-3)
 endif()
 brisko_windows_text(${brisko_licence} ${BRISKO_WINDOWS_LICENCE})
+# The LGPLv3 is a set of permissions added to the GPLv3, whose text goes with it.
+brisko_windows_text(/usr/share/common-licenses/GPL-3 ${BRISKO_WINDOWS_GPL})
 
 add_custom_command(OUTPUT ${BRISKO_WINDOWS_EXE}
     COMMAND ${BRISKO_MINGW_STRIP} -o ${BRISKO_WINDOWS_EXE} $<TARGET_FILE:brisko>
@@ -35,9 +38,10 @@ add_custom_command(OUTPUT ${BRISKO_WINDOWS_EXE}
 add_custom_command(OUTPUT ${BRISKO_ZIP}
     COMMAND ${CMAKE_COMMAND} -E remove -f ${BRISKO_ZIP}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${BRISKO_ZIP} --format=zip
-        brisko.exe README.txt LGPL-3.0.txt
+        brisko.exe README.txt LGPL-3.0.txt GPL-3.0.txt
     WORKING_DIRECTORY ${brisko_stage}
     DEPENDS ${BRISKO_WINDOWS_EXE} ${BRISKO_WINDOWS_README} ${BRISKO_WINDOWS_LICENCE}
+        ${BRISKO_WINDOWS_GPL}
     COMMENT "Making the portable zip" VERBATIM)
 set(brisko_packages ${BRISKO_ZIP})
 
@@ -46,11 +50,12 @@ if(BRISKO_MAKENSIS)
         COMMAND ${BRISKO_MAKENSIS} -V2 -WX
             -DVERSION=${PROJECT_VERSION} -DVERSION_QUAD=${BRISKO_VERSION_QUAD}
             -DEXE=${BRISKO_WINDOWS_EXE} -DREADME=${BRISKO_WINDOWS_README}
-            -DQT_LICENCE=${BRISKO_WINDOWS_LICENCE} "-DQT_TEXT=${BRISKO_QT_TEXT}"
+            -DQT_LICENCE=${BRISKO_WINDOWS_LICENCE} -DGPL=${BRISKO_WINDOWS_GPL}
+            "-DQT_TEXT=${BRISKO_QT_TEXT}"
             -DICON=${BRISKO_ICON} -DOUTFILE=${BRISKO_SETUP}
             ${PROJECT_SOURCE_DIR}/data/windows/brisko.nsi
         DEPENDS ${PROJECT_SOURCE_DIR}/data/windows/brisko.nsi ${BRISKO_WINDOWS_EXE}
-            ${BRISKO_WINDOWS_README} ${BRISKO_WINDOWS_LICENCE} ${BRISKO_ICON}
+            ${BRISKO_WINDOWS_README} ${BRISKO_WINDOWS_LICENCE} ${BRISKO_WINDOWS_GPL} ${BRISKO_ICON}
         COMMENT "Making the installer with makensis" VERBATIM)
     list(APPEND brisko_packages ${BRISKO_SETUP})
 else()

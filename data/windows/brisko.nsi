@@ -4,7 +4,8 @@
 ; a Start-menu shortcut, and an uninstaller that Add/Remove Programs lists.
 ; Silent: setup.exe /S [/EUDORA=FOLDER] [/D=INSTALLFOLDER]. The uninstaller: /S as well.
 ;
-; The build defines VERSION, VERSION_QUAD, EXE, README, QT_TEXT, QT_LICENCE, ICON, OUTFILE.
+; The build defines VERSION, VERSION_QUAD, EXE, README, QT_TEXT, QT_LICENCE, GPL, ICON,
+; OUTFILE.
 
 Unicode true
 Target amd64-unicode
@@ -77,6 +78,7 @@ Section "Brisko"
     File "/oname=brisko.exe" "${EXE}"
     File "/oname=README.txt" "${README}"
     File "/oname=LGPL-3.0.txt" "${QT_LICENCE}"
+    File "/oname=GPL-3.0.txt" "${GPL}"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     ${If} ${FileExists} "$EudoraDir\EUDORA.EXE"
@@ -117,6 +119,7 @@ Section "Uninstall"
     Delete "$INSTDIR\brisko.exe"
     Delete "$INSTDIR\README.txt"
     Delete "$INSTDIR\LGPL-3.0.txt"
+    Delete "$INSTDIR\GPL-3.0.txt"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"

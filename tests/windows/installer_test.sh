@@ -40,7 +40,7 @@ wine_run "$setup" /S "/EUDORA=$(windows_path "$mail")" || fail "the setup ended 
 # With an administrator's rights (Wine's user has them) it installs for everyone.
 installed="$prefix/drive_c/Program Files/Brisko"
 [ -f "$installed/brisko.exe" ] || installed="$prefix/drive_c/users/$(id -un)/AppData/Local/Programs/Brisko"
-for file in brisko.exe uninstall.exe README.txt LGPL-3.0.txt; do
+for file in brisko.exe uninstall.exe README.txt LGPL-3.0.txt GPL-3.0.txt; do
     [ -f "$installed/$file" ] || fail "no $file installed"
 done
 cmp -s "$installed/brisko.exe" "$(dirname "$setup")/windows-package/brisko.exe" ||
