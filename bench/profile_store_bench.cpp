@@ -1,11 +1,17 @@
-// LoadProfiles + SaveProfiles, as one capture makes them, on a settings file with 300 keys of the client's own beside
-// the profile section, for 10 to 10,000 profiles; and, as the floor, reading the same file,
-// writing its bytes to a new file, flushing it and renaming it into place with plain calls.
+// LoadProfiles + SaveProfiles, as one capture makes them, on a settings file with 300 keys
+// of the client's own beside the profile section, for 10 to 100,000 profiles; and, as the
+// floor, reading the same file, writing its bytes to a new file, flushing it and renaming
+// it into place with plain calls. At the end, Brisko's CPU time beside the floor's for each
+// size (the medians, when the runs are repeated). Without options it runs each 5 times,
+// the two interleaved at random, as the figures are meant to be taken.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "profiles/profile_store.h"
 #include "support/temp_dir.h"
@@ -92,9 +98,71 @@ void LoadRepeatedNames(benchmark::State& state) {
 }
 
 BENCHMARK(LoadRepeatedNames)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadAndSave)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainFloor)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadAndSave)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainFloor)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// The console's report, then Brisko's CPU time beside the floor's, size by size.
+class SideBySide : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            // One figure a benchmark: the median of repeated runs, or the one run.
+            const bool repeated = run.repetitions > 1;
+            if (run.error_occurred || (repeated && run.aggregate_name != "median") ||
+                (!repeated && run.run_type != Run::RT_Iteration))
+                continue;
+            const std::string name = run.run_name.function_name;
+            const std::string size = run.run_name.args;
+            if (name == "LoadAndSave")
+                brisko_[size] = run.GetAdjustedCPUTime();
+            else if (name == "PlainFloor")
+                floor_[size] = run.GetAdjustedCPUTime();
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%10s %14s %14s %8s\n", "profiles", "Brisko CPU ms", "floor CPU ms", "ratio");
+        for (const auto& [size, brisko] : brisko_) {
+            const auto floor = floor_.find(size);
+            if (floor == floor_.end())
+                continue;
+            std::printf("%10s %14.3f %14.3f %7.2fx\n", size.c_str(), brisko, floor->second,
+                        brisko / floor->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> brisko_, floor_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5",
+                interleave = "--benchmark_enable_random_interleaving=true",
+                aggregates = "--benchmark_report_aggregates_only=true";
+    if (argc == 1)
+        args.insert(args.end(), {repetitions.data(), interleave.data(), aggregates.data()});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    SideBySide reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,10 +1,10 @@
 # Sourced by the demo and the screenshot script: fills a mail folder for trying Brisko.
-# make_demo_folder DIR: the stand-in mail client as EUDORA.EXE, and an EUDORA.INI with a
+# make_demo_folder DIR [BUILD]: the stand-in mail client of BUILD (build/) as EUDORA.EXE, and an EUDORA.INI with a
 # sample identity and two profiles (written only where the folder has none yet).
 make_demo_folder() {
-    local dir="$1"
+    local dir="$1" build="${2:-build}"
     mkdir -p "$dir"
-    cp -f build/tools/stand_in_client/stand_in_client "$dir/EUDORA.EXE"
+    cp -f "$build/tools/stand_in_client/stand_in_client" "$dir/EUDORA.EXE"
     [ -f "$dir/EUDORA.INI" ] && return 0
     printf '%s\r\n' \
         '[Settings]' \

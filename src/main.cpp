@@ -1,7 +1,5 @@
-#include <QApplication>
-#include <QGuiApplication>
-#include <cstdio>
-#include <cstdlib>
+// The one `brisko` command. Its command line (--help, --version, --list, --use, --run)
+// is plain C++ and loads no Qt; only a start with a window opens the window's part.
 #include <iostream>
 
 #include "cli/headless.h"
@@ -12,29 +10,7 @@
 #include "startup/file_probe.h"
 #include "startup/options.h"
 #include "startup/start_paths.h"
-#include "sync/session.h"
-#include "ui/appearance.h"
-#include "ui/brisko_form.h"
-#include "ui/single_instance.h"
-
-namespace {
-
-void SayNoDisplay() {
-    std::fprintf(stderr,
-                 "brisko: no display to show its window on; run it on a desktop, or under a "
-                 "virtual one: xvfb-run -a brisko [EXE [INI [MAILDIR]]]\n");
-}
-
-// A display that is there but lets nobody in makes Qt give up with a fatal message while
-// the application starts; we say what is wrong in one line instead of aborting.
-void FatalWhileStarting(QtMsgType type, const QMessageLogContext&, const QString&) {
-    if (type != QtFatalMsg)
-        return;
-    SayNoDisplay();
-    std::_Exit(1);
-}
-
-}  // namespace
+#include "window_loader.h"
 
 int main(int argc, char* argv[]) {
     brisko::UseParentConsole();
@@ -53,33 +29,9 @@ int main(int argc, char* argv[]) {
     input.arguments = options.paths;
 
     if (!brisko::DisplayAvailable()) {
-        SayNoDisplay();
+        brisko::SayNoDisplay();
         return 1;
     }
-    // Qt is given the program's name alone: its own options ("-style", "-platform") never
-    // take one of our words. Its QT_* variables still work.
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    const QtMessageHandler standard = qInstallMessageHandler(FatalWhileStarting);
-    QApplication app(qtArgc, qtArgv);
-    qInstallMessageHandler(standard);
-    brisko::SetUpAppearance(app);
-
-    brisko::TBriskoForm form(std::move(input));
-    if (!form.StartedWell())
-        return 0;
-    // Another Brisko on this settings file comes to the front instead.
-    brisko::SingleInstance instance;
-    if (!instance.Claim(form.session().paths.clientIniPath))
-        return 0;
-    instance.onAnotherStart = [&form] {
-        if (form.isMinimized())
-            form.showNormal();
-        form.raise();
-        form.activateWindow();
-    };
-    form.show();
-    form.activateWindow();
-    app.exec();
-    return 0;
+    char fallbackName[] = "brisko";
+    return brisko::OpenWindow(argc > 0 ? argv[0] : fallbackName, std::move(input));
 }

@@ -1,12 +1,21 @@
 #include "cli/headless.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "cli/terminal_escape.h"
 #include "cli/terminal_message.h"
 #include "cli/terminal_text.h"
+#include "launcher/client_paths.h"
 #include "launcher/client_process.h"
+#include "launcher/launch_error.h"
 #include "profiles/file_store.h"
 #include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
+#include "startup/file_probe.h"
+#include "startup/instance_channel.h"
+#include "startup/remembered_paths.h"
 #include "startup/startup_checks.h"
 #include "sync/profile_sync.h"
 #include "sync/session.h"
@@ -30,29 +39,52 @@ IniDocument ReadSettings(const std::string& path) {
     return IniDocument(std::move(content.bytes));
 }
 
-// The profile the client's settings hold, all four values alike; the last of several.
-int CurrentProfile(const StringList& table, const StringList& identity) {
-    int current = -1;
-    for (int i = 0; i < table.LineCount(); ++i) {
-        const std::string value = table.ValueOf(table.NameAt(i));
-        bool same = true;
-        for (int field = 1; field <= 4; ++field)
-            same = same && ProfileField(field, value) == identity.ValueOf(kIdentityKeys[field - 1]);
-        if (same)
-            current = i;
+// One line a profile: the mark of the one the window would select (the same three-field
+// match) as a column of its own, then the name and three fields, tab-separated. Each
+// line's value is its own (names are distinct once loaded), not looked up by name.
+void List(const StringList& table, const StringList& identity, std::ostream& out) {
+    const int current = FindMatchingProfile(table, identity);
+    const std::vector<KeyView> lines = NamesAndValues(table);
+    std::string line;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& [name, value] = lines[i];
+        line = static_cast<int>(i) == current ? "* " : "  ";
+        line += ForTerminal(name);
+        for (int field = 1; field <= 3; ++field)
+            line += '\t' + ForTerminal(ProfileField(field, value));
+        line += '\n';
+        out << line;
     }
-    return current;
 }
 
-void List(const StringList& table, const StringList& identity, std::ostream& out) {
-    const int current = CurrentProfile(table, identity);
-    for (int i = 0; i < table.LineCount(); ++i) {
-        const std::string name = table.NameAt(i);
-        const std::string value = table.ValueOf(name);
-        out << (i == current ? "*" : "") << ForTerminal(name);
-        for (int field = 1; field <= 3; ++field) out << '\t' << ForTerminal(ProfileField(field, value));
-        out << '\n';
+// What was typed, fit to be shown: its control characters escaped, and all of its
+// bytes beyond ASCII when it is not UTF-8 at all.
+std::string Shown(std::string_view typed) {
+    const bool text = IsTerminalText(typed);
+    std::string shown;
+    for (const char c : typed) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80 ? !AppendEscaped(shown, b) : text) {
+            shown.push_back(c);
+        } else if (b >= 0x80) {
+            const char octal[] = {'\\', static_cast<char>('0' + (b >> 6)),
+                                  static_cast<char>('0' + ((b >> 3) & 7)),
+                                  static_cast<char>('0' + (b & 7))};
+            shown.append(octal, sizeof octal);
+        }
     }
+    return shown;
+}
+
+// Standard output must have taken all of it (a full disk, a closed descriptor): a list
+// that silently stopped short would pass for the whole one.
+int Finish(std::ostream& out, std::ostream& err) {
+    errno = 0;
+    if (out.flush())
+        return 0;
+    const int why = errno;
+    Say(err, std::string("write error") + (why ? std::string(": ") + std::strerror(why) : ""));
+    return 1;
 }
 
 }  // namespace
@@ -62,39 +94,72 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
     using Action = Options::Action;
     if (options.action == Action::Help) {
         out << UsageText();
-        return 0;
+        return Finish(out, err);
     }
     if (options.action == Action::Version) {
-        out << "brisko " << BRISKO_VERSION << "\n";
-        return 0;
+        out << "brisko " << BRISKO_VERSION << "\n"
+            << "License: MIT <https://opensource.org/license/mit>\n"
+            << "This is free software: you are free to change and redistribute it.\n"
+            << "There is NO WARRANTY, to the extent permitted by law.\n";
+        return Finish(out, err);
+    }
+    const bool run = options.action == Action::Run;
+    if (!IsTerminalText(options.profile) && options.action != Action::List) {
+        Say(err, std::string(run ? "--run" : "--use") + " NAME \"" + Shown(options.profile) +
+                     "\" is not UTF-8 text");
+        return 2;
     }
     Session session;
-    session.paths = ResolveStart(StartInput{input.ownExecutable, options.paths});
-    if (!CheckStartPaths(session.paths, NativePathFlavour(),
-                         [&](const Message& m) { Say(err, TerminalText(m)); }))
+    const ResolvedStart start =
+        ResolveStartIn(StartInput{input.ownExecutable, options.paths}, ConfigFolder());
+    session.paths = start.paths;
+    const auto report = [&](const Message& m) { Say(err, TerminalText(m)); };
+    if (!CheckStartPaths(session.paths, NativePathFlavour(), report))
+        // A client named (or remembered) that is not there cannot be run: told apart from
+        // what the client says. With no client to go by, it is a start without its paths.
+        return run && start.clientKnown && !FileExists(session.paths.clientExePath) ? 127 : 1;
+    if (!CheckClientPaths(session.paths, report))
         return 1;
+    if (options.action != Action::List)  // a list writes nothing
+        RememberPaths(ConfigFolder(), session.paths);
     const std::string& ini = session.paths.clientIniPath;
     try {
-        const IniDocument doc = ReadSettings(ini);
+        // No other Brisko changes the file from this reading to our change of it.
+        std::optional<SettingsLock::Turn> turn(session.SettingsTurn());
+        if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
+            Say(err, TerminalText(*notice));
+        IniDocument doc = ReadSettings(ini);
         std::vector<std::string> names;
         LoadProfiles(doc, session.profileTable, names);
         const StringList& table = *session.profileTable;
         if (options.action == Action::List) {
-            StringList identity;
-            ListPairs(doc, kClientSettings, identity);
-            List(table, identity, out);
-            return 0;
+            List(table, ReadIdentity(doc), out);
+            return Finish(out, err);
         }
         const std::optional<std::string> wanted = FromTerminal(options.profile);
         const int index = wanted ? table.IndexOfName(*wanted) : -1;
         if (index < 0) {
             std::string known;
-            for (const std::string& name : names) known += (known.empty() ? "" : ", ") + ForTerminal(name);
-            Say(err, "no profile named \"" + options.profile + "\" in " + ini +
+            for (const std::string& name : names)
+                known += (known.empty() ? "" : ", ") + ForTerminal(name);
+            Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini +
                          "; profiles: " + (known.empty() ? "none" : known));
             return 2;
         }
-        ApplyProfile(session, index);
+        // A window open on the file applies it itself, so that both show the same at once.
+        // It takes its own turn on the file for that: ours ends first.
+        turn.reset();
+        const auto kind =
+            options.action == Action::Use ? HandOverRequest::Kind::Use : HandOverRequest::Kind::Run;
+        if (const std::optional<HandOverAnswer> answer = HandOver(ini, {kind, *wanted, {}})) {
+            if (!answer->message.Pieces().empty())
+                Say(err, TerminalText(answer->message));
+            return answer->status;
+        }
+        // No window: a change another program made meanwhile is seen by the change itself.
+        turn.emplace(session.SettingsTurn());
+        ApplyProfile(session, index, std::move(doc));
+        turn.reset();  // the client may run for hours: others need not wait for it
         if (options.action == Action::Use)
             return 0;
         // As the run button does: the settings file as the argument, in the mail folder.
@@ -103,8 +168,16 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         launcher.Start(MakeClientCommand(session.paths.clientExePath, ini, session.paths.mailDir),
                        client);
         return static_cast<int>(launcher.WaitForEnd(client).exitCode);
+    } catch (const LaunchError& e) {
+        // As env and timeout end: 127 for a program that is not there, 126 for one that is
+        // but cannot be run.
+        Say(err, TerminalText(e.message()));
+        return e.notFound ? 127 : 126;
     } catch (const BriskoError& e) {
         Say(err, TerminalText(e.message()));
+        return 1;
+    } catch (const std::bad_alloc&) {
+        Say(err, TerminalText(IniMemoryError(ini).message()));
         return 1;
     }
 }

@@ -16,6 +16,9 @@ struct ClientCommand {
     // Windows: the command line.
     std::string commandLine;
     std::string directory;  // the working folder: the mail folder
+    // POSIX: variables set for the client over our environment ("NAME=value"): the Wine
+    // prefix that a Windows client lies in.
+    std::vector<std::string> environment;
     // Whether the client's standard streams are /dev/null rather than ours: for Wine,
     // whose server would hold ours for seconds after the client has gone.
     bool ownStreams = false;
@@ -24,8 +27,8 @@ struct ClientCommand {
 // The command for the client at `executable` with its one argument (the settings file or
 // the mail folder) in the working folder `directory`. On POSIX a Windows program (a PE
 // image) runs through Wine, with its argument as the Windows path that Wine's drives give
-// it. Raises LaunchError, saying why in words the user can act on, when the client cannot
-// be run at all; nothing is started then.
+// it, in the Wine prefix it lies in (ClientPrefix). Raises LaunchError, saying why in words the
+// user can act on, when the client cannot be run at all; nothing is started then.
 ClientCommand MakeClientCommand(const std::string& executable, const std::string& argument,
                                 const std::string& directory);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "launcher/client_command_parts.h"
+#include "launcher/client_paths.h"
 #include "launcher/launch_error.h"
 #include "launcher/windows_image.h"
 #include "launcher/wine.h"
@@ -63,15 +64,26 @@ void CompleteClientCommand(ClientCommand& command, const std::string& program,
                           Message("it is a 32-bit Windows program, and the 32-bit part of Wine "
                                   "is not installed. Add it with: sudo dpkg --add-architecture "
                                   "i386 && sudo apt update && sudo apt install wine32:i386"));
-    const std::string prefix = WinePrefix(wine);
-    const std::optional<std::string> windowsArgument = WindowsPathIn(prefix, absoluteArgument);
-    if (!windowsArgument)
-        throw LaunchError(executable, Message("no drive of the Wine prefix ")
-                                          .Path(prefix)
-                                          .Text(" reaches ")
-                                          .Path(absoluteArgument));
+    const std::string prefix = ClientPrefix(wine, program);
+    auto windowsPath = [&](const std::string& path) {
+        const std::optional<DrivePath> drive = DrivePathIn(prefix, path);
+        if (!drive)
+            throw LaunchError(
+                executable,
+                Message("no drive of the Wine prefix ").Path(prefix).Text(" reaches ").Path(path));
+        if (const std::optional<char> c = UnfitForWindows(*drive))
+            throw LaunchError(
+                executable,
+                Message("it is a Windows program and ").Append(UnfitPathMessage(path, *c)));
+        return *WindowsPathIn(prefix, path);
+    };
+    windowsPath(program);
+    windowsPath(command.directory);
+    const std::string windowsArgument = windowsPath(absoluteArgument);
+    if (prefix == PrefixHolding(program))
+        command.environment = {"WINEPREFIX=" + prefix};
     command.program = wineCommand;
-    command.arguments = {wineCommand, program, *windowsArgument};
+    command.arguments = {wineCommand, program, windowsArgument};
     command.ownStreams = true;
 }
 

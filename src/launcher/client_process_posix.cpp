@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "launcher/launch_error.h"
@@ -75,13 +76,28 @@ void ClientLauncher::Start(const ClientCommand& command, ClientProcessInfo& info
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Our environment, with the command's own variables in place of ours of those names.
+    std::vector<std::string> variables = command.environment;
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    for (char** e = environ; *e; ++e) {
+        const std::string_view ours(*e);
+        bool replaced = false;
+        for (const std::string& v : command.environment)
+            replaced =
+                replaced || ours.substr(0, ours.find('=') + 1) == v.substr(0, v.find('=') + 1);
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int result =
-        ::posix_spawn(&pid, command.program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int result = ::posix_spawn(&pid, command.program.c_str(), &actions, &attributes,
+                                     argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (result != 0)
-        throw LaunchError(command.executable, Message(std::strerror(result)));
+        throw LaunchError(command.executable, Message(std::strerror(result)),
+                          result == ENOENT || result == ENOTDIR);
 
     Child child;
     child.exitDescriptor = OpenExitDescriptor(pid);

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "launcher/launch_error.h"
 #include "base/wide_text.h"
 #include "base/windows_error.h"
+#include "launcher/launch_error.h"
 
 namespace brisko {
 
@@ -31,8 +31,11 @@ void ClientLauncher::Start(const ClientCommand& command, ClientProcessInfo& info
     // never make another file run. No handle of ours is inherited.
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, nullptr,
-                        directory.c_str(), &startupInfo, &process))
-        throw LaunchError(command.executable, Message(WindowsErrorText(GetLastError())));
+                        directory.c_str(), &startupInfo, &process)) {
+        const DWORD error = GetLastError();
+        throw LaunchError(command.executable, Message(WindowsErrorText(error)),
+                          error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
+    }
     CloseHandle(process.hThread);
     Child child;
     child.handle = process.hProcess;

@@ -11,6 +11,7 @@
 
 #include "base/environment.h"
 #include "base/path_text.h"
+#include "launcher/client_command_parts.h"
 
 namespace brisko {
 
@@ -18,7 +19,8 @@ namespace {
 
 bool IsExecutableFile(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 std::string OnPath(const std::string& name, const std::string& path) {
@@ -62,11 +64,16 @@ WineSetting WineSetting::FromEnvironment() {
                        EnvironmentValue("WINEPREFIX"), EnvironmentValue("HOME")};
 }
 
+// Made absolute here, against our own folder: the client is started in its mail folder,
+// where a relative "tools/wine" or a PATH entry "bin" would name another program.
 std::string FindWineCommand(const WineSetting& setting) {
     const std::string& wine = setting.wine.empty() ? std::string("wine") : setting.wine;
+    std::string found;
     if (wine.find('/') != std::string::npos)
-        return IsExecutableFile(wine) ? wine : std::string();
-    return OnPath(wine, setting.path);
+        found = IsExecutableFile(wine) ? wine : std::string();
+    else
+        found = OnPath(wine, setting.path);
+    return found.empty() ? found : AbsolutePath(found);
 }
 
 bool WineLacks32BitPart(const std::string& wineCommand) {
@@ -92,18 +99,53 @@ std::string WinePrefix(const WineSetting& setting) {
     return setting.prefix.empty() ? setting.home + "/.wine" : setting.prefix;
 }
 
+std::string PrefixHolding(const std::string& path) {
+    std::string folder = path;
+    while (true) {
+        const std::size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos || slash == 0)
+            return {};
+        folder.resize(slash);
+        struct stat drive {
+        }, registry{};
+        if (::stat((folder + "/drive_c").c_str(), &drive) == 0 && S_ISDIR(drive.st_mode) &&
+            ::stat((folder + "/system.reg").c_str(), &registry) == 0 && S_ISREG(registry.st_mode))
+            return folder;
+    }
+}
+
+std::string ClientPrefix(const WineSetting& setting, const std::string& program) {
+    std::string own = PrefixHolding(program);
+    return own.empty() ? WinePrefix(setting) : own;
+}
+
 std::optional<std::string> WindowsPathIn(const std::string& prefix, const std::string& path) {
+    const std::optional<DrivePath> drive = DrivePathIn(prefix, path);
+    if (!drive)
+        return std::nullopt;
+    std::string windows{drive->letter, ':'};
+    windows += drive->rest;
+    for (char& c : windows) c = c == '/' ? '\\' : c;
+    return windows;
+}
+
+std::optional<char> UnfitForWindows(const DrivePath& path) {
+    for (const char c : path.rest) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || std::string_view("\\\"<>|?*:").find(c) != std::string_view::npos)
+            return c;
+    }
+    return std::nullopt;
+}
+
+std::optional<DrivePath> DrivePathIn(const std::string& prefix, const std::string& path) {
     // The drives: each "x:" link in dosdevices that leads to a folder.
     const std::string devices = prefix + "/dosdevices";
     std::vector<std::pair<char, Identity>> drives;
     {
         std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(devices.c_str()), ::closedir);
-        if (!dir) {
-            // No prefix yet: the first start makes one, with "/" as Z:.
-            std::string windows = "Z:" + path;
-            for (char& c : windows) c = c == '/' ? '\\' : c;
-            return windows;
-        }
+        if (!dir)
+            return DrivePath{'Z', path};  // no prefix yet: the first start makes "/" Z:
         while (const dirent* entry = ::readdir(dir.get())) {
             const std::string name = entry->d_name;
             if (name.size() != 2 || name[1] != ':' || name[0] < 'a' || name[0] > 'z')
@@ -124,14 +166,10 @@ std::optional<std::string> WindowsPathIn(const std::string& prefix, const std::s
                 if (identity == *id && (letter == 0 || drive < letter))
                     letter = drive;
             if (letter) {
-                std::string windows;
-                windows.push_back(static_cast<char>(letter - 'a' + 'A'));
-                windows.push_back(':');
                 std::string rest = path.substr(end);
                 if (rest.empty() || rest.front() != '/')
                     rest.insert(rest.begin(), '/');
-                for (char& c : rest) c = c == '/' ? '\\' : c;
-                return windows + rest;
+                return DrivePath{static_cast<char>(letter - 'a' + 'A'), rest};
             }
         }
         if (end == 0)

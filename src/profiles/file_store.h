@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/brisko_error.h"
 
 namespace brisko {
 
@@ -19,6 +22,8 @@ struct FileFailure {
         Write,
         Flush,
         Rename,
+        KeepCopy,   // no copy of the old bytes could be kept for a write in place
+        Overtaken,  // ours is in the file, but another program wrote at the same moment
     };
     Step step = Step::None;
     int error = 0;
@@ -41,16 +46,42 @@ struct FileContent {
 // The whole file, or why not.
 FileContent ReadWholeFile(const std::string& path);
 
+// What another program wrote at the very moment ours went in, seen once our bytes were
+// in place (Step::Overtaken): what the file would hold with their change and without
+// ours, and what it holds now. The change is then to be made again on `theirs` and
+// written over `now`.
+struct Overtaken {
+    std::string theirs;
+    std::string now;
+};
+
 // Puts new bytes in place of the file's content, so that a reader sees either the old
-// or the new bytes, never a mix: a temporary file in the same folder, flushed, renamed
-// over the file, the folder flushed. `basis` is what the new bytes were computed from (the
-// file's bytes as read, empty for no file): when the file no longer holds it right before
-// it is replaced, nothing is written and the step is Changed. The file keeps its permission bits and owner; a
-// symlink stays a link and its target gets the bytes. Where no temporary file can be made
-// there but the file is writable, and for a file with several hard links, the bytes are
-// written in place, as the Windows functions do. A file whose mode denies its owner
-// writing is never written, whoever runs us. On failure nothing was changed.
+// or the new bytes, never a mix: a temporary file in the same folder, flushed, swapped
+// with the file (renamed over it where the system cannot swap), the folder flushed.
+// `basis` is what the new bytes were computed from (the file's bytes as read, empty for
+// no file): when the file no longer holds it right before the swap, nothing is written
+// and the step is Changed. The file it displaced is looked at afterwards: another
+// program's last-moment write to it gives Overtaken. The file keeps its permission bits
+// and owner; a symlink stays a link and its target gets the bytes.
+//
+// Where no temporary file can be made there but the file is writable, for a file with
+// several hard links, and when `inPlace` asks for it for bytes no shorter than the file's
+// (a file that another program keeps appending to: what it appends while the file is
+// written in place stays), the bytes are
+// written in place, as the Windows functions do, but only with a complete copy of the
+// old bytes that undoes the write (else KeepCopy, and nothing is written); what another
+// program appends meanwhile follows ours and gives Overtaken. A file whose mode denies
+// its owner writing is never written, whoever runs us. On any other failure nothing was
+// changed.
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
-                             const std::string& newBytes);
+                             const std::string& newBytes, Overtaken* overtaken = nullptr,
+                             bool inPlace = false);
+
+// A write in place keeps a copy of the old bytes, with a record of the write, until the
+// write has ended. Run before the file is read: a record left by a Brisko that was killed
+// part way tells a finished write (its copy is removed) from an unfinished one, which is
+// undone from the copy; the notice then says so. Copies of files that are gone are
+// removed. Raises IniWriteError when an unfinished write cannot be undone.
+std::optional<Message> RecoverUnfinishedWrite(const std::string& path);
 
 }  // namespace brisko

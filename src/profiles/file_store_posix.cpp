@@ -33,10 +33,10 @@ mode_t NewFileMode() {
 
 // Writes in place where the file allows it, else gives `failure`.
 FileFailure InPlaceOr(FileFailure failure, const std::string& target, std::string_view basis,
-                      const std::string& newBytes) {
+                      const std::string& newBytes, Overtaken* overtaken) {
     if (::access(target.c_str(), W_OK) != 0)
         return failure;
-    return posix::WriteInPlace(target, basis, newBytes);
+    return posix::WriteInPlace(target, basis, newBytes, overtaken);
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ FileContent ReadWholeFile(const std::string& path) {
 }
 
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
-                             const std::string& newBytes) {
+                             const std::string& newBytes, Overtaken* overtaken, bool inPlace) {
     std::string target = path;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -102,8 +102,11 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         if ((st.st_mode & S_IWUSR) == 0)
             return Failed(Step::NotWritable, EACCES);
         // Several names for one file: replacing it would split them apart.
-        if (st.st_nlink > 1)
-            return posix::WriteInPlace(target, basis, newBytes);
+        // Asked to write in place, only what does not shorten the file: a cut of its end
+        // could take with it what another program appends at that moment.
+        if (st.st_nlink > 1 ||
+            (inPlace && newBytes.size() >= basis.size() && ::access(target.c_str(), W_OK) == 0))
+            return posix::WriteInPlace(target, basis, newBytes, overtaken);
     }
 
     const std::string folder = Folder(target);
@@ -113,7 +116,7 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
     Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) {
         const FileFailure failure = Failed(Step::CreateTemporary, errno);
-        return exists ? InPlaceOr(failure, target, basis, newBytes) : failure;
+        return exists ? InPlaceOr(failure, target, basis, newBytes, overtaken) : failure;
     }
     posix::HoldTemporary(fd.get());
     auto discard = [&](FileFailure failure) {
@@ -129,7 +132,8 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0 ||
             ::fchmod(fd.get(), st.st_mode & 07777) != 0 || old.get() < 0 ||
             !posix::CopyAttributes(old.get(), fd.get()))
-            return InPlaceOr(discard(Failed(Step::KeepOwner, errno)), target, basis, newBytes);
+            return InPlaceOr(discard(Failed(Step::KeepOwner, errno)), target, basis, newBytes,
+                             overtaken);
     } else if (::fchmod(fd.get(), NewFileMode()) != 0) {
         return discard(Failed(Step::KeepOwner, errno));
     }
@@ -137,16 +141,65 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         return discard(Failed(Step::Write, error));
     if (::fsync(fd.get()) != 0)
         return discard(Failed(Step::Flush, errno));
+
     // The last moment before the new bytes take the old ones' place: were they computed
-    // from what the file holds now?
-    if (const FileFailure changed = posix::CheckStillHolds(target, basis))
+    // from what the file holds now? The old file stays open, so that what another program
+    // appends to it while ours goes in is seen afterwards.
+    Fd old(exists ? ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
+    if (exists && old.get() < 0)
+        return discard(errno == ENOENT ? Failed(Step::Changed, 0) : Failed(Step::Read, errno));
+    if (const FileFailure changed =
+            exists ? posix::CheckHolds(old.get(), basis) : posix::CheckStillHolds(target, basis))
         return discard(changed);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
+    // Swapped, where the system can: the file it displaces, whatever another program put
+    // there at the last moment, is then under the temporary name to be looked at.
+    const bool exchanged = exists && posix::ExchangeFiles(temporary, target);
+    if (!exists) {
+        // A file another program made meanwhile is not replaced unseen.
+        if (const int error = posix::RenameNoReplace(temporary, target))
+            return discard(error == EEXIST ? Failed(Step::Changed, 0)
+                                           : Failed(Step::Rename, error));
+    } else if (!exchanged && ::rename(temporary.c_str(), target.c_str()) != 0) {
         return discard(Failed(Step::Rename, errno));
-    Fd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.get() >= 0)
-        (void)::fsync(folderFd.get());
-    return {};
+    }
+    posix::SyncFolder(folder);
+    if (!exists)
+        return {};
+
+    // Ours is in. Did another program write the old file meanwhile?
+    std::string theirs;
+    bool changed = false;
+    if (exchanged) {
+        struct stat was {};
+        struct stat is {};
+        const bool statted = ::fstat(old.get(), &was) == 0;
+        old.Close();
+        Fd displaced(::open(temporary.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        // A writer that opened the old file before the swap may write it a moment later:
+        // once no one else has it open, what it holds is final.
+        if (displaced.get() >= 0)
+            posix::WaitUntilNoOneElseHasItOpen(displaced.get());
+        changed = displaced.get() < 0 || !statted || ::fstat(displaced.get(), &is) != 0 ||
+                  is.st_ino != was.st_ino || is.st_dev != was.st_dev ||
+                  posix::CheckHolds(displaced.get(), basis);
+        if (changed && displaced.get() >= 0)
+            changed = posix::ReadFrom(displaced.get(), 0, theirs);
+        posix::EndWait(displaced.get());
+        ::unlink(temporary.c_str());
+    } else {
+        // Renamed over: the old file is seen through our descriptor of it.
+        posix::WaitUntilNoOneElseHasItOpen(old.get());
+        if (posix::CheckHolds(old.get(), basis))
+            changed = posix::ReadFrom(old.get(), 0, theirs);
+        posix::EndWait(old.get());
+    }
+    if (!changed)
+        return {};
+    if (overtaken) {
+        overtaken->theirs = std::move(theirs);
+        overtaken->now = newBytes;
+    }
+    return Failed(Step::Overtaken, 0);
 }
 
 }  // namespace brisko

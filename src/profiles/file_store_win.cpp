@@ -89,8 +89,8 @@ void RemoveStaleTemporaries(const std::wstring& folder, const std::wstring& name
 
 std::wstring TemporaryName(const std::wstring& folder, const std::wstring& name, unsigned n) {
     wchar_t suffix[16];
-    swprintf(suffix, 16, L"%06x", (GetCurrentProcessId() * 2654435761u + GetTickCount() + n) &
-                                      0xFFFFFF);
+    swprintf(suffix, 16, L"%06x",
+             (GetCurrentProcessId() * 2654435761u + GetTickCount() + n) & 0xFFFFFF);
     return folder + L"\\." + name + L".brisko-" + suffix;
 }
 
@@ -123,8 +123,8 @@ FileContent ReadWholeFile(const std::string& path) {
     Handle file(OpenForReading(wide));
     if (!file.valid()) {
         const DWORD error = GetLastError();
-        content.status = IsMissing(error) ? FileContent::Status::Missing
-                                          : FileContent::Status::Unreadable;
+        content.status =
+            IsMissing(error) ? FileContent::Status::Missing : FileContent::Status::Unreadable;
         content.error = ErrnoOf(error);
         return content;
     }
@@ -154,7 +154,7 @@ FileContent ReadWholeFile(const std::string& path) {
 // attributes and security (and its name for the programs that have it open by name), or
 // MoveFileExW with write-through for a file that does not exist yet.
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
-                             const std::string& newBytes) {
+                             const std::string& newBytes, Overtaken* overtaken, bool) {
     const std::wstring target = Wide(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -205,17 +205,40 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         return discard(changed);
     if (exists) {
         // What ReplaceFileW is to keep, set beforehand as well: not every system's does.
-        SetFileAttributesW(temporary.c_str(), attributes & (FILE_ATTRIBUTE_HIDDEN |
-                                                            FILE_ATTRIBUTE_SYSTEM |
-                                                            FILE_ATTRIBUTE_ARCHIVE |
-                                                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
-        if (!ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-            return discard(Failed(Step::Rename));
+        SetFileAttributesW(
+            temporary.c_str(),
+            attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
+        // The file it displaces is kept under a name of ours, to see whether another
+        // program wrote it at the last moment.
+        const std::wstring displaced = TemporaryName(wideFolder, name, 0x5A5A5A);
+        DeleteFileW(displaced.c_str());
+        if (!ReplaceFileW(target.c_str(), temporary.c_str(), displaced.c_str(),
+                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            const FileFailure failure = Failed(Step::Rename);
+            // Moved aside but not replaced: the old file goes back under its name.
+            if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
+                MoveFileExW(displaced.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+            return discard(failure);
+        }
+        FileContent was = ReadWholeFile(Utf8FromWide(displaced));
+        DeleteFileW(displaced.c_str());
+        if (was.status == FileContent::Status::Read && was.bytes != basis) {
+            if (overtaken) {
+                overtaken->theirs = std::move(was.bytes);
+                overtaken->now = newBytes;
+            }
+            return {Step::Overtaken, 0};
+        }
     } else if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
         return discard(Failed(Step::Rename));
     }
     return {};
+}
+
+// Windows files are replaced, never written in place: no write is left half done.
+std::optional<Message> RecoverUnfinishedWrite(const std::string&) {
+    return std::nullopt;
 }
 
 }  // namespace brisko

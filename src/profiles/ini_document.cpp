@@ -1,7 +1,9 @@
 #include "profiles/ini_document.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "base/name_compare.h"
@@ -51,26 +53,58 @@ std::string_view IniDocument::TrimBlanks(std::string_view text) {
     return Trim(text);
 }
 
+std::string_view IniDocument::Line::Eol() const {
+    static constexpr std::string_view kEndings[] = {"", "\n", "\r", "\r\n"};
+    const std::string_view ending = kEndings[eol];
+    return eolFollows ? std::string_view(data + size, ending.size()) : ending;
+}
+
+void IniDocument::Line::SetEol(std::string_view ending) {
+    eol = ending.empty() ? 0 : ending == "\n" ? 1 : ending == "\r" ? 2 : 3;
+    eolFollows = !ending.empty() && ending.data() == data + size;
+}
+
+std::string_view IniDocument::Line::Name() const {
+    const std::string_view t = Trim(Text());
+    auto upToZero = [this](std::string_view part) { return zero ? UpToZero(part) : part; };
+    if (kind == Kind::Header)
+        return upToZero(Trim(t.substr(1, t.find(']') - 1)));
+    if (kind == Kind::Key)
+        return upToZero(Trim(t.substr(0, t.find('='))));
+    return {};
+}
+
+std::string_view IniDocument::Line::Value() const {
+    if (kind != Kind::Key)
+        return {};
+    const std::string_view t = Trim(Text());
+    std::string_view value = Trim(t.substr(t.find('=') + 1));
+    if (zero)
+        value = UpToZero(value);
+    if (Quoted(value))
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
 IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view eol) {
+    // A line of 4 GiB or more would not fit its place: no memory for it.
+    if (text.size() > UINT32_MAX)
+        throw std::bad_alloc();
     Line line;
-    line.text = text;
-    line.eol = eol;
+    line.data = text.data();
+    line.size = static_cast<std::uint32_t>(text.size());
+    line.SetEol(eol);
     const std::string_view t = Trim(text);
-    if (t.empty()) {
+    // Zero bytes are rare: one search of the line spares a search of each name and value.
+    line.zero = !t.empty() && std::memchr(t.data(), '\0', t.size()) != nullptr;
+    if (t.empty())
         line.kind = Kind::Blank;
-    } else if (t.front() == '[' && t.find(']') != std::string_view::npos) {
+    else if (t.front() == '[' && std::memchr(t.data(), ']', t.size()))
         line.kind = Kind::Header;
-        line.name = UpToZero(Trim(t.substr(1, t.find(']') - 1)));
-    } else if (t.front() == ';') {
+    else if (t.front() == ';')
         line.kind = Kind::Comment;
-    } else if (const auto eq = t.find('='); eq != std::string_view::npos) {
+    else if (std::memchr(t.data(), '=', t.size()))
         line.kind = Kind::Key;
-        line.name = UpToZero(Trim(t.substr(0, eq)));
-        std::string_view value = UpToZero(Trim(t.substr(eq + 1)));
-        if (Quoted(value))
-            value = value.substr(1, value.size() - 2);
-        line.value = value;
-    }
     return line;
 }
 
@@ -81,6 +115,7 @@ IniDocument::Line IniDocument::NewLine(std::string text, std::string_view eol) {
 namespace {
 
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianBom = "\xFE\xFF";
 
 // What a UTF-16 file's character without a Windows-1252 byte reads as: 0x81, a byte the
 // code page leaves undefined (its own character, the control U+0081, is no text anyone
@@ -91,32 +126,65 @@ constexpr char kNoByte = '\x81';
 // A UTF-16 file seen as one byte per code unit: Windows-1252 where the code page has the
 // character, kNoByte where it has none. Offsets stay those of the units, so that a line
 // read from the view is also a stretch of the file.
-std::string Utf16View(std::string_view units) {
+std::string Utf16View(std::string_view units, bool bigEndian) {
     std::string view;
     view.resize(units.size() / 2);
+    const std::size_t low = bigEndian ? 1 : 0;
     for (std::size_t i = 0; i < view.size(); ++i) {
-        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(units[2 * i]) |
-                                                static_cast<unsigned char>(units[2 * i + 1]) << 8);
+        const auto unit =
+            static_cast<char16_t>(static_cast<unsigned char>(units[2 * i + low]) |
+                                  static_cast<unsigned char>(units[2 * i + 1 - low]) << 8);
         view[i] = ToWindows1252Byte(unit).value_or(kNoByte);
     }
     return view;
 }
 
-void AppendUtf16(std::string& out, std::string_view bytes) {
+void AppendUtf16(std::string& out, std::string_view bytes, bool bigEndian) {
     for (const char b : bytes) {
         const char16_t unit = FromWindows1252Byte(static_cast<unsigned char>(b));
-        out.push_back(static_cast<char>(unit & 0xFF));
-        out.push_back(static_cast<char>(unit >> 8));
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        out.push_back(bigEndian ? high : low);
+        out.push_back(bigEndian ? low : high);
     }
 }
+
+// Adjacent pieces of text that lie one after the other in memory, as the lines of a file
+// read in one piece do, joined into runs: a file goes back with a copy per run, not two
+// per line.
+template <typename Emit>
+class Runs {
+public:
+    explicit Runs(Emit emit) : emit_(emit) {}
+    void Add(std::string_view piece) {
+        if (piece.empty())
+            return;
+        if (!run_.empty() && run_.data() + run_.size() == piece.data()) {
+            run_ = std::string_view(run_.data(), run_.size() + piece.size());
+            return;
+        }
+        Flush();
+        run_ = piece;
+    }
+    void Flush() {
+        if (!run_.empty())
+            emit_(run_);
+        run_ = {};
+    }
+
+private:
+    Emit emit_;
+    std::string_view run_;
+};
 
 }  // namespace
 
 IniDocument::IniDocument(std::string bytesIn)
-    : original_(std::make_unique<const std::string>(std::move(bytesIn))) {
-    if (original_->size() >= 2 && std::string_view(*original_).substr(0, 2) == kUtf16Bom) {
-        unicodeView_ = std::make_unique<const std::string>(
-            Utf16View(std::string_view(*original_).substr(kUtf16Bom.size())));
+    : original_(std::make_shared<const std::string>(std::move(bytesIn))) {
+    const std::string_view mark = std::string_view(*original_).substr(0, 2);
+    if (mark == kUtf16Bom || mark == kUtf16BigEndianBom) {
+        bigEndian_ = mark == kUtf16BigEndianBom;
+        unicodeView_ = std::make_shared<const std::string>(
+            Utf16View(std::string_view(*original_).substr(kUtf16Bom.size()), bigEndian_));
         text_ = *unicodeView_;
     } else {
         text_ = *original_;
@@ -166,40 +234,59 @@ void IniDocument::Parse() {
     newLineEnd_ = (lf > 0 && crlf == 0 && cr == 0) ? kLf : kCrlf;
 }
 
-std::string IniDocument::Bytes() const {
+std::vector<std::string_view> IniDocument::PrintedRuns() const {
+    std::vector<std::string_view> pieces;
+    Runs runs([&](std::string_view run) { pieces.push_back(run); });
+    for (const Line& line : lines_) {
+        runs.Add(line.Text());
+        runs.Add(line.Eol());
+    }
+    runs.Flush();
+    return pieces;
+}
+
+std::string IniDocument::Join(const std::vector<std::string_view>& runs) const {
     std::size_t size = 0;
-    for (const Line& line : lines_) size += line.text.size() + line.eol.size();
+    for (const std::string_view run : runs) size += run.size();
     std::string bytes;
     if (!unicodeView_) {
         bytes.reserve(size);
-        for (const Line& line : lines_) bytes.append(line.text).append(line.eol);
+        for (const std::string_view run : runs) bytes.append(run);
         return bytes;
     }
     // A line read from the file goes back as the file's own units, whatever the view made of
     // them; only text we wrote is encoded.
     bytes.reserve(2 * size + original_->size() % 2 + kUtf16Bom.size());
-    bytes.append(kUtf16Bom);
+    bytes.append(*original_, 0, kUtf16Bom.size());
     const std::string_view units = std::string_view(*original_).substr(kUtf16Bom.size());
-    auto append = [&](std::string_view piece) {
-        const char* const view = text_.data();
-        if (piece.data() >= view && piece.data() + piece.size() <= view + text_.size())
-            bytes.append(units.substr(2 * static_cast<std::size_t>(piece.data() - view),
-                                      2 * piece.size()));
+    const char* const view = text_.data();
+    for (const std::string_view run : runs) {
+        if (run.data() >= view && run.data() + run.size() <= view + text_.size())
+            bytes.append(
+                units.substr(2 * static_cast<std::size_t>(run.data() - view), 2 * run.size()));
         else
-            AppendUtf16(bytes, piece);
-    };
-    for (const Line& line : lines_) {
-        append(line.text);
-        append(line.eol);
+            AppendUtf16(bytes, run, bigEndian_);
     }
     if (units.size() % 2)
         bytes.push_back(units.back());  // half a unit at the end: kept, as every other byte
     return bytes;
 }
 
+std::string IniDocument::Bytes() const {
+    return Join(PrintedRuns());
+}
+
+std::string IniDocument::TakeBytes() {
+    const std::vector<std::string_view> runs = PrintedRuns();
+    // The lines go before the new bytes come: at no time are both in memory.
+    std::vector<Line>().swap(lines_);
+    return Join(runs);
+}
+
 IniDocument::Span IniDocument::SpanAt(std::size_t header) const {
     Span span{header, header, header, header + 1};
     while (span.end < lines_.size() && lines_[span.end].kind != Kind::Header) {
+        ++linesVisited_;
         const Kind kind = lines_[span.end].kind;
         if (kind != Kind::Blank)
             span.last = span.end;
@@ -213,7 +300,8 @@ IniDocument::Span IniDocument::SpanAt(std::size_t header) const {
 std::vector<IniDocument::Span> IniDocument::SectionSpans(std::string_view section) const {
     std::vector<Span> spans;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind != Kind::Header || !SameName(lines_[i].name, section))
+        ++linesVisited_;
+        if (lines_[i].kind != Kind::Header || !SameName(lines_[i].Name(), section))
             continue;
         spans.push_back(SpanAt(i));
         i = spans.back().end - 1;
@@ -222,9 +310,11 @@ std::vector<IniDocument::Span> IniDocument::SectionSpans(std::string_view sectio
 }
 
 std::optional<IniDocument::Span> IniDocument::FirstSpan(std::string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Kind::Header && SameName(lines_[i].name, section))
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        ++linesVisited_;
+        if (lines_[i].kind == Kind::Header && SameName(lines_[i].Name(), section))
             return SpanAt(i);
+    }
     return std::nullopt;
 }
 
@@ -233,10 +323,38 @@ std::optional<std::string> IniDocument::Value(std::string_view section,
     const auto span = FirstSpan(section);
     if (!span)
         return std::nullopt;
-    for (std::size_t i = span->header + 1; i < span->end; ++i)
-        if (lines_[i].kind == Kind::Key && SameName(lines_[i].name, key))
-            return std::string(lines_[i].value);
+    for (std::size_t i = span->header + 1; i < span->end; ++i) {
+        ++linesVisited_;
+        if (lines_[i].kind == Kind::Key && SameName(lines_[i].Name(), key))
+            return std::string(lines_[i].Value());
+    }
     return std::nullopt;
+}
+
+std::vector<std::optional<std::string_view>> IniDocument::FirstValues(
+    std::string_view section, const std::vector<std::string_view>& keys) const {
+    std::vector<std::optional<std::string_view>> values(keys.size());
+    std::size_t i = 0;
+    for (; i < lines_.size(); ++i) {
+        ++linesVisited_;
+        if (lines_[i].kind == Kind::Header && SameName(lines_[i].Name(), section))
+            break;
+    }
+    // The section's lines, once, until every key is found or the next header.
+    std::size_t missing = keys.size();
+    for (++i; i < lines_.size() && missing > 0 && lines_[i].kind != Kind::Header; ++i) {
+        ++linesVisited_;
+        if (lines_[i].kind != Kind::Key)
+            continue;
+        const std::string_view name = lines_[i].Name();
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (!values[k] && SameName(name, keys[k])) {
+                values[k] = lines_[i].Value();
+                --missing;
+            }
+        }
+    }
+    return values;
 }
 
 std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
@@ -244,17 +362,21 @@ std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
     if (const auto span = FirstSpan(section)) {
         for (std::size_t i = span->header + 1; i < span->end; ++i)
             if (lines_[i].kind == Kind::Key)
-                names.emplace_back(lines_[i].name);
+                names.emplace_back(lines_[i].Name());
     }
     return names;
 }
 
 std::vector<KeyView> IniDocument::KeysInEveryCopy(std::string_view section) const {
     std::vector<KeyView> keys;
-    for (const Span& span : SectionSpans(section)) {
+    const std::vector<Span> spans = SectionSpans(section);
+    std::size_t count = 0;
+    for (const Span& span : spans) count += span.end - span.header;
+    keys.reserve(count);
+    for (const Span& span : spans) {
         for (std::size_t i = span.header + 1; i < span.end; ++i)
             if (lines_[i].kind == Kind::Key)
-                keys.emplace_back(lines_[i].name, lines_[i].value);
+                keys.emplace_back(lines_[i].Name(), lines_[i].Value());
     }
     return keys;
 }
@@ -321,8 +443,10 @@ std::string IniDocument::EncodeValue(std::string_view value) {
 }
 
 void IniDocument::EnsureLastLineEnded(std::size_t index) {
-    if (lines_[index].eol.empty())
-        lines_[index].eol = newLineEnd_;
+    if (lines_[index].Eol().empty()) {
+        lines_[index].SetEol(newLineEnd_);
+        changed_ = true;
+    }
 }
 
 std::vector<const IniDocument::Line*> IniDocument::UnchangedLines(
@@ -340,15 +464,23 @@ std::vector<const IniDocument::Line*> IniDocument::UnchangedLines(
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const auto& [key, value] = keys[k];
         const Line* line = nullptr;
-        if (next < old.size() && old[next]->name == key) {
+        // A key that is a view of the very line, "name=value" as it stands (as a table
+        // loaded from this document holds it), is that line unchanged.
+        if (next < old.size() && key.data() == old[next]->data &&
+            value.data() == key.data() + key.size() + 1 &&
+            key.size() + 1 + value.size() == old[next]->size) {
+            unchanged[k] = old[next++];
+            continue;
+        }
+        if (next < old.size() && old[next]->Name() == key) {
             line = old[next++];
         } else {
             if (byName.empty())
-                for (auto it = old.rbegin(); it != old.rend(); ++it) byName[(*it)->name] = *it;
+                for (auto it = old.rbegin(); it != old.rend(); ++it) byName[(*it)->Name()] = *it;
             const auto found = byName.find(key);
             line = found == byName.end() ? nullptr : found->second;
         }
-        if (line && line->value == value)
+        if (line && line->Value() == value)
             unchanged[k] = line;
     }
     return unchanged;
@@ -359,12 +491,13 @@ std::vector<IniDocument::Line> IniDocument::NewSectionLines(
     const std::vector<const Line*>& unchanged) {
     std::vector<Line> lines;
     lines.reserve(keys.size() + 1);
-    // One block of text for all the section's new lines, so that a large section costs one
-    // allocation.
-    std::size_t size = section.size() + 2 + newLineEnd_.size();
+    // One block of text for all the section's new lines, their line ends included, so that
+    // a large section costs one allocation and goes into the file as one piece.
+    const std::size_t eol = newLineEnd_.size();
+    std::size_t size = section.size() + 2 + eol;
     for (std::size_t k = 0; k < keys.size(); ++k)
         if (!unchanged[k])
-            size += keys[k].first.size() + keys[k].second.size() + 3;  // "=", perhaps quotes
+            size += keys[k].first.size() + keys[k].second.size() + 3 + eol;  // "=", quotes
     std::string& block = added_.emplace_back();
     block.reserve(size);
     // Where each line's text lies in the block; an unchanged line takes none.
@@ -372,6 +505,7 @@ std::vector<IniDocument::Line> IniDocument::NewSectionLines(
     extents.reserve(keys.size() + 1);
     block.append("[").append(section).append("]");
     extents.emplace_back(0, block.size());
+    block.append(newLineEnd_);
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (unchanged[k]) {
             extents.emplace_back(0, 0);
@@ -381,23 +515,27 @@ std::vector<IniDocument::Line> IniDocument::NewSectionLines(
         block.append(keys[k].first).append("=");
         AppendEncodedValue(block, keys[k].second);
         extents.emplace_back(begin, block.size() - begin);
+        block.append(newLineEnd_);
     }
     const std::string_view text = block;
-    lines.push_back(ParseLine(text.substr(0, extents[0].second), newLineEnd_));
+    lines.push_back(
+        ParseLine(text.substr(0, extents[0].second), text.substr(extents[0].second, eol)));
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (const Line* line = unchanged[k]) {
             lines.push_back(*line);
-            if (lines.back().eol.empty())
-                lines.back().eol = newLineEnd_;  // was the file's last line; is not now
+            if (lines.back().Eol().empty())
+                lines.back().SetEol(newLineEnd_);  // was the file's last line; is not now
         } else {
             const auto [begin, length] = extents[k + 1];
-            lines.push_back(ParseLine(text.substr(begin, length), newLineEnd_));
+            lines.push_back(
+                ParseLine(text.substr(begin, length), text.substr(begin + length, eol)));
         }
     }
     return lines;
 }
 
 void IniDocument::AppendAtEnd(std::vector<Line> lines) {
+    changed_ = changed_ || !lines.empty();
     if (!lines_.empty())
         EnsureLastLineEnded(lines_.size() - 1);
     lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()),
@@ -416,13 +554,15 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     }
     for (std::size_t i = span->header + 1; i < span->end; ++i) {
         Line& line = lines_[i];
-        if (line.kind != Kind::Key || !SameName(line.name, key))
+        if (line.kind != Kind::Key || !SameName(line.Name(), key))
             continue;
-        if (line.value == value)
+        if (line.Value() == value)
             return;  // already holds it: leave the line's bytes alone
-        line = NewLine(std::string(line.name) + "=" + EncodeValue(value), line.eol);
+        line = NewLine(std::string(line.Name()) + "=" + EncodeValue(value), line.Eol());
+        changed_ = true;
         return;
     }
+    changed_ = true;
     EnsureLastLineEnded(span->last);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(span->last + 1),
                   NewLine(std::string(key) + "=" + EncodeValue(value), newLineEnd_));
@@ -432,15 +572,53 @@ void IniDocument::RemoveKey(std::string_view section, std::string_view key) {
     const auto span = FirstSpan(section);
     if (!span)
         return;
-    std::vector<Line> kept;
-    kept.reserve(lines_.size());
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const bool inSection = i > span->header && i < span->end;
-        if (inSection && lines_[i].kind == Kind::Key && SameName(lines_[i].name, key))
-            continue;
-        kept.push_back(std::move(lines_[i]));
+    const auto removed = std::remove_if(
+        lines_.begin() + static_cast<std::ptrdiff_t>(span->header + 1),
+        lines_.begin() + static_cast<std::ptrdiff_t>(span->end),
+        [&](const Line& line) { return line.kind == Kind::Key && SameName(line.Name(), key); });
+    const auto end = lines_.begin() + static_cast<std::ptrdiff_t>(span->end);
+    if (removed == end)
+        return;
+    lines_.erase(removed, end);
+    changed_ = true;
+}
+
+bool IniDocument::SameBytes(const Line* a, std::size_t aCount, const Line* b, std::size_t bCount) {
+    // The two as the pieces they print, compared a stretch at a time.
+    struct Cursor {
+        const Line* line;
+        const Line* end;
+        bool eol = false;
+        std::string_view rest;
+        explicit Cursor(const Line* from, std::size_t count) : line(from), end(from + count) {
+            if (line != end)
+                rest = line->Text();
+        }
+        // The piece still to compare, moving on past empty ones; empty at the end.
+        std::string_view Piece() {
+            while (rest.empty() && line != end) {
+                if (!eol) {
+                    eol = true;
+                    rest = line->Eol();
+                } else if (++line != end) {
+                    eol = false;
+                    rest = line->Text();
+                }
+            }
+            return rest;
+        }
+    };
+    Cursor x(a, aCount), y(b, bCount);
+    while (true) {
+        const std::string_view p = x.Piece(), q = y.Piece();
+        if (p.empty() || q.empty())
+            return p.empty() && q.empty();
+        const std::size_t n = std::min(p.size(), q.size());
+        if (p.data() != q.data() && std::memcmp(p.data(), q.data(), n) != 0)
+            return false;
+        x.rest.remove_prefix(n);
+        y.rest.remove_prefix(n);
     }
-    lines_ = std::move(kept);
 }
 
 void IniDocument::RemoveSection(std::string_view section) {
@@ -470,18 +648,32 @@ void IniDocument::ReplaceSection(std::string_view section, const std::vector<Key
         return;
     }
     // A section that ended the file without a final line break still does.
-    if (!replacement.empty() && lines_[spans.front().lastOwned].eol.empty())
-        replacement.back().eol = {};
+    if (!replacement.empty() && lines_[spans.front().lastOwned].Eol().empty())
+        replacement.back().SetEol({});
 
     const auto at = [this](std::size_t i) {
         return lines_.begin() + static_cast<std::ptrdiff_t>(i);
     };
     if (spans.size() == 1) {
-        // The usual case: one copy, replaced where it stands.
-        lines_.erase(at(spans[0].header), at(spans[0].lastOwned + 1));
-        lines_.insert(at(spans[0].header), replacement.begin(), replacement.end());
+        // The usual case: one copy, replaced where it stands, and often with what it holds.
+        const std::size_t header = spans[0].header;
+        const std::size_t count = spans[0].lastOwned + 1 - header;
+        if (SameBytes(lines_.data() + header, count, replacement.data(), replacement.size()))
+            return;
+        changed_ = true;
+        const std::size_t common = std::min(count, replacement.size());
+        std::move(replacement.begin(), replacement.begin() + static_cast<std::ptrdiff_t>(common),
+                  at(header));
+        if (replacement.size() > count)
+            lines_.insert(
+                at(header + count),
+                std::make_move_iterator(replacement.begin() + static_cast<std::ptrdiff_t>(common)),
+                std::make_move_iterator(replacement.end()));
+        else
+            lines_.erase(at(header + common), at(header + count));
         return;
     }
+    changed_ = true;
     std::vector<Line> result;
     result.reserve(lines_.size() + replacement.size());
     std::size_t next = 0;

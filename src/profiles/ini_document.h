@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -25,7 +26,8 @@ using KeyView = std::pair<std::string_view, std::string_view>;
 // 8-bit bytes, not decoded; a file that starts with the UTF-16 byte-order mark is a
 // Unicode file to Windows, and is read and written as one: its text is seen through
 // Windows-1252 (a character without a byte there reads as 0x81, which no new name or value
-// of such a file may hold), and what is not changed goes back as the file's own units.
+// of such a file may hold), and what is not changed goes back as the file's own units, in
+// the order the mark gives (FF FE little-endian, FE FF big-endian).
 class IniDocument {
 public:
     explicit IniDocument(std::string bytes);
@@ -36,14 +38,30 @@ public:
 
     // The file's bytes, changes included.
     std::string Bytes() const;
+    // The same for the last use of the document: its lines are let go before the bytes are
+    // made, so that the two are never in memory at once. Only OriginalBytes() is left.
+    std::string TakeBytes();
     // The bytes the document was made from.
     const std::string& OriginalBytes() const { return *original_; }
     bool IsUtf16() const { return unicodeView_ != nullptr; }
+    // Whether an edit may have changed the bytes. False means Bytes() is OriginalBytes(),
+    // so that a change that writes nothing needs no copy of the file to find that out.
+    bool Changed() const { return changed_; }
 
     // The value of a key in the first section of that name, or nothing when absent.
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
     // The key names of the first section of that name, in file order, repeats included.
     std::vector<std::string> KeyNames(std::string_view section) const;
+    // For each key, the value of its first line in the first section of that name, or
+    // nothing: one pass over that section, whatever the number of its keys. The views
+    // point into the document.
+    std::vector<std::optional<std::string_view>> FirstValues(
+        std::string_view section, const std::vector<std::string_view>& keys) const;
+    // What the views of the lookups point into, for a holder of views that outlives the
+    // document.
+    std::shared_ptr<const std::string> SharedText() const {
+        return unicodeView_ ? unicodeView_ : original_;
+    }
     // Every key line of every section of that name, each with its own value, in file order.
     std::vector<KeyView> KeysInEveryCopy(std::string_view section) const;
 
@@ -77,16 +95,31 @@ public:
     static std::string EncodeValue(std::string_view value);
     static void AppendEncodedValue(std::string& out, std::string_view value);
 
+    // How many lines the lookups of this document have walked so far: a measure of their
+    // work that does not depend on the clock, kept to show that they stay linear.
+    std::size_t LinesVisited() const { return linesVisited_; }
+
 private:
-    enum class Kind { Blank, Comment, Header, Key, Other };
+    enum class Kind : std::uint8_t { Blank, Comment, Header, Key, Other };
     // A line's parts point into the document's own storage: the bytes it was made from,
-    // or the text of a line it added. Nothing is copied to parse a file.
+    // or the text of a line it added. Nothing is copied to parse a file. Kept small (a
+    // file has a line for every few dozen bytes): its text, its kind, which line ending it
+    // has; its name and value are found in the text when asked for.
     struct Line {
-        std::string_view text;
-        std::string_view eol;  // "\r\n", "\n", "\r" or "" for a last line without one
+        const char* data = nullptr;
+        std::uint32_t size = 0;
+        std::uint8_t eol = 0;     // 0 none (a last line without one), LF, CR, CRLF
+        bool eolFollows = false;  // its bytes lie right after the text
         Kind kind = Kind::Other;
-        std::string_view name;   // section or key name
-        std::string_view value;  // a key's value, as read
+        bool zero = false;  // holds a zero byte, where its name or value ends
+
+        std::string_view Text() const { return {data, size}; }
+        // A section's or a key's name; a key's value, as read.
+        std::string_view Name() const;
+        std::string_view Value() const;
+        // "\r\n", "\n", "\r" or "".
+        std::string_view Eol() const;
+        void SetEol(std::string_view ending);
     };
     // Where one copy of a section lies.
     struct Span {
@@ -102,6 +135,9 @@ private:
     static Line ParseLine(std::string_view text, std::string_view eol);
     // A line of new text, kept in the document's storage.
     Line NewLine(std::string text, std::string_view eol);
+    // The printed file as pieces of text, those that lie together in memory joined.
+    std::vector<std::string_view> PrintedRuns() const;
+    std::string Join(const std::vector<std::string_view>& runs) const;
     Span SpanAt(std::size_t header) const;
     std::vector<Span> SectionSpans(std::string_view section) const;
     std::optional<Span> FirstSpan(std::string_view section) const;
@@ -113,13 +149,18 @@ private:
     std::vector<Line> NewSectionLines(std::string_view section, const std::vector<KeyView>& keys,
                                       const std::vector<const Line*>& unchanged);
     void AppendAtEnd(std::vector<Line> lines);
+    // Whether two runs of lines print the same bytes.
+    static bool SameBytes(const Line* a, std::size_t aCount, const Line* b, std::size_t bCount);
 
-    std::unique_ptr<const std::string> original_;
-    std::unique_ptr<const std::string> unicodeView_;  // a UTF-16 file's units as bytes
+    std::shared_ptr<const std::string> original_;
+    std::shared_ptr<const std::string> unicodeView_;  // a UTF-16 file's units as bytes
+    bool bigEndian_ = false;                          // a UTF-16 file's order of bytes
     std::string_view text_;                           // what the lines are read from
     std::deque<std::string> added_;
     std::vector<Line> lines_;
     std::string_view newLineEnd_;  // the line ending for lines this document adds
+    bool changed_ = false;
+    mutable std::size_t linesVisited_ = 0;
 };
 
 }  // namespace brisko

@@ -21,8 +21,14 @@ private:
     static Message Text(const std::string& path, FileFailure failure) {
         Message text("Unable to write to ");
         text.Path(path);
-        if (failure.step == FileFailure::Step::Changed)
+        using Step = FileFailure::Step;
+        if (failure.step == Step::Changed || failure.step == Step::Overtaken)
             text.Text(": another program kept changing it while Brisko saved it");
+        else if (failure.step == Step::KeepCopy)
+            text.Text(": no copy of its content could be kept to undo the write with")
+                .Text(failure.error ? std::string(" (") + std::strerror(failure.error) + ")" : "");
+        else if (failure.error != 0)
+            text.Text(": ").Text(std::strerror(failure.error));
         return text;
     }
     FileFailure failure_;
@@ -38,6 +44,13 @@ public:
 
 private:
     int error_;
+};
+
+// A settings file too large for the memory the system gives us: nothing was changed.
+class IniMemoryError : public BriskoError {
+public:
+    explicit IniMemoryError(const std::string& path)
+        : BriskoError(Message("Not enough memory to read ").Path(path)) {}
 };
 
 // A name or value that the settings file cannot hold so that it reads back as written.

@@ -1,5 +1,8 @@
 #include "profiles/ini_file.h"
 
+#include <new>
+#include <optional>
+
 #include "profiles/file_store.h"
 #include "profiles/ini_errors.h"
 
@@ -7,27 +10,40 @@ namespace brisko {
 
 namespace {
 
-// How often a change is computed anew on what another program wrote meanwhile.
-constexpr int kChangeAttempts = 3;
+// How often a change is computed anew on what another program wrote meanwhile; after the
+// first few the file is written in place, which keeps what that program appends.
+constexpr int kChangeAttempts = 10;
+constexpr int kReplacingAttempts = 3;
+// Once ours has gone in over a change of theirs, giving up would lose theirs: the merge is
+// tried for longer.
+constexpr int kMergeAttempts = 100;
 
 }  // namespace
 
 IniDocument IniFile::ReadDocument() const {
-    // An absent or unreadable file reads as one without any section.
-    FileContent content = ReadWholeFile(path_);
-    if (content.status != FileContent::Status::Read)
-        content.bytes.clear();
-    return IniDocument(std::move(content.bytes));
+    try {
+        // An absent or unreadable file reads as one without any section.
+        FileContent content = ReadWholeFile(path_);
+        if (content.status != FileContent::Status::Read)
+            content.bytes.clear();
+        return IniDocument(std::move(content.bytes));
+    } catch (const std::bad_alloc&) {
+        throw IniMemoryError(path_);
+    }
 }
 
 IniDocument IniFile::ReadForChange() const {
-    FileContent content = ReadWholeFile(path_);
-    // Never replace content we could not read.
-    if (content.status == FileContent::Status::Unreadable)
-        throw IniReadError(path_, content.error);
-    if (content.status == FileContent::Status::NotAFile)
-        throw IniWriteError(path_, {FileFailure::Step::NotWritable, content.error});
-    return IniDocument(std::move(content.bytes));
+    try {
+        FileContent content = ReadWholeFile(path_);
+        // Never replace content we could not read.
+        if (content.status == FileContent::Status::Unreadable)
+            throw IniReadError(path_, content.error);
+        if (content.status == FileContent::Status::NotAFile)
+            throw IniWriteError(path_, {FileFailure::Step::NotWritable, content.error});
+        return IniDocument(std::move(content.bytes));
+    } catch (const std::bad_alloc&) {
+        throw IniMemoryError(path_);
+    }
 }
 
 std::string IniFile::GetValue(std::string_view section, std::string_view key,
@@ -69,19 +85,63 @@ void IniFile::Change(const std::function<void(IniDocument&)>& edit) {
 }
 
 void IniFile::Change(IniDocument doc, const std::function<void(IniDocument&)>& edit) {
+    try {
+        ChangeOnce(std::move(doc), edit);
+    } catch (const std::bad_alloc&) {
+        // Whatever ran out, nothing has been written.
+        throw IniMemoryError(path_);
+    }
+}
+
+void IniFile::ChangeOnce(IniDocument doc, const std::function<void(IniDocument&)>& edit) {
+    // When another program wrote at the moment ours went in, the file holds ours and the
+    // change is made again on theirs: `inFile` is then what the next write replaces.
+    std::optional<std::string> inFile;
+    bool theirsOnlyInDoc = false;  // the file lost a change of theirs that the next write restores
+    // What another program put in the file in place of `basis`. What it appended is added
+    // to what the change was made on, which may hold an earlier addition of theirs that
+    // the file lost when ours went in; anything else is what the change is made on next.
+    auto rebase = [&](std::string_view basis, std::string found) {
+        if (found.size() > basis.size() && found.compare(0, basis.size(), basis) == 0)
+            return IniDocument(std::string(doc.OriginalBytes()) + found.substr(basis.size()));
+        return IniDocument(std::move(found));
+    };
     for (int attempt = 1;; ++attempt) {
         edit(doc);
-        const std::string bytes = doc.Bytes();
-        if (bytes == doc.OriginalBytes())
+        // The new bytes only when an edit changed a line (then once, for the write), or
+        // when the file lost a change of theirs that the document holds.
+        if (!doc.Changed() && !inFile)
             return;
-        const FileFailure failure = ReplaceWholeFile(path_, doc.OriginalBytes(), bytes);
+        const std::string bytes =
+            doc.Changed() ? doc.TakeBytes() : std::string(doc.OriginalBytes());
+        const std::string_view basis = inFile ? std::string_view(*inFile) : doc.OriginalBytes();
+        if (bytes == basis)
+            return;
+        Overtaken overtaken;
+        const FileFailure failure =
+            ReplaceWholeFile(path_, basis, bytes, &overtaken, attempt > kReplacingAttempts);
         if (!failure)
             return;
         if (failure.step == FileFailure::Step::Read)
             throw IniReadError(path_, failure.error);
-        if (failure.step != FileFailure::Step::Changed || attempt == kChangeAttempts)
+        const bool again = failure.step == FileFailure::Step::Changed ||
+                           failure.step == FileFailure::Step::Overtaken;
+        if (failure.step == FileFailure::Step::Overtaken)
+            theirsOnlyInDoc = true;
+        if (!again || attempt >= (theirsOnlyInDoc ? kMergeAttempts : kChangeAttempts))
             throw IniWriteError(path_, failure);
-        doc = ReadForChange();
+        if (failure.step == FileFailure::Step::Overtaken) {
+            IniDocument theirs = rebase(basis, std::move(overtaken.theirs));
+            inFile = std::move(overtaken.now);
+            doc = std::move(theirs);
+        } else {
+            IniDocument now = ReadForChange();
+            std::string found(now.OriginalBytes());
+            IniDocument theirs = rebase(basis, found);
+            // Made on what the file holds now: no more to write over than that.
+            inFile = std::move(found);
+            doc = std::move(theirs);
+        }
     }
 }
 

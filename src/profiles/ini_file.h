@@ -15,8 +15,9 @@ void ListPairs(const IniDocument& doc, std::string_view section, StringList& tar
 
 // Reads and changes one settings file. Holds nothing but the path: every operation reads
 // the file afresh, and every change is in the file when the call returns. A change that
-// cannot be made raises IniWriteError ("Unable to write to <path>"), or IniReadError for
-// a file that is there but cannot be read, and leaves the file as it was.
+// cannot be made raises IniWriteError ("Unable to write to <path>"), IniReadError for
+// a file that is there but cannot be read, or IniMemoryError for one too large for the
+// memory we get, and leaves the file as it was.
 class IniFile {
 public:
     explicit IniFile(std::string path) : path_(std::move(path)) {}
@@ -53,6 +54,7 @@ private:
     // The file as it is now, for a change: one that is there but cannot be read, or is no
     // file, raises the error that the change ends in.
     IniDocument ReadForChange() const;
+    void ChangeOnce(IniDocument doc, const std::function<void(IniDocument&)>& edit);
 
     std::string path_;
 };

@@ -20,6 +20,12 @@ public:
     std::size_t Insert(std::string_view name, std::size_t position);
     // The position of an equal name, or -1.
     std::int64_t Find(std::string_view name) const;
+    // Gives every name the view `nameAt(its position)`, an equal text elsewhere: the
+    // index moves onto a copy of its names without hashing them again.
+    template <typename NameAt>
+    void Repoint(NameAt nameAt) {
+        for (auto& [name, position] : entries_) name = nameAt(position);
+    }
 
 private:
     struct Slot {

@@ -7,7 +7,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -32,8 +34,9 @@ FileFailure Failed(FileFailure::Step step, int error) {
 int WriteAll(int fd, std::string_view bytes, off_t offset) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                   offset + static_cast<off_t>(done));
+        const ssize_t n =
+            ::pwrite(fd, bytes.data() + done, std::min(bytes.size() - done, kWriteChunk),
+                     offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -44,23 +47,26 @@ int WriteAll(int fd, std::string_view bytes, off_t offset) {
 }
 
 FileFailure CheckStillHolds(const std::string& path, std::string_view basis) {
-    using Step = FileFailure::Step;
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT)
-            return basis.empty() ? FileFailure{} : Failed(Step::Changed, 0);
-        return Failed(Step::Read, errno);
+            return basis.empty() ? FileFailure{} : Failed(FileFailure::Step::Changed, 0);
+        return Failed(FileFailure::Step::Read, errno);
     }
+    return CheckHolds(fd.get(), basis);
+}
+
+FileFailure CheckHolds(int fd, std::string_view basis) {
+    using Step = FileFailure::Step;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return Failed(Step::Read, errno);
     if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != basis.size())
         return Failed(Step::Changed, 0);
-    // Compared a block at a time: no copy of the whole file.
     char buffer[65536];
     std::size_t at = 0;
     while (true) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -73,6 +79,105 @@ FileFailure CheckStillHolds(const std::string& path, std::string_view basis) {
         at += got;
     }
     return at == basis.size() ? FileFailure{} : Failed(Step::Changed, 0);
+}
+
+bool StartsWith(int fd, std::string_view bytes) {
+    char buffer[65536];
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n =
+            ::pread(fd, buffer, std::min(sizeof buffer, bytes.size() - at), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || std::memcmp(buffer, bytes.data() + at, static_cast<std::size_t>(n)) != 0)
+            return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadFrom(int fd, off_t from, std::string& bytes) {
+    bytes.clear();
+    char buffer[65536];
+    for (off_t at = from;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
+std::uint64_t Hash(std::string_view bytes, std::uint64_t seed) {
+    for (const char c : bytes) seed = (seed ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return seed;
+}
+
+std::optional<std::uint64_t> HashOfFile(int fd, std::uint64_t length) {
+    std::uint64_t hash = kHashSeed;
+    char buffer[65536];
+    for (std::uint64_t at = 0; at < length;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, length - at));
+        const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        hash = Hash(std::string_view(buffer, static_cast<std::size_t>(n)), hash);
+        at += static_cast<std::uint64_t>(n);
+    }
+    return hash;
+}
+
+bool ExchangeFiles(const std::string& a, const std::string& b) {
+#ifdef RENAME_EXCHANGE
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+#else
+    (void)a;
+    (void)b;
+    return false;
+#endif
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+#endif
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+void WaitUntilNoOneElseHasItOpen(int fd) {
+#ifdef F_SETLEASE
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 || errno != EAGAIN)
+            return;
+        ::usleep(500);
+    }
+#else
+    (void)fd;
+#endif
+}
+
+void EndWait(int fd) {
+#ifdef F_SETLEASE
+    if (fd >= 0)
+        (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+#else
+    (void)fd;
+#endif
+}
+
+void SyncFolder(const std::string& folder) {
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0)
+        (void)::fsync(fd.get());
 }
 
 bool CopyAttributes(int from, int to) {
@@ -110,13 +215,16 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& fileNa
     const uid_t me = ::geteuid();
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix)
+        const bool ours = fileName.empty() ? name.size() > 15 && name.front() == '.' &&
+                                                 name.substr(name.size() - 14, 8) == ".brisko-"
+                                           : name.size() == prefix.size() + 6 &&
+                                                 name.substr(0, prefix.size()) == prefix;
+        if (!ours)
             continue;
         Fd fd(::openat(::dirfd(dir.get()), entry->d_name,
                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != me)
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
             continue;
         // A save that runs holds its file locked; one that was killed holds nothing.
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)

@@ -3,6 +3,8 @@
 // The pieces of the POSIX file service (file_store_posix.cpp and its helpers).
 #include <sys/types.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,23 +36,61 @@ int WriteAll(int fd, std::string_view bytes, off_t offset);
 // Whether the file at `path` holds exactly `basis` (no file counts as empty). A file that
 // cannot be read is a failure of Step::Read.
 FileFailure CheckStillHolds(const std::string& path, std::string_view basis);
+// The same for an open file: compared by length, then a block at a time, from the start,
+// with no copy of the file made.
+FileFailure CheckHolds(int fd, std::string_view basis);
+
+// Whether an open file starts with `bytes` (and may go on), compared a block at a time.
+bool StartsWith(int fd, std::string_view bytes);
+
+// What an open file holds from `from` to its end; false when it cannot be read.
+bool ReadFrom(int fd, off_t from, std::string& bytes);
+
+// A 64-bit FNV-1a hash, for telling one file's bytes from another's (no defence against
+// someone who wants two to collide). `Hash` continues from `seed`.
+constexpr std::uint64_t kHashSeed = 14695981039346656037ull;
+std::uint64_t Hash(std::string_view bytes, std::uint64_t seed = kHashSeed);
+// The hash of the first `length` bytes of an open file; nothing when it holds fewer.
+std::optional<std::uint64_t> HashOfFile(int fd, std::uint64_t length);
+
+// Swaps the two names' files in one step (Linux's renameat2 with RENAME_EXCHANGE); false
+// where the system or the file system cannot, and nothing was changed.
+bool ExchangeFiles(const std::string& a, const std::string& b);
+
+// Renames `from` to `to` unless `to` exists (EEXIST then); a plain rename where the system
+// cannot tell. Gives 0 or the errno.
+int RenameNoReplace(const std::string& from, const std::string& to);
+
+// Waits, a little at most, until no other descriptor of the file is open anywhere (by
+// taking a write lease, which the system grants only then); EndWait gives the lease up.
+// Best effort: where leases are not to be had, it returns at once.
+void WaitUntilNoOneElseHasItOpen(int fd);
+void EndWait(int fd);
+
+// Flushes the folder's entries (a rename or a new file in it) to the disk.
+void SyncFolder(const std::string& folder);
 
 // Gives `to` every extended attribute of `from`: the ACL, the security label, the user's
 // own. False when one of them cannot be set (the file system or our rights refuse it).
 bool CopyAttributes(int from, int to);
 
 // Removes what killed saves of ours left beside `target`: temporary files that no live
-// save holds (each save locks its own).
+// save holds (each save locks its own). An empty `fileName`: those of every file.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& fileName);
 
 // Locks a temporary file of ours for as long as its save runs.
 void HoldTemporary(int fd);
 
 // Writes the file where it is, for when it cannot be replaced: only from the first byte
-// that changes, flushed, the length set last; a copy of the old bytes stays where the
-// user can find it until the write has succeeded, and an error puts the old bytes back as
-// far as the system lets us.
+// that changes, flushed, the length set last. A complete, flushed copy of the old bytes
+// with a record of the write is made first (none: nothing is written, Step::KeepCopy),
+// and removed once the write has ended; an error puts the old bytes back as far as the
+// system lets us. What another program appends meanwhile stays in the file, after ours,
+// and is given back as Step::Overtaken.
 FileFailure WriteInPlace(const std::string& path, std::string_view basis,
-                         const std::string& newBytes);
+                         const std::string& newBytes, Overtaken* overtaken);
+
+// The largest piece a file is written in: one system call each.
+inline constexpr std::size_t kWriteChunk = 1 << 16;
 
 }  // namespace brisko::posix

@@ -13,11 +13,28 @@ void LoadProfiles(const IniFile& ini, std::unique_ptr<StringList>& table,
     LoadProfiles(ini.ReadDocument(), table, names);
 }
 
+namespace {
+
+// What a loaded table's lines point into: the file's own text where a line stands there
+// as the table holds it, else one block of copies, and the names given to repeats.
+struct LoadedTexts {
+    std::shared_ptr<const std::string> file;
+    std::string block;
+    std::deque<std::string> madeNames;
+};
+
+// A key line that reads as it stands, "name=value" with nothing around either: the table
+// can point at it.
+bool StandsAsIs(std::string_view name, std::string_view value) {
+    return value.data() == name.data() + name.size() + 1 && name.data()[name.size()] == '=';
+}
+
+}  // namespace
+
 void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table,
                   std::vector<std::string>& names) {
-    auto loaded = std::make_unique<StringList>();
-    names.clear();
-    const std::vector<KeyView> keys = doc.KeysInEveryCopy(kProfileSection);
+    std::vector<KeyView> keys = doc.KeysInEveryCopy(kProfileSection);
+    auto texts = std::make_shared<LoadedTexts>();
 
     // Names already spoken for: every key of the section, so that a renamed repeat does
     // not take the name of a key that comes later. Made only when a name repeats.
@@ -32,43 +49,73 @@ void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table,
     // For each name that repeats, the number its next repeat tries first: the search for
     // a free "name (k)" goes on where the last one ended.
     std::unordered_map<std::string, int> nextNumber;
-    std::deque<std::string> madeNames;  // the index holds views into these and the document
 
-    std::vector<std::string> loadedNames;
-    loadedNames.reserve(keys.size());
-    NameIndex used(keys.size());
+    // The table's lines as name and value, written over the keys they come from (never
+    // ahead of them), and the first line of each name; every name is new here, as the
+    // repeats are renamed.
+    auto used = std::make_unique<NameIndex>(keys.size());
+    std::size_t count = 0, sectionBytes = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const auto& [name, value] = keys[i];
+        const auto [name, value] = keys[i];
         if (value.empty() || name.empty())
             continue;  // holds no identity
+        const std::size_t line = count++;
         std::string_view loadedName = name;
-        if (used.Insert(name, i) != i) {
+        if (used->Insert(name, line) != line) {
             int& k = nextNumber.try_emplace(FoldedName(name), 2).first->second;
             std::string candidate;
             for (;; ++k) {
                 candidate = std::string(name) + " (" + std::to_string(k) + ")";
-                if (!isTaken(candidate) && used.Find(candidate) < 0)
+                if (!isTaken(candidate) && used->Find(candidate) < 0)
                     break;
             }
             ++k;
-            loadedName = madeNames.emplace_back(std::move(candidate));
-            used.Insert(loadedName, i);
+            loadedName = texts->madeNames.emplace_back(std::move(candidate));
+            used->Insert(loadedName, line);
         }
-        std::string line;
-        line.reserve(loadedName.size() + 1 + value.size());
-        line.append(loadedName).append("=").append(value);
-        loaded->AddLine(std::move(line));
-        loadedNames.emplace_back(loadedName);
+        keys[line] = {loadedName, value};
+        sectionBytes += loadedName.size() + 1 + value.size();
     }
+    keys.resize(count);
+
+    // Where the profiles are most of the file, the table keeps the file's text and points
+    // into it; else it copies the lines into one block and lets the file go. Either way,
+    // no allocation per profile.
+    const std::shared_ptr<const std::string> file = doc.SharedText();
+    const bool share = 2 * sectionBytes >= file->size();
+    auto copied = [&](const KeyView& key) { return !share || !StandsAsIs(key.first, key.second); };
+    std::size_t blockSize = 0;
+    for (const KeyView& key : keys)
+        if (copied(key))
+            blockSize += key.first.size() + 1 + key.second.size();
+    texts->block.reserve(blockSize);
+    if (share)
+        texts->file = file;
+    std::vector<std::string_view> lines;
+    lines.reserve(count);
+    std::vector<std::string> loadedNames;
+    loadedNames.reserve(count);
+    for (const auto& [name, value] : keys) {
+        if (copied({name, value})) {
+            const std::size_t at = texts->block.size();
+            texts->block.append(name).append("=").append(value);
+            lines.push_back(std::string_view(texts->block).substr(at));
+        } else {
+            lines.emplace_back(name.data(), name.size() + 1 + value.size());
+        }
+        loadedNames.emplace_back(name);
+    }
+    // The index moves onto the names as the table holds them.
+    used->Repoint([&](std::size_t line) { return lines[line].substr(0, keys[line].first.size()); });
     names = std::move(loadedNames);
-    table = std::move(loaded);
+    table = std::make_unique<StringList>(std::move(texts), std::move(lines), std::move(used));
 }
 
 std::vector<KeyView> NamesAndValues(const StringList& table) {
     // Each line is written with the value of the first line of its name, as ValueOf gives
-    // it; the index of first lines makes that one pass instead of a scan per line.
+    // it: its own while the names are distinct, as they are after a load.
     const int count = table.LineCount();
-    NameIndex firstLine(static_cast<std::size_t>(count));
+    const bool distinct = table.NamesAreDistinct();
     std::vector<KeyView> keys;
     keys.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -80,8 +127,7 @@ std::vector<KeyView> NamesAndValues(const StringList& table) {
             continue;
         }
         const std::string_view name = line.substr(0, eq);
-        const std::string_view first =
-            table.LineAt(static_cast<int>(firstLine.Insert(name, static_cast<std::size_t>(i))));
+        const std::string_view first = distinct ? line : table.LineAt(table.IndexOfName(name));
         keys.emplace_back(name, first.substr(first.find('=') + 1));
     }
     return keys;

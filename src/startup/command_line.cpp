@@ -11,7 +11,7 @@ bool IsSeparator(char c) {
 
 }  // namespace
 
-std::vector<std::string> SplitCommandLine(std::string_view line) {
+std::vector<std::string> SplitCommandLine(std::string_view line, bool keepEmptyWords) {
     std::vector<std::string> words;
     std::size_t i = 0;
     const std::size_t n = line.size();
@@ -21,6 +21,8 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
             if (IsSeparator(line[i])) {
                 ++i;
             } else if (line[i] == '"' && i + 1 < n && line[i + 1] == '"') {
+                if (keepEmptyWords && (i + 2 == n || IsSeparator(line[i + 2])))
+                    words.emplace_back();
                 i += 2;
             } else {
                 break;

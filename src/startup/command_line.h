@@ -9,8 +9,10 @@ namespace brisko {
 // Splits a Windows command line into its words: runs of characters 1..32 separate words,
 // a double quote opens a stretch that runs to the next one (or the end of the line), and
 // an empty pair of quotes where a word would start counts for nothing. Words are taken
-// whole, whatever their length.
-std::vector<std::string> SplitCommandLine(std::string_view line);
+// whole, whatever their length. `keepEmptyWords`: an empty pair of quotes that stands as
+// a word of its own gives an empty word (the program's own options need to see an empty
+// NAME; ParseOptions then drops empty words before and among the paths).
+std::vector<std::string> SplitCommandLine(std::string_view line, bool keepEmptyWords = false);
 
 // The arguments after the program's own name when the system hands them over already
 // split: an empty argument is dropped and the ones after it move up, as an empty quoted
@@ -18,8 +20,10 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 std::vector<std::string> ProgramArguments(const std::vector<std::string>& argvAfterName);
 
 // The program's arguments after its own name: on Windows the words of its command line
-// (GetCommandLineA) by the rules above, the name split off by them too; elsewhere the
-// arguments the system hands over, by ProgramArguments.
+// (GetCommandLineW, as UTF-8) by the rules above, keeping empty words, the name split off by them
+// too; elsewhere the
+// arguments the system hands over, all of them: an empty one may be an option's NAME,
+// which must not take the next word's place (ParseOptions drops empty paths).
 std::vector<std::string> CommandLineArguments(int argc, char* argv[]);
 
 }  // namespace brisko

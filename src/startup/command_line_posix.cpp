@@ -3,7 +3,7 @@
 namespace brisko {
 
 std::vector<std::string> CommandLineArguments(int argc, char* argv[]) {
-    return ProgramArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 }  // namespace brisko

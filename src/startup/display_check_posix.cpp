@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -52,7 +53,14 @@ bool WaylandReachable(const std::string& display) {
 bool DisplayAvailable() {
     if (!EnvironmentValue("QT_QPA_PLATFORM").empty())
         return true;  // chosen by hand: offscreen, vnc, …
-    return XDisplayReachable(EnvironmentValue("DISPLAY")) || WaylandReachable(EnvironmentValue("WAYLAND_DISPLAY"));
+    return XDisplayReachable(EnvironmentValue("DISPLAY")) ||
+           WaylandReachable(EnvironmentValue("WAYLAND_DISPLAY"));
+}
+
+void SayNoDisplay() {
+    std::fprintf(stderr,
+                 "brisko: no display to show its window on; run it on a desktop, or under a "
+                 "virtual one: xvfb-run -a brisko [EXE [INI [MAILDIR]]]\n");
 }
 
 }  // namespace brisko

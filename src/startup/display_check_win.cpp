@@ -7,4 +7,6 @@ bool DisplayAvailable() {
     return true;
 }
 
+void SayNoDisplay() {}
+
 }  // namespace brisko

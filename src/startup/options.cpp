@@ -1,5 +1,7 @@
 #include "startup/options.h"
 
+#include "startup/command_line.h"
+
 namespace brisko {
 
 namespace {
@@ -13,9 +15,9 @@ struct Named {
 };
 
 constexpr Named kOptions[] = {
-    {"-h", Action::Help, false},      {"--help", Action::Help, false},
+    {"-h", Action::Help, false},           {"--help", Action::Help, false},
     {"--version", Action::Version, false}, {"--list", Action::List, false},
-    {"--use", Action::Use, true},     {"--run", Action::Run, true},
+    {"--use", Action::Use, true},          {"--run", Action::Run, true},
 };
 
 }  // namespace
@@ -29,6 +31,8 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
             ++i;
             break;
         }
+        if (word.empty())
+            continue;  // as an empty word before the first path always was
         if (word.size() < 2 || word.front() != '-')
             break;  // the first path
         // "--use=NAME" as well as "--use NAME".
@@ -56,36 +60,47 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
         if (options.action != Action::Help)
             options.action = named->action;
     }
-    options.paths.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+    // Among the paths an empty word counts for nothing, and the ones after it move up.
+    options.paths = ProgramArguments(std::vector<std::string>(
+        arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end()));
     return options;
 }
 
 std::string UsageText() {
     return "Usage: brisko [OPTION]... [EUDORA.EXE [EUDORA.INI [MAILDIR]]]\n"
-           "       brisko [OPTION]... FOLDER\n"
            "Keeps sender identities (profiles) for the Eudora mail client and switches the\n"
            "client between them.\n"
            "\n"
-           "Without paths, EUDORA.EXE and EUDORA.INI are looked for in Brisko's own folder\n"
-           "(the folder of the link it was started by, when that was a path), in any letter\n"
-           "case. One path names the client's EUDORA.EXE, whose folder holds EUDORA.INI and the\n"
-           "mail, or a FOLDER that holds them all; a second names the settings file, a third\n"
-           "the mail folder. A Windows EUDORA.EXE runs through Wine (WINE, WINEPREFIX).\n"
+           "One path names the client's EUDORA.EXE, whose folder holds EUDORA.INI and the\n"
+           "mail; a second names the settings file, a third the mail folder. Without paths:\n"
+           "Brisko's own folder when it holds EUDORA.EXE (in any letter case), else the\n"
+           "paths of the last good start (~/.config/brisko/last-start), else, in the\n"
+           "window only, the client found in the user's Wine prefixes or chosen by hand.\n"
+           "A Windows EUDORA.EXE runs through Wine (WINE), in the Wine prefix it lies in\n"
+           "(else WINEPREFIX).\n"
            "\n"
            "Options:\n"
            "  -h, --help      show this text and end\n"
-           "      --version   show Brisko's version and end\n"
-           "      --list      list the profiles: name, real name, POP account and return\n"
-           "                  address, one a line, tab-separated; * marks the one the\n"
-           "                  client's settings hold\n"
+           "      --version   show Brisko's version and licence and end\n"
+           "      --list      list the profiles, one a line: a mark (\"* \" for the one the\n"
+           "                  client's settings hold, else two blanks), then the name,\n"
+           "                  real name, POP account and return address, tab-separated;\n"
+           "                  control characters escaped as \\t, \\033, \\\\\n"
            "      --use NAME  make profile NAME the client's identity, without a window\n"
-           "      --run NAME  the same, then start the mail client and wait for it; ends\n"
-           "                  with the client's exit status\n"
+           "      --run NAME  the same, then start the mail client and wait for it\n"
            "      --          end the options, so that a path may start with \"-\"\n"
            "\n"
            "The profiles are kept in the client's settings file itself, in its section\n"
-           "[Brisko]. Exit status: 0 when all went well (--run: the client's), 1 when a path\n"
-           "is missing or the file cannot be written, 2 for a command line it cannot follow.\n";
+           "[Brisko].\n"
+           "\n"
+           "Exit status:\n"
+           "  0    all went well (the window was closed)\n"
+           "  1    a path is missing, no display for the window, the settings file or\n"
+           "       standard output cannot be read or written\n"
+           "  2    a command line it cannot follow, or a profile that is not there\n"
+           "  126  --run: the mail client was found but cannot be started\n"
+           "  127  --run: the mail client (or Wine) is not there\n"
+           "  --run ends with the mail client's own exit status once it has run.\n";
 }
 
 }  // namespace brisko

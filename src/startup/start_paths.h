@@ -19,6 +19,8 @@ struct StartPaths {
     std::string clientExePath;
     std::string clientIniPath;
     std::string mailDir;
+
+    bool operator==(const StartPaths&) const = default;
 };
 
 // Tells whether a directory holds an entry of the given name, and under which spelling.

@@ -1,16 +1,25 @@
 #include "startup/startup_checks.h"
 
 #include "startup/file_probe.h"
+#include "startup/remembered_paths.h"
 
 namespace brisko {
 
-StartPaths ResolveStart(const StartInput& input) {
+ResolvedStart ResolveStartIn(const StartInput& input, const std::string& configFolder) {
     const PathFlavour flavour = NativePathFlavour();
-    if (input.arguments.size() == 1 && DirectoryExists(input.arguments[0])) {
-        const std::string folder = WithClosingSeparator(input.arguments[0], flavour);
-        return ResolveStartPaths(folder + "brisko", {}, flavour, &FindNameIgnoringCase);
-    }
-    return ResolveStartPaths(input.ownExecutable, input.arguments, flavour, &FindNameIgnoringCase);
+    ResolvedStart start{
+        ResolveStartPaths(input.ownExecutable, input.arguments, flavour, &FindNameIgnoringCase)};
+    if (!input.arguments.empty() || FileExists(start.paths.clientExePath))
+        return start;
+    if (const std::optional<StartPaths> remembered = ReadRememberedPaths(configFolder))
+        if (FileExists(remembered->clientExePath))
+            return ResolvedStart{*remembered};
+    start.clientKnown = false;
+    return start;
+}
+
+StartPaths ResolveStart(const StartInput& input) {
+    return ResolveStartIn(input, ConfigFolder()).paths;
 }
 
 bool CheckStartPaths(StartPaths& paths, PathFlavour flavour,

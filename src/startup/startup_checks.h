@@ -8,10 +8,19 @@
 
 namespace brisko {
 
-// The three paths for what the program was started with, on this system: its arguments by
-// ResolveStartPaths, with the default names found in any letter case; a folder given alone
-// stands for a mail folder with those names in it, as Brisko's own folder does when no
-// path is given.
+// The three paths for a start, and whether they name a client that is there to be
+// checked. With arguments: ResolveStartPaths, with the default names found in any letter
+// case. Without: Brisko's own folder when it holds the client (a Brisko kept in the mail
+// client's folder); else the paths of the last good start remembered in `configFolder`,
+// when their client is still there; else Brisko's own folder once more, with clientKnown
+// false: the window then looks for the client, the command line reports what is missing.
+struct ResolvedStart {
+    StartPaths paths;
+    bool clientKnown = true;
+};
+ResolvedStart ResolveStartIn(const StartInput& input, const std::string& configFolder);
+
+// ResolveStartIn with the user's own settings folder (ConfigFolder).
 StartPaths ResolveStart(const StartInput& input);
 
 // Checks the three start paths in order, reporting each missing one through `report`

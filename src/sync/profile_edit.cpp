@@ -21,12 +21,14 @@ std::string CheckedProfileName(const StringList& table, int index, const std::st
 }
 
 void RenameProfile(Session& session, int index, const std::string& name) {
+    const auto turn = session.SettingsTurn();
     StringList& table = *session.profileTable;
     table.PutLine(index, name + "=" + table.ValueOf(table.NameAt(index)));
     SaveProfiles(session.paths.clientIniPath, table);
 }
 
 void DeleteProfile(Session& session, int index) {
+    const auto turn = session.SettingsTurn();
     StringList remaining = *session.profileTable;
     remaining.DeleteLine(index);
     SaveProfiles(session.paths.clientIniPath, remaining);

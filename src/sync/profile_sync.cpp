@@ -1,5 +1,8 @@
 #include "sync/profile_sync.h"
 
+#include <new>
+
+#include "profiles/ini_errors.h"
 #include "profiles/ini_file.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
@@ -37,8 +40,29 @@ std::string ValueOfLine(const StringList& table, int index) {
 }  // namespace
 
 void ApplyProfile(const Session& session, int index) {
+    const auto turn = session.SettingsTurn();
     const std::string value = ValueOfLine(*session.profileTable, index);
-    IniFile(session.paths.clientIniPath).Change([&](IniDocument& doc) { WriteIdentity(doc, value); });
+    IniFile(session.paths.clientIniPath).Change([&](IniDocument& doc) {
+        WriteIdentity(doc, value);
+    });
+}
+
+void ApplyProfile(const Session& session, int index, IniDocument read) {
+    const std::string value = ValueOfLine(*session.profileTable, index);
+    IniFile(session.paths.clientIniPath).Change(std::move(read), [&](IniDocument& doc) {
+        WriteIdentity(doc, value);
+    });
+}
+
+StringList ReadIdentity(const IniDocument& doc) {
+    const auto values = doc.FirstValues(
+        kClientSettings, std::vector<std::string_view>(kIdentityKeys.begin(), kIdentityKeys.end()));
+    StringList identity;
+    for (std::size_t k = 0; k < kIdentityKeys.size(); ++k) {
+        if (values[k] && !values[k]->empty())
+            identity.AddLine(std::string(kIdentityKeys[k]) + "=" + std::string(*values[k]));
+    }
+    return identity;
 }
 
 void ShowProfile(Session& session, int index, ProfileView& view) {
@@ -69,15 +93,20 @@ int FindMatchingProfile(const StringList& table, const StringList& identity) {
 }
 
 void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {
+    const auto turn = session.SettingsTurn();
     // One read of the file for both sections, the profiles and the client's identity, and
     // for the one change the capture makes.
-    IniDocument doc = IniFile(session.paths.clientIniPath).ReadDocument();
+    const std::string& path = session.paths.clientIniPath;
+    IniDocument doc = IniFile(path).ReadDocument();
     std::vector<std::string> names;
-    LoadProfiles(doc, session.profileTable, names);
-    view.SetProfileNames(names);
-
     StringList identity;
-    ListPairs(doc, kClientSettings, identity);
+    try {
+        LoadProfiles(doc, session.profileTable, names);
+        identity = ReadIdentity(doc);
+    } catch (const std::bad_alloc&) {
+        throw IniMemoryError(path);
+    }
+    view.SetProfileNames(names);
     StringList& table = *session.profileTable;
     int found = FindMatchingProfile(table, identity);
 
@@ -85,17 +114,14 @@ void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {
         CheckStorable(identity);
         const std::string name = NewProfileName(table);
         found = table.AddLine(name + "=" + CapturedValue(identity));
-        SaveProfiles(session.paths.clientIniPath, table, std::move(doc));
+        SaveProfiles(path, table, std::move(doc));
         view.AppendProfileName(name);
     } else if (trigger == CaptureTrigger::Button) {
         CheckStorable(identity);
         table.PutLine(found, table.NameAt(found) + "=" + CapturedValue(identity));
-        SaveProfiles(session.paths.clientIniPath, table, std::move(doc));
+        SaveProfiles(path, table, std::move(doc));
     } else {
-        const std::string value = ValueOfLine(table, found);
-        IniFile(session.paths.clientIniPath).Change(std::move(doc), [&](IniDocument& d) {
-            WriteIdentity(d, value);
-        });
+        ApplyProfile(session, found, std::move(doc));
     }
     ShowProfile(session, found, view);
     view.SelectProfile(found);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/brisko_error.h"
+#include "profiles/ini_document.h"
 #include "sync/profile_view.h"
 #include "sync/session.h"
 
@@ -23,6 +24,13 @@ public:
 // Writes profile `index` into the client's identity keys: all four in one change of the
 // file, or none. Writes nothing when they already hold these values.
 void ApplyProfile(const Session& session, int index);
+// The same for an operation that has read the file already: `read` is that reading.
+void ApplyProfile(const Session& session, int index, IniDocument read);
+
+// The client's identity as its section gives it (what ListPairs of the section would put
+// in an empty list, for the four keys): a line for each identity key whose first line in
+// the first section holds a value. One pass over that section.
+StringList ReadIdentity(const IniDocument& doc);
 
 // Makes profile `index` the current one (first, before anything can fail) and shows it.
 void ShowProfile(Session& session, int index, ProfileView& view);

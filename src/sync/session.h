@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "startup/start_paths.h"
+#include "profiles/settings_lock.h"
 #include "profiles/string_list.h"
+#include "startup/start_paths.h"
 
 namespace brisko {
 
@@ -15,6 +16,13 @@ struct Session {
     StartPaths paths;
     std::unique_ptr<StringList> profileTable = std::make_unique<StringList>();
     std::int32_t currentProfile = 0;
+    // Held for each read-change-write of the settings file: other Brisko processes wait.
+    // Taking a turn is no change of the session's state, so const operations take one.
+    mutable SettingsLock settingsLock;
+
+    [[nodiscard]] SettingsLock::Turn SettingsTurn() const {
+        return settingsLock.Take(paths.clientIniPath);
+    }
 };
 
 }  // namespace brisko

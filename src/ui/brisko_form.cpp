@@ -1,19 +1,25 @@
 #include "ui/brisko_form.h"
 
+#include <QAccessibleWidget>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 
+#include "launcher/client_paths.h"
+#include "startup/remembered_paths.h"
 #include "startup/startup_checks.h"
 #include "sync/profile_sync.h"
 #include "ui/appearance.h"
-#include "ui/brisko_form_private.h"
-#include "ui/error_text.h"
 #include "ui/bevel_frame.h"
+#include "ui/brisko_form_private.h"
+#include "ui/client_chooser.h"
+#include "ui/error_text.h"
 #include "ui/hint_controller.h"
 #include "ui/message_boxes.h"
 #include "ui/name_box.h"
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
+#include "ui/settings_file_watch.h"
 #include "ui/windows1252.h"
 
 namespace brisko {
@@ -50,6 +56,29 @@ void MakeReadOnly(QLineEdit* box) {
     box->setFocusPolicy(Qt::NoFocus);
 }
 
+// A value wider than its box: the box shows its start, and its tooltip the whole of it.
+void FollowLongText(QLineEdit* box) {
+    QObject::connect(box, &QLineEdit::textChanged, box, [box](const QString& text) {
+        const int room = box->width() - 8;  // the frame and the text's margins
+        box->setToolTip(box->fontMetrics().horizontalAdvance(text) > room ? text : QString());
+    });
+}
+
+// Shows a value from its start, wherever the box's cursor was.
+void ShowText(QLineEdit* box, const QString& text) {
+    box->setText(text);
+    box->setCursorPosition(0);
+}
+
+// Qt gives a plain top-level widget the role of a pane; a screen reader must find the
+// main window as a frame, named by its caption.
+QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(TBriskoForm::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 }  // namespace
 
 TBriskoForm::TBriskoForm(StartInput input, QWidget* parent)
@@ -64,8 +93,14 @@ TBriskoForm::TBriskoForm(StartInput input, QWidget* parent)
     setWindowIcon(ApplicationIcon());
     setFont(DesignFont("MS Sans Serif", 11));
     setFixedSize(262, 342);
+    QAccessible::installFactory(MainWindowAccessible);  // once: Qt keeps each factory once
     CreateControls();
     FormCreate(this);
+    if (d_->startedWell) {
+        d_->watch = new SettingsFileWatch(
+            QFile::decodeName(QByteArray::fromStdString(d_->session.paths.clientIniPath)), this);
+        connect(d_->watch, &SettingsFileWatch::changed, this, [this] { SettingsFileChanged(); });
+    }
 }
 
 TBriskoForm::~TBriskoForm() = default;
@@ -126,11 +161,28 @@ void TBriskoForm::CreateControls() {
     for (PictureButton* button : {Exec, GetCurrent, Exit}) d_->hints->Watch(button);
     WireEvents();
 
-    // Tab cycle: list, run, exit, name box, capture.
-    setTabOrder(ProfileList, Exec);
-    setTabOrder(Exec, Exit);
-    setTabOrder(Exit, Edit1);
-    setTabOrder(Edit1, GetCurrent);
+    // What a screen reader says of each control: the buttons what they do (their hints
+    // stay their descriptions), the boxes the label above them, the list what it holds.
+    Exec->setAccessibleName(QStringLiteral("Run Eudora"));
+    GetCurrent->setAccessibleName(QStringLiteral("Update from Eudora"));
+    Exit->setAccessibleName(QStringLiteral("Exit"));
+    ProfileList->setAccessibleName(QStringLiteral("Profiles"));
+    Label1->setBuddy(Edit1);
+    Label2->setBuddy(Edit2);
+    Label3->setBuddy(Edit3);
+    Label4->setBuddy(Edit4);
+    for (QLineEdit* box : {static_cast<QLineEdit*>(Edit1), Edit2, Edit3, Edit4})
+        FollowLongText(box);
+
+    // Alt+R runs the client, as the run button does.
+    Exec->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
+
+    // Tab goes through the window as it is laid out: the list, the name box below it, then
+    // the buttons from left to right.
+    setTabOrder(ProfileList, Edit1);
+    setTabOrder(Edit1, Exec);
+    setTabOrder(Exec, GetCurrent);
+    setTabOrder(GetCurrent, Exit);
 
     Exec->setFocus();  // the control with the focus when the window first shows
 }
@@ -152,20 +204,45 @@ void TBriskoForm::Private::SelectProfile(int index) {
 void TBriskoForm::Private::ShowDetails(const ProfileDetails& details) {
     // setText runs none of the name box's change handling: that follows textEdited, which
     // only the user's own edits emit.
-    window.Edit1->setText(FromWindows1252(details.name));
-    window.Edit2->setText(FromWindows1252(details.realName));
-    window.Edit3->setText(FromWindows1252(details.popAccount));
-    window.Edit4->setText(FromWindows1252(details.returnAddress));
+    ShowText(window.Edit1, FromWindows1252(details.name));
+    ShowText(window.Edit2, FromWindows1252(details.realName));
+    ShowText(window.Edit3, FromWindows1252(details.popAccount));
+    ShowText(window.Edit4, FromWindows1252(details.returnAddress));
     nameBoxShowsProfile = true;
+}
+
+void TBriskoForm::Private::ShowIdentityOnly(const ProfileDetails& details) {
+    window.Edit1->clear();
+    ShowText(window.Edit2, FromWindows1252(details.realName));
+    ShowText(window.Edit3, FromWindows1252(details.popAccount));
+    ShowText(window.Edit4, FromWindows1252(details.returnAddress));
+    nameBoxShowsProfile = false;
 }
 
 void TBriskoForm::FormCreate(QObject*) {
     d_->session = Session{};
     const PathFlavour flavour = NativePathFlavour();
-    d_->session.paths = ResolveStart(d_->input);
-    d_->startedWell = CheckStartPaths(d_->session.paths, flavour, [](const Message& message) {
-        ShowPlainMessage(MessageText(message));
-    });
+    ResolvedStart start = ResolveStartIn(d_->input, ConfigFolder());
+    if (!start.clientKnown)
+        if (const std::optional<std::string> client = LocateClient())
+            start.paths = ResolveStart(StartInput{d_->input.ownExecutable, {*client}});
+    d_->session.paths = start.paths;
+    const auto report = [](const Message& message) { ShowPlainMessage(MessageText(message)); };
+    d_->startedWell = CheckStartPaths(d_->session.paths, flavour, report) &&
+                      CheckClientPaths(d_->session.paths, report);
+    if (!d_->startedWell)
+        return;
+    // A save that a killed Brisko left half done is undone before anything reads the file.
+    try {
+        const auto turn = d_->session.SettingsTurn();
+        if (const std::optional<Message> notice = d_->session.settingsLock.TakeNotice())
+            ShowPlainMessage(MessageText(*notice));
+    } catch (const BriskoError& e) {
+        ShowPlainMessage(MessageText(e.message()));
+        d_->startedWell = false;
+        return;
+    }
+    RememberPaths(ConfigFolder(), d_->session.paths);
 }
 
 }  // namespace brisko

@@ -18,6 +18,8 @@ class NameBox;
 class PictureButton;
 class ProfileListBox;
 struct ClientCommand;
+struct HandOverAnswer;
+struct HandOverRequest;
 struct LaunchState;
 struct Session;
 
@@ -66,6 +68,12 @@ public:
     void GetCurrentDragOver(QObject* Sender, QObject* Source, int X, int Y, DragState State,
                             bool& Accept);
 
+    // A --use or --run that the command line handed over (SingleInstance): the profile is
+    // selected, shown and written into the client's settings as a click in the list does,
+    // and for --run the client is started as a double-click does. The answer carries the
+    // command line's exit status, and what went wrong; it is shown in no box.
+    HandOverAnswer ApplyHandedOver(const HandOverRequest& request);
+
     // Starts the mail client and waits, handling the window's events, until it ends, its
     // status cannot be read, or the window closes. Exec and GetCurrent are disabled for
     // the wait. The client is never stopped by us.
@@ -102,6 +110,19 @@ private:
     // cannot hold, shows the stored name again and raises why.
     void StoreRename(bool updateListEntry);
     int Selection() const;
+
+    // Following the settings file (brisko_form_follow.cpp). Another program's change of it
+    // is shown once it has settled, unless a handler is under way or a drag runs: then it
+    // is asked again a little later.
+    void SettingsFileChanged();
+    // Shows what the file holds now, writing nothing: the list its profiles, the boxes the
+    // client's identity, selected and shown as the profile that matches it on RealName,
+    // POPAccount and ReturnAddress (the one selected if it matches, else the last that
+    // does), or as no profile at all.
+    void ShowWhatTheFileHolds();
+    // The name box takes a rename only while it shows a profile; otherwise it is disabled
+    // and says why.
+    void UpdateNameBox();
 
     std::unique_ptr<Private> d_;
 };

@@ -20,6 +20,14 @@ void TBriskoForm::Handle(const std::function<void()>& handler) {
     if (d_->formClosed)
         return;  // events typed ahead of the close find nothing to change
     d_->guard.Run(handler);
+    UpdateNameBox();
+}
+
+void TBriskoForm::UpdateNameBox() {
+    // The hint is also what a screen reader says of the box: only while it is true.
+    const bool shows = d_->nameBoxShowsProfile;
+    Edit1->setEnabled(shows);
+    Edit1->setPlaceholderText(shows ? QString() : QStringLiteral("No profile selected"));
 }
 
 void TBriskoForm::WireEvents() {
@@ -40,6 +48,12 @@ void TBriskoForm::WireEvents() {
     Edit1->onExit = [this] { Handle([this] { Edit1Exit(Edit1); }); };
     ProfileList->onUserSelect = [this] { Handle([this] { ProfileListClick(ProfileList); }); };
     ProfileList->onDoubleClick = [this] { Handle([this] { ProfileListDblClick(ProfileList); }); };
+    // Delete on the list deletes as a drop onto the capture button does, and not while
+    // that button takes no drop.
+    ProfileList->onDeleteKey = [this] {
+        if (GetCurrent->isEnabled())
+            Handle([this] { GetCurrentDragDrop(GetCurrent, ProfileList, 0, 0); });
+    };
     ProfileList->acceptsDrop = [this](QWidget* target, QPoint pos, DragState state) {
         // Only the two buttons have drag-over handlers; every other control refuses.
         bool accept = true;
@@ -145,15 +159,22 @@ void TBriskoForm::GetCurrentDragDrop(QObject* Sender, QObject* Source, int, int)
         return;
     const int s = Selection();
     const std::string name = d_->session.profileTable->NameAt(s);
-    if (!ConfirmWarning(QStringLiteral("Delete profile \"") + FromWindows1252(name) +
-                        QLatin1Char('"')))
+    if (!ConfirmWarning(
+            QStringLiteral("Delete profile \"") + FromWindows1252(name) + QLatin1Char('"'), this)) {
+        ProfileList->RestoreSelectionBeforePress();
         return;
-    DeleteProfile(d_->session, s);  // saved first: a failed save changes nothing
+    }
+    try {
+        DeleteProfile(d_->session, s);  // saved first: a failed save changes nothing
+    } catch (...) {
+        ProfileList->RestoreSelectionBeforePress();
+        throw;
+    }
+    d_->nameBoxShowsProfile = false;  // no rename reaches the one that takes its place
     delete ProfileList->takeItem(s);
-    ProfileList->setCurrentRow(-1);
-    ProfileList->clearSelection();
-    // The boxes still show the deleted profile; no rename reaches the one that took its place.
-    d_->nameBoxShowsProfile = false;
+    ProfileList->SetSelection(-1);
+    // The deleted profile is not shown on as if it were still there.
+    ShowWhatTheFileHolds();
 }
 
 void TBriskoForm::Edit1Change(QObject*) {

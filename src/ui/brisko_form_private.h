@@ -13,6 +13,7 @@
 namespace brisko {
 
 class HintController;
+class SettingsFileWatch;
 
 struct TBriskoForm::Private : ProfileView {
     explicit Private(TBriskoForm& form, StartInput startInput)
@@ -23,6 +24,9 @@ struct TBriskoForm::Private : ProfileView {
     void AppendProfileName(const std::string& name) override;
     void SelectProfile(int index) override;
     void ShowDetails(const ProfileDetails& details) override;
+    // The client's identity that matches no profile: the three boxes show it, the name
+    // box nothing.
+    void ShowIdentityOnly(const ProfileDetails& details);
 
     TBriskoForm& window;
     StartInput input;
@@ -33,8 +37,9 @@ struct TBriskoForm::Private : ProfileView {
     // Whether the name box shows the profile at CurrentProfile: not after a delete, nor
     // after a failed show, until a profile is shown again. Only then is a rename stored.
     bool nameBoxShowsProfile = false;
-    HandlerGuard guard;
+    HandlerGuard guard{&window};
     HintController* hints = nullptr;
+    SettingsFileWatch* watch = nullptr;  // after a good start
     ClientLauncher launcher;
     LaunchState launch;
     ClientExitWatch exitWatch{launcher};

@@ -29,7 +29,7 @@ void HandlerGuard::Run(const std::function<void()>& handler) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        ShowErrorBox(ErrorText(e));
+        ShowErrorBox(ErrorText(e), window_);
     }
 }
 

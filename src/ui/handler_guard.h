@@ -3,6 +3,8 @@
 #include <exception>
 #include <functional>
 
+class QWidget;
+
 namespace brisko {
 
 // The edge of every event handler. Qt lets no exception pass through its event loop, so
@@ -14,10 +16,17 @@ namespace brisko {
 // errors of the handlers it runs are shown there, and the wait goes on.
 class HandlerGuard {
 public:
+    // `window`: the window whose handlers it guards, over which their error boxes open.
+    explicit HandlerGuard(QWidget* window = nullptr) : window_(window) {}
+
     void Run(const std::function<void()>& handler);
 
     // Raises, in the outer handler, the error that ended a handler nested in it.
     void RaiseNestedError();
+
+    // Whether a handler is under way (one of this event loop: the wait for the mail client
+    // starts afresh).
+    bool Busy() const { return depth_ > 0; }
 
     // For the time of a nested event loop.
     class NewEventLoop {
@@ -35,6 +44,7 @@ public:
     };
 
 private:
+    QWidget* window_;
     int depth_ = 0;
     std::exception_ptr nestedError_;
 };

@@ -14,6 +14,9 @@ public:
     using QValidator::QValidator;
     static bool Allowed(QChar c);
     State validate(QString& input, int& pos) const override;
+
+    // Told of the first character that a validation took out.
+    std::function<void(QChar)> onRefused;
 };
 
 // The name box. Hands each typed character to a key handler first, which may drop it by
@@ -28,6 +31,11 @@ public:
     // The key handler: the typed character as a Windows-1252 byte, 13 for Enter.
     std::function<void(char& key)> onKeyPress;
     std::function<void()> onExit;
+
+    // A character kept out of the name: the box beeps and says which, in a short hint
+    // below it, as an edit box does for a key it refuses.
+    void Refuse(QChar c);
+    static QString RefusalText(QChar c);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <utility>
@@ -64,6 +65,20 @@ void ProfileListBox::resizeEvent(QResizeEvent* event) {
     UpdateScrollBar(count());
 }
 
+void ProfileListBox::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // Where the keyboard acts: a dotted frame around the selected row, or around the first
+    // row's place when none is selected, so that the focus shows even in an empty list.
+    const bool onRow = currentItem() != nullptr;
+    const QRect row = onRow ? visualItemRect(currentItem()) : QRect(0, 0, kColumnWidth, kRowHeight);
+    QPainter painter(viewport());
+    painter.setPen(
+        QPen(palette().color(onRow ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine));
+    painter.drawRect(row.adjusted(0, 0, -1, -1));
+}
+
 void ProfileListBox::wheelEvent(QWheelEvent* event) {
     // The wheel steps through columns, the only direction this list scrolls in.
     const int notches = event->angleDelta().y() / 120;
@@ -86,13 +101,25 @@ void ProfileListBox::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    rowBeforePress_ = currentRow();
     QListWidget::mousePressEvent(event);
     setCurrentRow(index.row());
     armed_ = true;
     ignoreRelease_ = false;
     pressPos_ = event->position().toPoint();
-    if (onUserSelect)
-        onUserSelect();
+}
+
+void ProfileListBox::SetSelection(int row) {
+    if (row >= 0 && row < count()) {
+        setCurrentRow(row);
+        return;
+    }
+    setCurrentRow(-1);
+    clearSelection();
+}
+
+void ProfileListBox::RestoreSelectionBeforePress() {
+    SetSelection(rowBeforePress_);
 }
 
 void ProfileListBox::mouseMoveEvent(QMouseEvent* event) {
@@ -112,13 +139,17 @@ void ProfileListBox::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ProfileListBox::mouseReleaseEvent(QMouseEvent* event) {
-    armed_ = false;
+    const bool pressed = std::exchange(armed_, false);
     if (std::exchange(ignoreRelease_, false)) {
         event->accept();
         return;
     }
     if (!dragging_) {
         QListWidget::mouseReleaseEvent(event);
+        // The press ends as a click: only now is its entry applied, so that a press that
+        // becomes a drag has changed nothing where the drag does not end in a drop.
+        if (pressed && onUserSelect)
+            onUserSelect();
         return;
     }
     MoveDrag(event->globalPosition().toPoint());
@@ -130,6 +161,8 @@ void ProfileListBox::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     if (accepted && target && onDrop)
         onDrop(target, pos);
+    else
+        RestoreSelectionBeforePress();
 }
 
 void ProfileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -179,6 +212,7 @@ void ProfileListBox::CancelDrag() {
     EndDrag();
     armed_ = false;  // the release that follows is no click either
     ignoreRelease_ = true;
+    RestoreSelectionBeforePress();
 }
 
 bool ProfileListBox::eventFilter(QObject* watched, QEvent* event) {
@@ -247,10 +281,24 @@ void ProfileListBox::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_End:
             target = n - 1;
             break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Runs the selected profile, as a double-click on it does.
+            event->accept();
+            if (current >= 0 && !event->isAutoRepeat() && onDoubleClick)
+                onDoubleClick();
+            return;
+        case Qt::Key_Delete:
+            event->accept();
+            rowBeforePress_ = current;  // a delete answered "Cancel" keeps it selected
+            if (current >= 0 && !event->isAutoRepeat() && onDeleteKey)
+                onDeleteKey();
+            return;
         default: {
-            // A letter or digit moves to the next entry that starts with it.
+            // A typed character moves to the next entry that starts with it: a letter, a
+            // digit, or any other sign that names may begin with.
             const QString text = event->text();
-            if (text.size() != 1 || !text[0].isLetterOrNumber()) {
+            if (text.size() != 1 || !text[0].isPrint() || text[0].isSpace()) {
                 event->ignore();
                 return;
             }

@@ -22,10 +22,14 @@ public:
     // How many rows one column shows, with or without the horizontal bar.
     int RowsPerColumn() const;
 
-    // A press on an entry (the one selected too), or a move of the selection by the
-    // keyboard. Never when the program fills the list or sets the selection.
+    // A click on an entry (the one selected too: on the release, when the press did not
+    // become a drag), or a move of the selection by the keyboard. Never when the program
+    // fills the list or sets the selection.
     std::function<void()> onUserSelect;
+    // A double-click, and Enter (or the keypad's Enter) on the selected entry.
     std::function<void()> onDoubleClick;
+    // The Delete key on the selected entry.
+    std::function<void()> onDeleteKey;
 
     // Dragging an entry out of the list. It begins once the pointer has moved 5 pixels
     // with the button held; the control under the pointer is asked whether it takes the
@@ -35,6 +39,12 @@ public:
     std::function<bool(QWidget* target, QPoint pos, DragState state)> acceptsDrop;
     std::function<void(QWidget* target, QPoint pos)> onDrop;
     bool Dragging() const { return dragging_; }
+    // A press shows its entry as selected at once, and applies nothing until it ends as a
+    // click or a drop; whoever takes a drop and then does nothing with it gives back the
+    // selection as it was before the press.
+    void RestoreSelectionBeforePress();
+    // Sets the selection as the program does (none for -1), running no handler.
+    void SetSelection(int row);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -51,6 +61,7 @@ protected:
     void reset() override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void UpdateScrollBar(int rowCount);
@@ -71,6 +82,7 @@ private:
     QPointer<QWidget> dragTarget_;
     bool dragAccepted_ = false;
     bool ignoreRelease_ = false;  // the release after a drag was called off
+    int rowBeforePress_ = -1;
 };
 
 }  // namespace brisko

@@ -1,66 +1,22 @@
 #include "ui/single_instance.h"
 
-#include <QCryptographicHash>
-#include <QLocalSocket>
-#include <QLockFile>
-#include <QStandardPaths>
-
-#include "startup/file_probe.h"
-
 namespace brisko {
 
-namespace {
-
-constexpr int kAnswerMs = 2000;
-
-// Tells the Brisko listening on `name` of this start; false when none answers.
-bool TellTheOneRunning(const QString& name) {
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(kAnswerMs))
-        return false;
-    socket.write("front\n");
-    socket.waitForBytesWritten(kAnswerMs);
-    socket.disconnectFromServer();
-    return true;
-}
-
-}  // namespace
-
-SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            if (onAnotherStart)
-                onAnotherStart();
-        }
-    });
-}
-
-bool SingleInstance::Claim(const std::string& settingsFile) {
-    const std::string identity = FileIdentity(settingsFile);
-    if (identity.empty())
-        return true;
-    // A short name of the identity: socket paths have a small limit. On Unix the socket
-    // lies in the user's own runtime folder; Windows names a pipe, in a space of its own.
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray::fromStdString(identity), QCryptographicHash::Sha256);
-    const QString base = QStringLiteral("brisko-") + QString::fromLatin1(digest.toHex().left(24));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-#ifdef Q_OS_WIN
-    const QString name = base;
-#else
-    const QString name = folder + '/' + base;
-#endif
-    // Two starts at the same moment take turns here, so that only one listens.
-    QLockFile turn(folder + '/' + base + QStringLiteral(".lock"));
-    turn.tryLock(kAnswerMs);
-    if (TellTheOneRunning(name))
-        return false;
-    QLocalServer::removeServer(name);  // left by a Brisko that ended without closing it
-    server_.listen(name);
-    return true;
+// What both systems' channels do with a request once it has been read whole.
+HandOverAnswer SingleInstance::Answer(const std::optional<HandOverRequest>& request) {
+    if (!request)
+        return HandOverAnswer{2, Message("Brisko's window did not understand the request")};
+    // The file as it is now: a save may have given it a new number since the claim.
+    if (!MeansFile(*request, AddressesFor(settingsFile_).keys))
+        return HandOverAnswer{0, {}, true};
+    if (request->kind == HandOverRequest::Kind::Front) {
+        if (onAnotherStart)
+            onAnotherStart();
+        return {};
+    }
+    if (!onHandOver)
+        return HandOverAnswer{1, Message("Brisko's window takes no profile yet")};
+    return onHandOver(*request);
 }
 
 }  // namespace brisko

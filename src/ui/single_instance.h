@@ -1,28 +1,44 @@
 #pragma once
 
-#include <QLocalServer>
+#include <QObject>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "base/brisko_error.h"
+#include "startup/instance_channel.h"
 
 namespace brisko {
 
-// One Brisko at a time on a settings file, so that two never save their tables over each
-// other's: the first to start on a file listens on a local socket in the user's runtime
-// folder, named after the file's identity (whatever path or link names it, FileIdentity). A later start
-// on the same file asks that one to come to the front, and ends.
+// One Brisko window at a time on a settings file, so that two never save their tables
+// over each other's: the first to start on a file listens for later starts on it, under
+// the file's names (whatever path or hard link names it, AddressesFor). A later window
+// asks that one to the front and ends; a --use or --run of the command line is handed to
+// it and applied there (instance_channel.h has the protocol).
 class SingleInstance : public QObject {
 public:
+    enum class Claim {
+        Claimed,      // this process is the one for the file
+        AnotherRuns,  // another window has it and has been told of this start
+        Unguarded,    // nothing safe to listen on: problem() says why; run no window
+    };
+
     explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
 
-    // True when this process is the one for the file (a socket left by one that died is
-    // taken over); false when another Brisko has it, and has been told of this start.
-    bool Claim(const std::string& settingsFile);
+    Claim ClaimFile(const std::string& settingsFile);
+    const Message& problem() const;
 
-    // Another start on the file was turned away.
+    // Another window's start on the file was turned away.
     std::function<void()> onAnotherStart;
+    // The command line handed over a --use or --run; the answer goes back to it.
+    std::function<HandOverAnswer(const HandOverRequest&)> onHandOver;
 
 private:
-    QLocalServer server_;
+    struct Private;
+    HandOverAnswer Answer(const std::optional<HandOverRequest>& request);
+    std::string settingsFile_;
+    std::unique_ptr<Private> d_;
 };
 
 }  // namespace brisko

@@ -28,8 +28,8 @@ public:
     std::string Text(std::size_t most = 24) {
         if (bytes_.empty())
             return {};
-        const std::size_t n = std::min<std::size_t>(static_cast<unsigned char>(bytes_[0]) % (most + 1),
-                                                     bytes_.size() - 1);
+        const std::size_t n = std::min<std::size_t>(
+            static_cast<unsigned char>(bytes_[0]) % (most + 1), bytes_.size() - 1);
         std::string text(bytes_.substr(1, n));
         bytes_.remove_prefix(n + 1);
         return text;
@@ -55,8 +55,8 @@ void Check(bool promise, const char* what) {
 }
 
 // The file's text as lines, each with the section it stands in: an oracle of its own, so
-// that a fault of the document's parser does not hide itself. A UTF-16 file is seen one
-// byte a unit, through the code page.
+// that a fault of the document's parser does not hide itself. A UTF-16 file (either byte
+// order) is seen one byte a unit, through the code page.
 struct Line {
     std::string text;  // with its line ending
     std::string section;
@@ -65,7 +65,9 @@ struct Line {
 };
 
 std::string_view Trim(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; };
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a';
+    };
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     return s;
@@ -78,13 +80,17 @@ std::string Name(std::string_view s) {
 }
 
 std::vector<Line> Lines(std::string bytes) {
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+    const bool little = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+    const bool big = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
+    if (little || big) {
+        const std::size_t low = big ? 1 : 0;
         std::string view;
         for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            view.push_back(brisko::ToWindows1252Byte(static_cast<char16_t>(
-                                                         static_cast<unsigned char>(bytes[i]) |
-                                                         static_cast<unsigned char>(bytes[i + 1]) << 8))
-                               .value_or('\x81'));
+            view.push_back(
+                brisko::ToWindows1252Byte(
+                    static_cast<char16_t>(static_cast<unsigned char>(bytes[i + low]) |
+                                          static_cast<unsigned char>(bytes[i + 1 - low]) << 8))
+                    .value_or('\x81'));
         bytes = view;
     }
     std::vector<Line> lines;
@@ -92,10 +98,10 @@ std::vector<Line> Lines(std::string bytes) {
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find_first_of("\r\n", start);
-        std::size_t next = end == std::string::npos ? bytes.size()
-                           : (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n')
-                               ? end + 2
-                               : end + 1;
+        std::size_t next =
+            end == std::string::npos ? bytes.size()
+            : (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? end + 2
+                                                                                       : end + 1;
         if (end == std::string::npos)
             end = bytes.size();
         Line line;
@@ -130,8 +136,8 @@ bool OtherLinesSurvive(const std::string& before, const std::string& after,
             inFirstCopy = ours && !seenCopy;
             seenCopy = seenCopy || ours;
         }
-        const bool about = (kind == 1 || kind == 2) ? ours
-                                                    : inFirstCopy && brisko::SameName(line.key, key);
+        const bool about =
+            (kind == 1 || kind == 2) ? ours : inFirstCopy && brisko::SameName(line.key, key);
         if (about)
             continue;
         const std::size_t found = rest.find(line.text, at);
@@ -189,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::string after = doc.Bytes();
         Check(IniDocument(after).Bytes() == after, "what is printed parses back to itself");
+        Check(doc.Changed() || after == before, "an edit that reports no change made none");
         if (!accepted) {
             Check(after == before, "a refused edit changes nothing");
             continue;
@@ -201,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kind == 0 || kind == 1)
             Check(reread.Value(section, key) == value, "what was written reads back as written");
         if (kind == 1)
-            Check(reread.Value(section, key + "2") == value, "every key of a new section reads back");
+            Check(reread.Value(section, key + "2") == value,
+                  "every key of a new section reads back");
         if (kind == 2)
             Check(!reread.Value(section, key), "a removed section is gone");
     }

@@ -2,6 +2,7 @@
 // Wine: the settings file or the mail folder as Windows paths it opens, the identity it
 // reads there, its exit status, and the window's return when Wine ends.
 #include <dirent.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <QStandardPaths>
@@ -150,6 +151,43 @@ private slots:
         auto r = Record();
         QCOMPARE(r["argv1"], WindowsPath(folder->Path()) + "\\");
         QCOMPARE(r["RealName"], std::string("Bo"));  // read through the folder's EUDORA.INI
+    }
+
+    // A client inside a prefix runs in that prefix, with its drives, whatever WINEPREFIX
+    // names: Wine makes no other prefix, and the settings file is a C: path.
+    void aClientInsideAPrefixRunsInThatPrefix() {
+        const QByteArray own = qgetenv("WINEPREFIX");  // the tests' prefix, made by Wine
+        QVERIFY(!own.isEmpty());
+        std::string templ = own.toStdString() + "/drive_c/brisko-prefix-XXXXXX";
+        QVERIFY(::mkdtemp(templ.data()));
+        const std::string folder = templ;
+        const std::string name = folder.substr(folder.rfind('/') + 1);
+        struct Cleanup {
+            std::string folder;
+            ~Cleanup() { (void)std::system(("rm -rf '" + folder + "'").c_str()); }
+        } cleanup{folder};
+        QVERIFY(::symlink(kWindowsClient.c_str(), (folder + "/EUDORA.EXE").c_str()) == 0);
+        test::WriteBytes(folder + "/EUDORA.INI", kIni);
+        test::TempDir elsewhere;
+        record = elsewhere.File("record");
+        qputenv("STAND_IN_CLIENT_RECORD", QByteArray::fromStdString(ZPath(record)));
+        const std::string other = elsewhere.File("other prefix");
+        qputenv("WINEPREFIX", QByteArray::fromStdString(other));
+        struct Restore {
+            QByteArray prefix;
+            ~Restore() { qputenv("WINEPREFIX", prefix); }
+        } restore{own};
+
+        window = std::make_unique<TBriskoForm>(StartInput{
+            elsewhere.File("brisko"), {folder + "/EUDORA.EXE", folder + "/EUDORA.INI", folder}});
+        QVERIFY(window->StartedWell());
+        test::ShowAndActivate(*window);
+        QTest::mouseClick(window->Exec, Qt::LeftButton);  // returns when Wine has ended
+        auto r = Record();
+        QCOMPARE(r["argv1"], "C:\\" + name + "\\EUDORA.INI");
+        QCOMPARE(r["cwd"], "C:\\" + name);
+        QCOMPARE(r["RealName"], std::string("Ann"));
+        QVERIFY2(!test::Exists(other), "Wine made the prefix that WINEPREFIX named");
     }
 
     // Wine starts its server in the background, where it stays a few seconds after the

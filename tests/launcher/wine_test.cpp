@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "launcher/client_command.h"
+#include "launcher/client_paths.h"
+#include "launcher/client_process.h"
 #include "launcher/launch_error.h"
 #include "launcher/windows_image.h"
 #include "launcher/wine.h"
+#include "startup/start_paths.h"
 #include "support/temp_dir.h"
 
 namespace brisko {
@@ -51,6 +54,44 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+// Works in another folder for one test, and goes back.
+class ScopedFolder {
+public:
+    explicit ScopedFolder(const std::string& folder) {
+        char old[4096];
+        old_ = ::getcwd(old, sizeof old) ? old : "/";
+        if (::chdir(folder.c_str()) != 0)
+            throw std::runtime_error("cannot enter " + folder);
+    }
+    ~ScopedFolder() { (void)::chdir(old_.c_str()); }
+
+private:
+    std::string old_;
+};
+
+// A Wine prefix as Wine leaves it: its C: drive, its registry, and "/" as Z:.
+void MakePrefix(const std::string& prefix) {
+    for (const char* folder : {"", "/drive_c", "/dosdevices"})
+        ::mkdir((prefix + folder).c_str(), 0755);
+    WriteBytes(prefix + "/system.reg", "WINE REGISTRY Version 2\n");
+    (void)::symlink("../drive_c", (prefix + "/dosdevices/c:").c_str());
+    (void)::symlink("/", (prefix + "/dosdevices/z:").c_str());
+}
+
+// A "wine" that writes into `record` who it is, the WINEPREFIX it got and its arguments.
+void MakeRecordingWine(const std::string& path, const std::string& who, const std::string& record) {
+    MakeExecutable(path, "#!/bin/sh\n{ echo \"" + who +
+                             " $WINEPREFIX\"; printf '%s\\n' \"$@\"; } > '" + record + "'\n");
+}
+
+// Runs the client as the window and the command line do, and waits for it.
+void RunClient(const ClientCommand& command) {
+    ClientLauncher launcher;
+    ClientProcessInfo info;
+    launcher.Start(command, info);
+    launcher.WaitForEnd(info);
+}
 
 TEST(WindowsImage, TellsAWindowsProgramAndItsMachine) {
     TempDir dir;
@@ -201,6 +242,152 @@ TEST(ClientCommand, SaysWhyAClientCannotRun) {
     EXPECT_THAT(fails(exe, dir.File("gone")),
                 ThrowsMessage<LaunchError>(StrEq("Cannot start " + exe + ": its mail folder " +
                                                  dir.File("gone") + " is gone")));
+}
+
+// A client in one prefix runs there, with that prefix's drives, whatever WINEPREFIX names;
+// WINEPREFIX counts for a client outside every prefix.
+TEST(ClientPrefix, TheClientRunsInThePrefixItLiesIn) {
+    TempDir dir;
+    MakePrefix(dir.File("A"));
+    MakePrefix(dir.File("B"));
+    ::mkdir(dir.File("A/drive_c/Eudora").c_str(), 0755);
+    ::mkdir(dir.File("mail").c_str(), 0755);
+    ::mkdir(dir.File("half").c_str(), 0755);
+    ::mkdir(dir.File("half/drive_c").c_str(), 0755);  // no system.reg: no prefix
+    for (const char* exe :
+         {"A/drive_c/Eudora/EUDORA.EXE", "mail/EUDORA.EXE", "half/drive_c/EUDORA.EXE"})
+        WriteBytes(dir.File(exe), PeImage(0x8664));
+    MakeRecordingWine(dir.File("wine"), "wine", dir.File("record"));
+    const ScopedEnv wine("WINE", dir.File("wine").c_str());
+
+    auto zForm = [](std::string path) {
+        for (char& c : path) c = c == '/' ? '\\' : c;
+        return "Z:" + path;
+    };
+    struct Case {
+        std::string folder;      // the client's, which holds its settings file
+        const char* winePrefix;  // WINEPREFIX; null: unset
+        std::string seen;        // the WINEPREFIX the client gets: the prefix it runs in
+        std::string ini;         // its settings file as it is given it
+    };
+    const std::string b = dir.File("B");
+    const std::vector<Case> cases = {
+        {dir.File("A/drive_c/Eudora"), b.c_str(), dir.File("A"), "C:\\Eudora\\EUDORA.INI"},
+        {dir.File("A/drive_c/Eudora"), nullptr, dir.File("A"), "C:\\Eudora\\EUDORA.INI"},
+        {dir.File("mail"), b.c_str(), b, zForm(dir.File("mail/EUDORA.INI"))},
+        {dir.File("half/drive_c"), b.c_str(), b, zForm(dir.File("half/drive_c/EUDORA.INI"))},
+        {dir.File("mail"), nullptr, "", zForm(dir.File("mail/EUDORA.INI"))},  // ~/.wine, not made
+    };
+    const ScopedEnv home("HOME", dir.File("home").c_str());
+    for (const Case& c : cases) {
+        const ScopedEnv prefix("WINEPREFIX", c.winePrefix);
+        RunClient(MakeClientCommand(c.folder + "/EUDORA.EXE", c.folder + "/EUDORA.INI", c.folder));
+        EXPECT_EQ(test::ReadBytes(dir.File("record")),
+                  "wine " + c.seen + "\n" + c.folder + "/EUDORA.EXE\n" + c.ini + "\n")
+            << c.folder << " with WINEPREFIX " << (c.winePrefix ? c.winePrefix : "unset");
+    }
+}
+
+// The client starts in its mail folder: a Wine command named by a relative path, or found
+// through a relative PATH entry, is the one in Brisko's own folder, never a program of
+// that name in the mail folder.
+TEST(WineCommand, ARelativeOneIsOursNotTheMailFoldersDecoy) {
+    TempDir dir;
+    for (const char* folder : {"ours", "ours/tools", "ours/bin", "mail", "mail/tools", "mail/bin"})
+        ::mkdir(dir.File(folder).c_str(), 0755);
+    WriteBytes(dir.File("mail/EUDORA.EXE"), PeImage(0x8664));
+    for (const char* wine : {"tools/wine", "bin/wine", "wine"}) {
+        MakeRecordingWine(dir.File("ours/") + wine, "ours", dir.File("record"));
+        MakeRecordingWine(dir.File("mail/") + wine, "decoy", dir.File("record"));
+    }
+    const ScopedFolder ours(dir.File("ours"));
+    const ScopedEnv prefix("WINEPREFIX", dir.File("no prefix").c_str());
+    struct Case {
+        const char* wine;  // WINE; null: unset
+        const char* path;  // PATH
+    };
+    for (const Case& c : {Case{"tools/wine", "/nonexistent"}, Case{"./tools/wine", "/nonexistent"},
+                          Case{nullptr, "bin:/nonexistent"}, Case{nullptr, ":/nonexistent"},
+                          Case{"wine", "/nonexistent::bin"}}) {
+        const ScopedEnv wine("WINE", c.wine);
+        const ScopedEnv path("PATH", c.path);
+        ::unlink(dir.File("record").c_str());
+        const ClientCommand command = MakeClientCommand(
+            dir.File("mail/EUDORA.EXE"), dir.File("mail/EUDORA.INI"), dir.File("mail"));
+        EXPECT_EQ(command.program.front(), '/') << command.program;
+        RunClient(command);
+        EXPECT_EQ(test::ReadBytes(dir.File("record")).substr(0, 5), "ours ")
+            << "WINE=" << (c.wine ? c.wine : "(unset)") << " PATH=" << c.path;
+    }
+}
+
+// A name that a Windows program would read as another file, or as none, is refused before
+// anything is written or started, with the path it is in.
+TEST(ClientPaths, ANameAWindowsProgramCannotTakeIsRefused) {
+    TempDir dir;
+    MakePrefix(dir.File("A"));
+    ::mkdir(dir.File("A/drive_c/Eudora").c_str(), 0755);
+    ::mkdir(dir.File("mail").c_str(), 0755);
+    WriteBytes(dir.File("A/drive_c/Eudora/EUDORA.EXE"), PeImage(0x8664));
+    MakeExecutable(dir.File("mail/native"));
+    MakeExecutable(dir.File("wine"));
+    const ScopedEnv wine("WINE", dir.File("wine").c_str());
+    const ScopedEnv prefix("WINEPREFIX", dir.File("no prefix").c_str());
+    const std::string exe = dir.File("A/drive_c/Eudora/EUDORA.EXE");
+    const std::string mail = dir.File("mail/");
+    auto check = [](const StartPaths& paths) {
+        std::vector<std::string> said;
+        const bool good =
+            CheckClientPaths(paths, [&](const Message& m) { said.push_back(m.Bytes()); });
+        EXPECT_EQ(good, said.empty());
+        return said;
+    };
+    auto refused = [](const std::string& path, const std::string& what) {
+        return "cannot be given " + path + ": it holds " + what + ", which a Windows name cannot";
+    };
+    auto atStart = [&](const std::string& path, const std::string& what) {
+        return "The mail client is a Windows program and " + refused(path, what);
+    };
+    struct Case {
+        std::string name;  // of the settings file
+        std::string what;  // the character, as said
+    };
+    const std::vector<Case> cases = {
+        {"a\\b.INI", "\"\\\""},
+        {"say \"hi\".INI", "\"\"\""},
+        {"a<b.INI", "\"<\""},
+        {"a>b.INI", "\">\""},
+        {"a|b.INI", "\"|\""},
+        {"a?b.INI", "\"?\""},
+        {"a*b.INI", "\"*\""},
+        {"a:b.INI", "\":\""},
+        {"a\nb.INI", "the control character 0x0A"},
+        {"a\tb.INI", "the control character 0x09"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(check({exe, mail + c.name, mail}),
+                  (std::vector<std::string>{atStart(mail + c.name, c.what)}))
+            << c.name;
+        // Nor is the client started with one, should it come to that.
+        EXPECT_THAT([&] { MakeClientCommand(exe, mail + c.name, mail); },
+                    testing::ThrowsMessage<LaunchError>(
+                        testing::StrEq("Cannot start " + exe + ": it is a Windows program and " +
+                                       refused(mail + c.name, c.what))))
+            << c.name;
+    }
+    // Each one is named, the mail folder too; within the prefix only what lies below its
+    // drive counts.
+    ::mkdir(dir.File("m:b").c_str(), 0755);
+    EXPECT_EQ(check({exe, dir.File("m:b/x?.INI"), dir.File("m:b/")}),
+              (std::vector<std::string>{atStart(dir.File("m:b/x?.INI"), "\":\""),
+                                        atStart(dir.File("m:b/"), "\":\"")}));
+    EXPECT_EQ(check({exe, dir.File("A/dosdevices/c:/Eudora/EUDORA.INI"), mail}),
+              (std::vector<std::string>{}));
+    // A program of this system takes any name; plain names pass.
+    EXPECT_EQ(check({dir.File("mail/native"), mail + "a\\b \"c\".INI", mail}),
+              (std::vector<std::string>{}));
+    EXPECT_EQ(check({exe, mail + "Eudora (1) #2, \xC3\xBC.INI", mail}),
+              (std::vector<std::string>{}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "profiles/ini_errors.h"
 #include "profiles/ini_file.h"
@@ -81,7 +82,9 @@ TEST(WindowsFileStore, EveryFailedWriteReportsThePathAndChangesNothing) {
         const std::string bytes = ReadBytes(path);
         IniFile ini(path);
         const IniWriteError e = WriteError(ini);
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path) << row.what;
+        EXPECT_EQ(std::string(e.what()),
+                  "Unable to write to " + path + ": " + std::strerror(row.error))
+            << row.what;
         EXPECT_EQ(e.failure().step, row.step) << row.what;
         EXPECT_EQ(e.failure().error, row.error) << row.what;
         EXPECT_EQ(ReadBytes(path), bytes) << row.what;
@@ -100,8 +103,9 @@ TEST(WindowsFileStore, AFileThatCannotBeReadIsNeverReplaced) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     IniFile ini(path);
     EXPECT_EQ(ini.GetValue("Settings", "RealName", "none"), "none");
-    EXPECT_THAT([&] { ini.PutValue("Settings", "RealName", "Bob"); },
-                testing::ThrowsMessage<IniReadError>(testing::StartsWith("Unable to read " + path)));
+    EXPECT_THAT(
+        [&] { ini.PutValue("Settings", "RealName", "Bob"); },
+        testing::ThrowsMessage<IniReadError>(testing::StartsWith("Unable to read " + path)));
     CloseHandle(held);
     EXPECT_EQ(ReadBytes(path), kIni);
     EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"EUDORA.INI"});

@@ -178,6 +178,53 @@ TEST(IniDocumentReading, FollowsTheWindowsRules) {
     EXPECT_EQ(doc.KeysInEveryCopy("settings").back(), (KeyView{"Later", "hidden"}));
 }
 
+// Whether an edit changed the document, known without printing it: a change that reports
+// none is not written at all, so it must never hide one that happened.
+TEST(IniDocumentEdits, KnowsWhetherAnEditChangedAnything) {
+    const std::string file = "[A]\r\nk=v\r\n\r\n[B]\r\nx=1\r\ny=2";
+    const std::vector<std::pair<std::function<void(IniDocument&)>, bool>> cases = {
+        {Set("A", "k", "v"), false},
+        {Set("a", "K", "v"), false},
+        {Set("A", "k", "w"), true},
+        {Set("A", "j", "v"), true},
+        {Set("C", "j", "v"), true},
+        {[](IniDocument& d) { d.RemoveKey("A", "absent"); }, false},
+        {[](IniDocument& d) { d.RemoveKey("A", "k"); }, true},
+        {[](IniDocument& d) { d.RemoveSection("Absent"); }, false},
+        {[](IniDocument& d) { d.RemoveSection("B"); }, true},
+        {[](IniDocument& d) {
+             d.ReplaceSection("B", {{"x", "1"}, {"y", "2"}});
+         },
+         false},
+        {[](IniDocument& d) {
+             d.ReplaceSection("b", {{"x", "1"}, {"y", "2"}});
+         },
+         true},  // header
+        {[](IniDocument& d) {
+             d.ReplaceSection("B", {{"x", "1"}});
+         },
+         true},
+        {[](IniDocument& d) {
+             d.ReplaceSection("B", {{"y", "2"}, {"x", "1"}});
+         },
+         true},
+        {[](IniDocument& d) {
+             d.ReplaceSection("B", {{"x", "1"}, {"y", "3"}});
+         },
+         true},
+        {[](IniDocument& d) {
+             d.ReplaceSection("A", {{"k", "v"}});
+         },
+         false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        IniDocument doc(file);
+        cases[i].first(doc);
+        EXPECT_EQ(doc.Changed(), cases[i].second) << "case " << i;
+        EXPECT_EQ(doc.Bytes() != file, cases[i].second) << "case " << i;
+    }
+}
+
 TEST(IniDocumentRefusals, NeverWritesWhatWouldNotReadBack) {
     const std::string before = "[A]\r\nk=1\r\n";
     const std::vector<std::function<void(IniDocument&)>> refused = {

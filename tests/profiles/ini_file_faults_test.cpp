@@ -87,7 +87,7 @@ TEST(OtherWriters, AFileThatKeepsChangingIsGivenUpWithoutLosingTheirChange) {
         testing::ThrowsMessage<IniWriteError>(testing::StrEq(
             "Unable to write to " + path +
             ": another program kept changing it while Brisko saved it")));
-    EXPECT_EQ(ReadBytes(path), "[Settings]\r\nN=3\r\n");
+    EXPECT_EQ(ReadBytes(path), "[Settings]\r\nN=10\r\n");
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // The INI accessor over real files on POSIX systems: every failure with its step and
 // errno, a file its user cannot read, and what a save keeps: mode, owner, links.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "profiles/ini_errors.h"
@@ -111,7 +115,10 @@ TEST(IniFileFailures, EveryFailedWriteReportsThePathAndChangesNothing) {
         const std::string bytes = ReadBytes(path);
         IniFile ini(path);
         const IniWriteError e = WriteError([&] { ini.PutValue("Settings", "RealName", "Bob"); });
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path) << row.what;
+        // The platform's words, then the system's reason.
+        EXPECT_EQ(std::string(e.what()),
+                  "Unable to write to " + path + ": " + std::strerror(row.error))
+            << row.what;
         EXPECT_EQ(e.failure().step, row.step) << row.what;
         EXPECT_EQ(e.failure().error, row.error) << row.what;
         if (row.noFile)
@@ -195,28 +202,75 @@ TEST(IniFileSaving, AHardLinkedFileIsWrittenInPlaceSoTheLinksStayOneFile) {
     EXPECT_EQ(IniFile(dir.File("b.ini")).GetValue("Settings", "RealName", ""), "Bob");
 }
 
-TEST(IniFileSaving, WithoutRoomForATemporaryFileAWritableFileIsWrittenInPlace) {
+// A folder that takes no new file: the file is written in place, with its old bytes kept in
+// the state folder until the write has ended; without a place for that copy, not at all.
+TEST(IniFileSaving, WithoutRoomForATemporaryFileAWritableFileIsWrittenInPlaceOnlyWithACopy) {
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
     const std::string folder = dir.File("locked");
+    const std::string state = dir.File("state");
     ::mkdir(folder.c_str(), 0755);
+    ::mkdir(state.c_str(), 0700);
+    GiveToNobody(state);
     const std::string path = folder + "/e.ini";
     WriteBytes(path, kIni);
     ::chmod(path.c_str(), 0666);
     GiveToNobody(path);
     ::chmod(folder.c_str(), 0555);  // no new entries in this folder
-    const int result = AsUnprivilegedUser([&] {
-        try {
-            IniFile(path).PutValue("Settings", "RealName", "Bob");
-        } catch (const IniWriteError&) {
-            return 1;
+    struct Row {
+        const char* stateHome;
+        int result;  // 0 written, 1 refused with the copy's reason, 2 anything else
+    };
+    for (const Row& row : {Row{"/nonexistent/state", 1}, Row{state.c_str(), 0}}) {
+        const int result = AsUnprivilegedUser([&] {
+            ::setenv("XDG_STATE_HOME", row.stateHome, 1);
+            try {
+                IniFile(path).PutValue("Settings", "RealName", "Bob");
+            } catch (const IniWriteError& e) {
+                return e.failure().step == FileFailure::Step::KeepCopy &&
+                               std::string(e.what()).find(
+                                   ": no copy of its content could be kept to undo the write "
+                                   "with (") != std::string::npos
+                           ? 1
+                           : 2;
+            }
+            return 0;
+        });
+        EXPECT_EQ(result, row.result) << row.stateHome;
+        if (row.result == 1) {
+            EXPECT_EQ(ReadBytes(path), kIni);
         }
-        return 0;
-    });
-    EXPECT_EQ(result, 0);
+    }
     EXPECT_EQ(ReadBytes(path),
               "[Settings]\r\nRealName=Bob\r\nPOPAccount=\r\n\r\n[Brisko]\r\nA=x\r\nB=\r\n");
     EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"e.ini"});
+    EXPECT_EQ(test::FolderEntries(state + "/brisko"), std::vector<std::string>{});
+}
+
+// A write the file system refuses names the system's reason.
+TEST(IniFileFailures, AFailedWriteSaysWhy) {
+    TempDir dir;
+    const std::string path = dir.File("e.ini");
+    WriteBytes(path, kIni);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Files may grow no larger than 100 bytes: the write fails with EFBIG.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            IniFile(path).PutValue("Settings", "RealName", std::string(200, 'x'));
+        } catch (const IniWriteError& e) {
+            ::_exit(std::string(e.what()) == "Unable to write to " + path + ": File too large" ? 0
+                                                                                               : 1);
+        }
+        ::_exit(2);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadBytes(path), kIni);
+    EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"e.ini"});
 }
 
 }  // namespace

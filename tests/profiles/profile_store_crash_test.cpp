@@ -1,14 +1,17 @@
-// A save killed part way, in a process of its own: the file is the old one or the new one,
-// or the old bytes are kept beside it.
+// Saves killed part way, in processes of their own, and the next Brisko that opens the
+// file: it finds the old bytes or the new ones, never a mix, and nothing left behind.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <random>
 
 #include "profiles/profile_store.h"
+#include "profiles/settings_lock.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -21,79 +24,190 @@ using test::WriteBytes;
 
 const std::string kClient = "[Settings]\r\nRealName=Ann\r\n\r\n[Dialup]\r\nx=1\r\n";
 
-// A save killed at any moment leaves the old file or the new one, never a mix.
-TEST(ProfileStoreCrash, AKilledSaveLeavesTheOldOrTheNewFile) {
-    TempDir dir;
-    const std::string path = dir.File("EUDORA.INI");
-    StringList a, b;
-    for (int i = 0; i < 2000; ++i) {
-        a.AddLine("Profile " + std::to_string(i) + "={A" + std::to_string(i) + "},{a},{a@x},{}");
-        b.AddLine("Other " + std::to_string(i) + "={B},{b},{b@y},{" + std::string(40, 'q') + "}");
-    }
-    WriteBytes(path, kClient);
-    SaveProfiles(path, a);
-    const std::string bytesA = ReadBytes(path);
-    SaveProfiles(path, b);
-    const std::string bytesB = ReadBytes(path);
+// A settings file that is replaced by a rename, or one with a second name, which is
+// written where it stands; the state folder, where copies go when the folder takes none.
+struct SaveSetup {
+    const char* what;
+    bool hardLinked;
+};
+const SaveSetup kSetups[] = {{"replaced", false}, {"in place", true}};
 
-    std::mt19937 random(20261220);
-    int kills = 0;
-    for (; kills < 25; ++kills) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            for (;;) {
-                SaveProfiles(path, a);
-                SaveProfiles(path, b);
-            }
+class Files {
+public:
+    explicit Files(bool hardLinked) : path(dir.File("mail/EUDORA.INI")) {
+        ::mkdir(dir.File("mail").c_str(), 0755);
+        ::mkdir(dir.File("state").c_str(), 0700);
+        WriteBytes(path, kClient);
+        WriteBytes(dir.File("mail/EUDORA.EXE"), "MZ");
+        if (hardLinked) {
+            EXPECT_EQ(::link(path.c_str(), dir.File("mail/second name.ini").c_str()), 0);
         }
-        ::usleep(1000 + random() % 40000);
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        const std::string now = ReadBytes(path);
-        ASSERT_TRUE(now == bytesA || now == bytesB)
-            << "after kill " << kills << ": " << now.size() << " bytes";
+        env = {"XDG_STATE_HOME=" + dir.File("state")};
+        entries = test::FolderEntries(dir.File("mail"));
+    }
+    test::ProgramRun Run(const std::string& what, std::vector<std::string> more = {}) const {
+        more.insert(more.begin(), env.begin(), env.end());
+        return test::RunProgram(SAVE_ONCE, {path, what}, more, 20000);
+    }
+    // Nothing of ours is left: no copy, no temporary file, in either folder.
+    void ExpectNothingLeft(const std::string& when) const {
+        EXPECT_EQ(test::FolderEntries(dir.File("mail")), entries) << when;
+        EXPECT_EQ(test::FolderEntries(dir.File("state")), std::vector<std::string>{}) << when;
+    }
+
+    TempDir dir;
+    std::string path;
+    std::vector<std::string> env;
+    std::vector<std::string> entries;
+};
+
+// What the next start found after each kill.
+struct Tally {
+    int old = 0, neu = 0, rolledBack = 0, torn = 0;
+};
+
+// `bytesA` is the old content where the order of the saves is known (else either may be).
+void Judge(const Files& files, const std::string& bytesA, const std::string& bytesB,
+           const std::string& when, Tally& tally, bool orderKnown = true) {
+    // The next Brisko: the program itself where this build has it.
+#ifdef BRISKO_PROGRAM
+    std::vector<std::string> env = files.env;
+    env.push_back("-DISPLAY");
+    env.push_back("-WAYLAND_DISPLAY");
+    const test::ProgramRun next =
+        test::RunProgram(BRISKO_PROGRAM, {"--list", files.dir.File("mail/EUDORA.EXE")}, env, 30000);
+#else
+    const test::ProgramRun next = files.Run("open");
+#endif
+    ASSERT_EQ(next.exitStatus, 0) << when << ": " << next.errors;
+    const std::string now = ReadBytes(files.path);
+    const bool rolledBack =
+        next.errors.find("as it was before a save that was cut short") != std::string::npos;
+    if (rolledBack)
+        ++tally.rolledBack;
+    else if (now == bytesA)
+        ++tally.old;
+    else if (now == bytesB)
+        ++tally.neu;
+    else
+        ++tally.torn;
+    EXPECT_TRUE(now == bytesA || now == bytesB)
+        << when << ": a torn file of " << now.size() << " bytes";
+    EXPECT_TRUE(!rolledBack || !orderKnown || now == bytesA) << when;
+    files.ExpectNothingLeft(when);
+}
+
+void Report(const char* test, const char* what, const Tally& t) {
+    std::cout << test << " (" << what << "): old " << t.old << ", new " << t.neu << ", rolled back "
+              << t.rolledBack << ", torn " << t.torn << "\n";
+}
+
+// Cut short at each of its system calls in turn (the in-place write's chunks among them),
+// then opened by the next Brisko.
+TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
+    for (const SaveSetup& setup : kSetups) {
+        Files files(setup.hardLinked);
+        ASSERT_EQ(files.Run("a").exitStatus, 0);
+        const std::string bytesA = ReadBytes(files.path);
+        ASSERT_EQ(files.Run("b").exitStatus, 0);
+        const std::string bytesB = ReadBytes(files.path);
+        ASSERT_GT(bytesB.size(), 2 * (std::size_t{1} << 16)) << "a write of several chunks";
+
+        Tally tally;
+        // Longer and shorter: a shorter one has its old end still to cut.
+        for (const auto& [from, to] : {std::pair{"a", "b"}, std::pair{"b", "a"}}) {
+            const std::string& bytesFrom = *from == 'a' ? bytesA : bytesB;
+            const std::string& bytesTo = *from == 'a' ? bytesB : bytesA;
+            bool completed = false;
+            for (int call = 1; call < 200 && !completed; ++call) {
+                WriteBytes(files.path, bytesFrom);  // in place: both names stay one file
+                const test::ProgramRun run =
+                    files.Run(to, {std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
+                                   // A sanitizer's runtime would want to come first.
+                                   "ASAN_OPTIONS=verify_asan_link_order=0",
+                                   "KILL_AT_CALL=" + std::to_string(call)});
+                const std::string when = std::string(setup.what) + ", " + from + " to " + to +
+                                         ", call " + std::to_string(call);
+                if (run.exitStatus == 0) {
+                    completed = true;
+                    EXPECT_EQ(ReadBytes(files.path), bytesTo) << when;
+                    files.ExpectNothingLeft(when);
+                    continue;
+                }
+                ASSERT_EQ(run.exitStatus, 128 + SIGKILL) << when << ": " << run.errors;
+                // At most one copy of the old bytes, for the user's eyes only.
+                struct stat copy {};
+                if (::stat((files.path + ".brisko-backup").c_str(), &copy) == 0) {
+                    EXPECT_EQ(copy.st_mode & 07777, 0600u) << when;
+                }
+                EXPECT_LE(test::FolderEntries(files.dir.File("mail")).size(),
+                          files.entries.size() + 2)
+                    << when << ": the copy and the one being made, no more";
+                Judge(files, bytesFrom, bytesTo, when, tally);
+            }
+            EXPECT_TRUE(completed) << setup.what;
+        }
+        if (setup.hardLinked) {
+            EXPECT_GT(tally.rolledBack, 0) << "no kill fell inside the write";
+            EXPECT_EQ(ReadBytes(files.dir.File("mail/second name.ini")), ReadBytes(files.path));
+        }
+        Report("killed at each call", setup.what, tally);
     }
 }
 
-// A save written in place (the file has two names) and cut short at each of its steps in
-// turn leaves the old bytes, the new ones, or the old ones kept beside the file.
-TEST(ProfileStoreCrash, AnInPlaceSaveCutShortAtAnyStepLosesNothing) {
-    TempDir dir;
-    const std::string path = dir.File("EUDORA.INI");
-    const std::string backup = path + ".brisko-backup";
-    WriteBytes(path, kClient);
-    ASSERT_EQ(::link(path.c_str(), dir.File("second name.ini").c_str()), 0);
-    const std::vector<std::string> env = {"XDG_STATE_HOME=" + dir.File("state")};
-    ASSERT_EQ(test::RunProgram(SAVE_ONCE, {path, "a"}, env, 20000).exitStatus, 0);
-    const std::string bytesA = ReadBytes(path);
-    ASSERT_EQ(test::RunProgram(SAVE_ONCE, {path, "b"}, env, 20000).exitStatus, 0);
-    const std::string bytesB = ReadBytes(path);
+// Killed at a random moment of saves that run one after the other.
+TEST(ProfileStoreCrash, ASaveKilledAtARandomMomentLeavesTheOldOrTheNewBytes) {
+    for (const SaveSetup& setup : kSetups) {
+        Files files(setup.hardLinked);
+        ASSERT_EQ(files.Run("a").exitStatus, 0);
+        const std::string bytesA = ReadBytes(files.path);
+        ASSERT_EQ(files.Run("b").exitStatus, 0);
+        const std::string bytesB = ReadBytes(files.path);
 
-    bool completed = false;
-    for (int call = 1; call < 100 && !completed; ++call) {
-        WriteBytes(path, bytesA);  // in place: both names stay one file
-        ::unlink(backup.c_str());
-        std::vector<std::string> killing = env;
-        killing.push_back(std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY);
-        // In a sanitizer build the sanitizer's runtime would want to come first.
-        killing.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-        killing.push_back("KILL_AT_CALL=" + std::to_string(call));
-        const test::ProgramRun run = test::RunProgram(SAVE_ONCE, {path, "b"}, killing, 20000);
-        const std::string now = ReadBytes(path);
-        if (run.exitStatus == 0) {
-            EXPECT_EQ(now, bytesB);
-            EXPECT_FALSE(test::Exists(backup)) << "the copy of the old bytes outlived the save";
-            completed = true;
-            continue;
+        StringList tableA, tableB;
+        for (int i = 0; i < 2000; ++i) {
+            tableA.AddLine("Profile " + std::to_string(i) + "={A" + std::to_string(i) +
+                           "},{x},{x@y},{}");
+            tableB.AddLine("Other " + std::to_string(i) + "={B" + std::to_string(i) +
+                           "},{x},{x@y},{" + std::string(40, 'q') + "}");
         }
-        ASSERT_EQ(run.exitStatus, 128 + SIGKILL) << "call " << call;
-        if (now != bytesA && now != bytesB) {
-            ASSERT_EQ(ReadBytes(backup), bytesA) << "cut at call " << call << ": a torn file, "
-                                                 << now.size() << " bytes, and no copy";
+        std::mt19937 random(20261221);
+        Tally tally;
+        for (int kill = 0; kill < 25; ++kill) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::setenv("XDG_STATE_HOME", files.dir.File("state").c_str(), 1);
+                for (;;) {
+                    SettingsLock lock;
+                    const auto turn = lock.Take(files.path);
+                    SaveProfiles(files.path, tableA);
+                    SaveProfiles(files.path, tableB);
+                }
+            }
+            ::usleep(1000 + random() % 40000);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            Judge(files, bytesA, bytesB, std::string(setup.what) + ", kill " + std::to_string(kill),
+                  tally, false);
         }
+        Report("killed at random moments", setup.what, tally);
     }
-    EXPECT_TRUE(completed);
-    EXPECT_EQ(ReadBytes(dir.File("second name.ini")), ReadBytes(path));
+}
+
+// The state folder keeps copies only of files that are still there, as they are: the
+// next start removes the others, and leaves what is not a copy of ours.
+TEST(ProfileStoreCrash, CopiesOfFilesThatAreGoneAreRemoved) {
+    Files files(false);
+    const std::string state = files.dir.File("state/brisko");
+    ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+    const std::string gone = files.dir.File("mail/GONE.INI");
+    WriteBytes(
+        state + "/GONE.INI-1-2.brisko-backup",
+        "Brisko undo 1 3 4 0000000000000000 " + std::to_string(gone.size()) + ":" + gone + "\nabc");
+    WriteBytes(state + "/notes.brisko-backup", "not one of ours");
+    ASSERT_EQ(files.Run("open").exitStatus, 0);
+    EXPECT_EQ(test::FolderEntries(state), std::vector<std::string>{"notes.brisko-backup"});
+    EXPECT_EQ(ReadBytes(files.path), kClient);
 }
 
 }  // namespace

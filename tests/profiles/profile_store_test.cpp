@@ -34,7 +34,7 @@ Loaded Load(const std::string& path) {
 
 std::vector<std::string> Lines(const StringList& table) {
     std::vector<std::string> lines;
-    for (int i = 0; i < table.LineCount(); ++i) lines.push_back(table.LineAt(i));
+    for (int i = 0; i < table.LineCount(); ++i) lines.emplace_back(table.LineAt(i));
     return lines;
 }
 
@@ -109,7 +109,8 @@ TEST(ProfileStore, AFailedSaveLeavesFileAndTableAsTheyWere) {
     ::chmod(path.c_str(), 0444);
     const StringList table = TableOf({"A={a}", "B={b}"});
     EXPECT_THAT([&] { SaveProfiles(path, table); },
-                testing::ThrowsMessage<IniWriteError>(testing::StrEq("Unable to write to " + path)));
+                testing::ThrowsMessage<IniWriteError>(
+                    testing::StrEq("Unable to write to " + path + ": Permission denied")));
     EXPECT_EQ(table.LineCount(), 2);
     EXPECT_EQ(ReadBytes(path), before);
 

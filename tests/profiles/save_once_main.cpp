@@ -1,19 +1,54 @@
-// Saves a profile table once into the settings file it is given, for the tests that kill
-// a save part way: profile_store_test's. Arguments: the file, then "a" or "b" for which of
-// two tables to save.
+// One Brisko operation on a settings file, in a process of its own, for the tests that
+// kill a save part way or run several at once. Arguments: the file, then
+//   "a" or "b"   save one of two tables of 2,000 profiles,
+//   "add NAME"   load the profiles and save them with one more, as the capture does,
+//   "open"       start as Brisko does: undo an unfinished write, print its notice,
+//   "hold FILE"  take the file's turn, make FILE, and keep the turn until killed.
+// Each takes the settings file's turn as the program does.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <iostream>
 #include <string>
 
+#include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
+#include "profiles/settings_lock.h"
 
 int main(int argc, char* argv[]) {
-    if (argc != 3)
+    if (argc < 3)
         return 2;
-    brisko::StringList table;
-    const bool a = std::string(argv[2]) == "a";
-    for (int i = 0; i < 2000; ++i)
-        table.AddLine((a ? "Profile " : "Other ") + std::to_string(i) + "={" +
-                      (a ? "A" : "B") + std::to_string(i) + "},{x},{x@y},{" +
-                      std::string(a ? 0 : 40, 'q') + "}");
-    brisko::SaveProfiles(argv[1], table);
+    const std::string path = argv[1];
+    const std::string what = argv[2];
+    brisko::SettingsLock lock;
+    try {
+        const auto turn = lock.Take(path);
+        if (const auto notice = lock.TakeNotice())
+            std::cerr << notice->Bytes() << "\n";
+        if (what == "open")
+            return 0;
+        if (what == "hold" && argc == 4) {
+            ::close(::open(argv[3], O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+            for (;;) ::pause();
+        }
+        if (what == "add" && argc == 4) {
+            std::unique_ptr<brisko::StringList> table;
+            std::vector<std::string> names;
+            brisko::IniDocument doc = brisko::IniFile(path).ReadDocument();
+            brisko::LoadProfiles(doc, table, names);
+            table->AddLine(std::string(argv[3]) + "={" + argv[3] + "},{x},{x@y},{}");
+            brisko::SaveProfiles(path, *table, std::move(doc));
+            return 0;
+        }
+        brisko::StringList table;
+        const bool a = what == "a";
+        for (int i = 0; i < 2000; ++i)
+            table.AddLine((a ? "Profile " : "Other ") + std::to_string(i) + "={" + (a ? "A" : "B") +
+                          std::to_string(i) + "},{x},{x@y},{" + std::string(a ? 0 : 40, 'q') + "}");
+        brisko::SaveProfiles(path, table);
+    } catch (const brisko::BriskoError& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/brisko_error.h"
 #include "base/name_compare.h"
 
@@ -93,6 +95,46 @@ TEST(SameName, FoldsAsciiAndWindows1252LettersOnly) {
         EXPECT_EQ(SameName(c.b, c.a), c.same);
         EXPECT_EQ(FoldedName(c.a) == FoldedName(c.b), c.same);
     }
+}
+
+// A long list looks names up through an index of first lines: after any mix of changes it
+// finds what a scan of the lines finds, the first line of a name in any letter case.
+TEST(StringListIndex, FindsWhatAScanFindsAfterEveryChange) {
+    StringList list;
+    std::vector<std::string> lines;  // the same lines, scanned
+    auto scan = [&](const std::string& wanted) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto eq = lines[i].find('=');
+            if (eq != std::string::npos && SameName(lines[i].substr(0, eq), wanted))
+                return static_cast<int>(i);
+        }
+        return -1;
+    };
+    for (int i = 0; i < 40; ++i) {
+        lines.push_back("Name " + std::to_string(i % 30) + "=" + std::to_string(i));
+        list.AddLine(lines.back());
+    }
+    const std::vector<std::function<void()>> changes = {
+        [&] { list.PutLine(3, lines[3] = "NAME 3=renamed in capitals"); },
+        [&] { list.PutLine(5, lines[5] = "Other=5"); },
+        [&] { list.DeleteLine(0), lines.erase(lines.begin()); },
+        [&] { list.AddLine(lines.emplace_back("name 7=late repeat")); },
+        [&] { list.SetValueOf("NAME 8", ""), lines.erase(lines.begin() + scan("NAME 8")); },
+        [&] { list.PutLine(1, lines[1] = "no equals sign"); },
+        [&] { list.AddLine(lines.emplace_back("=empty name")); },
+    };
+    const StringList before = list;
+    for (const auto& change : changes) {
+        change();
+        for (const std::string name :
+             {"Name 1", "name 3", "Other", "Name 5", "NAME 7", "Name 8", "Name 29", "", "absent"})
+            EXPECT_EQ(list.IndexOfName(name), scan(name)) << name;
+        EXPECT_FALSE(list.NamesAreDistinct());
+    }
+    // A copy made before the changes still holds its own lines.
+    EXPECT_EQ(before.LineCount(), 40);
+    EXPECT_EQ(before.LineAt(3), "Name 3=3");
+    EXPECT_EQ(before.IndexOfName("name 29"), 29);
 }
 
 }  // namespace

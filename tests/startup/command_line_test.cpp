@@ -35,6 +35,11 @@ TEST(SplitCommandLine, FollowsTheWindowsWordRules) {
         EXPECT_EQ(SplitCommandLine(c.line), c.words) << "[" << c.line << "]";
 }
 
+TEST(SplitCommandLine, CanKeepAnEmptyQuotedWord) {
+    EXPECT_EQ(SplitCommandLine("--use \"\" A \"\"", true), (Words{"--use", "", "A", ""}));
+    EXPECT_EQ(SplitCommandLine("\"\"\"x\" a\"\"b", true), (Words{"x", "ab"}));  // not alone
+}
+
 TEST(SplitCommandLine, TakesLongWordsWhole) {
     const std::string word(300, 'x');
     EXPECT_EQ(SplitCommandLine("\"" + word + "\" y"), (Words{word, "y"}));

@@ -51,8 +51,11 @@ TEST(WindowsCommandLine, ArgumentsFollowTheWordRulesAndTheOwnPathIsTheSystems) {
         std::vector<std::string> words;
     } cases[] = {
         {"D:\\Mail\\EUDORA.EXE", {"D:\\Mail\\EUDORA.EXE"}},
-        {"\"C:\\Program Files\\Eudora\\EUDORA.EXE\" x.ini", {"C:\\Program Files\\Eudora\\EUDORA.EXE", "x.ini"}},
-        {"\"\" D:\\Mail\\EUDORA.EXE", {"D:\\Mail\\EUDORA.EXE"}},  // an empty quoted word
+        {"\"C:\\Program Files\\Eudora\\EUDORA.EXE\" x.ini",
+         {"C:\\Program Files\\Eudora\\EUDORA.EXE", "x.ini"}},
+        // An empty quoted word is kept, so that an empty NAME is seen as one; ParseOptions
+        // lets it count for nothing before the paths.
+        {"\"\" D:\\Mail\\EUDORA.EXE", {"", "D:\\Mail\\EUDORA.EXE"}},
         {"a\"b c\"d \"C:\\dir\\\\\" e", {"ab cd", "C:\\dir\\\\", "e"}},  // no backslash escapes
     };
     for (const auto& c : cases) {

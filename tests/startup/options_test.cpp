@@ -26,6 +26,8 @@ TEST(ParseOptions, OptionsComeBeforeThePathsAndTwoDashesEndThem) {
         {{"-", "x"}, Action::Window, "", {"-", "x"}},
         {{"--version", "--help"}, Action::Help, "", {}},
         {{"-h", "--list"}, Action::Help, "", {}},
+        // An empty word counts for nothing before and among the paths.
+        {{"", "--list", "", "a", "", "b"}, Action::List, "", {"a", "b"}},
     };
     for (const auto& c : cases) {
         const Options o = ParseOptions(c.words);
@@ -43,6 +45,9 @@ TEST(ParseOptions, RefusesWhatItCannotFollow) {
         {{"--list=x"}, "unknown option --list=x"},
         {{"--run"}, "--run needs the NAME of a profile"},
         {{"--use="}, "--use needs the NAME of a profile"},
+        // An empty NAME is refused: the word after it must not become the NAME.
+        {{"--use", "", "Work", "/m/EUDORA.EXE"}, "--use needs the NAME of a profile"},
+        {{"--run", "", "/m"}, "--run needs the NAME of a profile"},
         {{"--list", "--use", "A"}, "only one of --list, --use and --run at a time"},
     };
     for (const auto& r : refused)

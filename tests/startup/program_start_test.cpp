@@ -38,7 +38,7 @@ TEST(ProgramStart, ReportsEveryMissingPathThenEndsWithoutItsWindow) {
                          {"QT_QPA_PLATFORM=offscreen", "BRISKO_TEST_MESSAGE_LOG=" + log}, 20000);
 
     ASSERT_TRUE(run.finished) << "the program kept running: it showed its window";
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 1);  // a failed start, for scripts as for the manual
     EXPECT_EQ(Lines(test::ReadBytes(log)),
               (std::vector<std::string>{Box("Cannot find .EXE file :" + exe),
                                         Box("Cannot find .INI file :" + ini),
@@ -57,7 +57,7 @@ TEST(ProgramStart, OneMissingFileIsReportedAlone) {
                          {"QT_QPA_PLATFORM=offscreen", "BRISKO_TEST_MESSAGE_LOG=" + log}, 20000);
 
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(Lines(test::ReadBytes(log)),
               (std::vector<std::string>{Box("Cannot find .INI file :" + dir.File("EUDORA.INI"))}));
     EXPECT_FALSE(test::Exists(dir.File("EUDORA.INI")));

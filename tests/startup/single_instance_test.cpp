@@ -1,8 +1,11 @@
 // One Brisko at a time on a settings file, with the real program in two processes: a
 // second start on the same file, by another path, hands over and ends; one left by a
 // Brisko that died is taken over.
+#include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "startup/instance_posix.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -51,7 +55,8 @@ TEST(SingleInstance, ASecondStartOnTheSameFileHandsOverAndEnds) {
     ASSERT_EQ(::symlink("EUDORA.INI", dir.File("other name.ini").c_str()), 0);
     const std::string runtime = dir.File("run");
     ::mkdir(runtime.c_str(), 0700);
-    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime};
+    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",
+                                          "XDG_RUNTIME_DIR=" + runtime};
 
     test::RunningProgram first(BRISKO_PROGRAM, {dir.File("EUDORA.EXE"), ini, dir.path()}, env);
     // It has claimed the file and made its first capture.
@@ -62,8 +67,8 @@ TEST(SingleInstance, ASecondStartOnTheSameFileHandsOverAndEnds) {
     WriteBytes(ini, "[Settings]\r\nRealName=Bo\r\n" + ReadBytes(ini).substr(26));
     const std::string changed = ReadBytes(ini);
 
-    test::RunningProgram second(BRISKO_PROGRAM,
-                                {dir.File("EUDORA.EXE"), dir.File("other name.ini"), dir.path()}, env);
+    test::RunningProgram second(
+        BRISKO_PROGRAM, {dir.File("EUDORA.EXE"), dir.File("other name.ini"), dir.path()}, env);
     EXPECT_EQ(second.Wait(30000), 0);
     EXPECT_EQ(first.Wait(0), std::nullopt) << "the first Brisko ended";
     EXPECT_EQ(ReadBytes(ini), changed) << "the second Brisko worked on the file too";
@@ -79,6 +84,145 @@ TEST(SingleInstance, ASecondStartOnTheSameFileHandsOverAndEnds) {
     test::RunningProgram fourth(BRISKO_PROGRAM, {dir.File("EUDORA.EXE"), ini, dir.path()}, env);
     EXPECT_EQ(fourth.Wait(30000), 0);
     EXPECT_EQ(third.Wait(0), std::nullopt);
+}
+
+// A window on EUDORA.INI in a folder of its own, with a private runtime folder.
+struct OpenWindow {
+    TempDir dir;
+    std::string ini = dir.File("EUDORA.INI");
+    std::string runtime = dir.File("run");
+    std::vector<std::string> env;
+    std::optional<test::RunningProgram> window;
+
+    OpenWindow() {
+        EXPECT_EQ(::symlink(STAND_IN_CLIENT, dir.File("EUDORA.EXE").c_str()), 0);
+        WriteBytes(ini, "[Settings]\r\nRealName=Ann\r\n");
+        ::mkdir(runtime.c_str(), 0700);
+        env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime};
+    }
+    void Start() {
+        window.emplace(BRISKO_PROGRAM,
+                       std::vector<std::string>{dir.File("EUDORA.EXE"), ini, dir.path()}, env);
+        // It has claimed the file and made its first capture.
+        ASSERT_TRUE(WaitFor([&] {
+            return SocketIn(runtime) != 0 && ReadBytes(ini).find("Profile 1=") != std::string::npos;
+        })) << window->Errors();
+    }
+    // A start on the file by another of its names, run to its end.
+    std::optional<int> StartAgainAs(const std::string& path) {
+        test::RunningProgram second(BRISKO_PROGRAM, {dir.File("EUDORA.EXE"), path, dir.path()},
+                                    env);
+        return second.Wait(30000);
+    }
+};
+
+TEST(SingleInstance, EveryNameOfTheFileFindsTheOpenWindow) {
+    for (const bool hardLink : {false, true}) {
+        SCOPED_TRACE(hardLink ? "hard link" : "symbolic link");
+        OpenWindow open;
+        // The hard link is made first: a file of several links is written in place, so
+        // the window's capture keeps the file that both names hold.
+        const std::string other = open.dir.File("other name.ini");
+        ASSERT_EQ(hardLink ? ::link(open.ini.c_str(), other.c_str())
+                           : ::symlink("EUDORA.INI", other.c_str()),
+                  0);
+        open.Start();
+        EXPECT_EQ(open.StartAgainAs(other), 0);
+        EXPECT_EQ(open.window->Wait(0), std::nullopt) << "the first Brisko ended";
+    }
+}
+
+TEST(SingleInstance, AConnectionThatSendsTooMuchIsDropped) {
+    OpenWindow open;
+    open.Start();
+    std::string socketPath;
+    for (const std::string& name : test::FolderEntries(open.runtime))
+        if (name.find(".socket") != std::string::npos)
+            socketPath = open.runtime + "/" + name;
+    const int fd = ConnectToWindow(socketPath);
+    ASSERT_GE(fd, 0) << socketPath;
+    const std::string chunk(1 << 20, 'x');
+    std::size_t sent = 0;
+    while (sent < 200u << 20) {
+        const ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    // The window read a request's worth, no more; what the system buffers is the rest.
+    EXPECT_LT(sent, 16u << 20);
+    EXPECT_EQ(open.StartAgainAs(open.ini), 0) << "the window no longer answers";
+    EXPECT_EQ(open.window->Wait(0), std::nullopt);
+}
+
+// A socket named after a file number that a save has freed may be reached by a start on
+// the file that took the number since: the window checks the file the start means against
+// its own as it is now, and does nothing for another.
+TEST(SingleInstance, AWindowOnAnotherFileSaysSoAndDoesNothing) {
+    OpenWindow open;
+    open.Start();
+    WriteBytes(open.dir.File("other.ini"), "[Brisko]\r\nWork={W},{w},{w},{}\r\n");
+    const std::string before = ReadBytes(open.ini);
+    std::vector<std::string> sockets;
+    for (const std::string& name : test::FolderEntries(open.runtime))
+        if (name.find(".socket") != std::string::npos)
+            sockets.push_back(open.runtime + "/" + name);
+    ASSERT_EQ(sockets.size(), 2u);
+    for (const bool same : {false, true}) {
+        for (const std::string& socket : sockets) {
+            const int fd = ConnectToWindow(socket);
+            ASSERT_GE(fd, 0);
+            HandOverRequest request{
+                HandOverRequest::Kind::Use, "Profile 1",
+                AddressesFor(same ? open.ini : open.dir.File("other.ini")).keys};
+            const std::optional<HandOverAnswer> answer = Exchange(fd, request, 10000);
+            ::close(fd);
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->otherFile, !same) << socket;
+            EXPECT_EQ(answer->status, 0) << answer->message.Bytes();
+        }
+        if (!same) {
+            EXPECT_EQ(ReadBytes(open.ini), before);
+        }
+    }
+    // Its own file's request it carried out: all four keys of the profile are written.
+    EXPECT_NE(ReadBytes(open.ini).find("SavePasswordText="), std::string::npos);
+    EXPECT_EQ(open.window->Wait(0), std::nullopt);
+}
+
+// Without a runtime folder of the user's own (XDG_RUNTIME_DIR unset, /tmp/runtime-USER
+// another user's), the window says so and does not run unguarded. Needs root, to be
+// another user.
+TEST(SingleInstance, NoPrivateRuntimeFolderNoWindow) {
+    const passwd* nobody = ::getpwuid(65534);
+    if (::geteuid() != 0 || !nobody || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv";
+    const std::string squatted = "/tmp/runtime-" + std::string(nobody->pw_name);
+    if (::mkdir(squatted.c_str(), 0700) != 0)
+        GTEST_SKIP() << squatted << " exists already";
+    struct Remove {
+        std::string path;
+        ~Remove() { ::rmdir(path.c_str()); }
+    } remove{squatted};
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(::symlink(STAND_IN_CLIENT, dir.File("EUDORA.EXE").c_str()), 0);
+    WriteBytes(dir.File("EUDORA.INI"), "[Settings]\r\nRealName=Ann\r\n");
+    ASSERT_EQ(::chmod(dir.File("EUDORA.INI").c_str(), 0666), 0);
+    const test::ProgramRun run = test::RunProgram(
+        "/usr/bin/setpriv",
+        {"--reuid=65534", "--regid=65534", "--clear-groups", BRISKO_ANSWERING_BOXES,
+         dir.File("EUDORA.EXE"), dir.File("EUDORA.INI"), dir.path()},
+        {"QT_QPA_PLATFORM=offscreen", "-XDG_RUNTIME_DIR", "HOME=" + dir.path(),
+         "BRISKO_TEST_MESSAGE_LOG=" + dir.File("boxes")},
+        30000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitStatus, 1) << run.errors;
+    const std::string boxes = ReadBytes(dir.File("boxes"));
+    EXPECT_NE(boxes.find("no private folder"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find(squatted + " belongs to another user"), std::string::npos) << boxes;
+    EXPECT_EQ(ReadBytes(dir.File("EUDORA.INI")), "[Settings]\r\nRealName=Ann\r\n");
 }
 
 }  // namespace

@@ -21,15 +21,15 @@ void Record(const char* caption, const char* icon, const char* buttons, const QS
 
 }  // namespace
 
-void ShowPlainMessage(const QString& text) {
+void ShowPlainMessage(const QString& text, QWidget*) {
     Record(kApplicationTitle, "none", "OK", text);
 }
 
-void ShowErrorBox(const QString& message) {
+void ShowErrorBox(const QString& message, QWidget*) {
     Record(kApplicationTitle, "critical", "OK", message + '.');
 }
 
-bool ConfirmWarning(const QString& question) {
+bool ConfirmWarning(const QString& question, QWidget*) {
     Record("Warning", "warning", "OK|Cancel", question);
     return true;
 }

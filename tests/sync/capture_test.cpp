@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "profiles/ini_errors.h"
+#include "profiles/ini_file.h"
 #include "support/temp_dir.h"
 #include "sync/profile_sync.h"
 
@@ -252,6 +253,48 @@ TEST(ShowProfile, SetsTheCurrentProfileFirst) {
     EXPECT_THROW(ShowProfile(session, -1, view), ListError);
     EXPECT_EQ(session.currentProfile, -1);
     EXPECT_EQ(view.shown.name, "");
+}
+
+// The identity as the client's section gives it, for files of every shape: the same as
+// ListPairs of the whole section gives for the four keys (first line of a name wins, an
+// empty value reads as absent, letter case ignored, later copies of the section unseen).
+TEST(IdentityReading, GivesWhatListPairsGivesForTheFourKeys) {
+    const std::vector<std::string> files = {
+        "",
+        "[Other]\r\nRealName=x\r\n",
+        "[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=a@x\r\nSavePasswordText="
+        "pw\r\n",
+        "[settings]\r\nREALNAME=Ann\r\nrealname=Bo\r\n[Settings]\r\nPOPAccount=late\r\n",
+        "[Settings]\r\nRealName=\r\nRealName=Bo\r\nPOPAccount = \" sp \" \r\n; ReturnAddress=c\r\n",
+        "RealName=before any header\r\n[Settings]\r\nReturnAddress=r\r\n[Next]\r\nPOPAccount=n\r\n",
+    };
+    for (const std::string& file : files) {
+        const IniDocument doc(file);
+        StringList expected;
+        ListPairs(doc, kClientSettings, expected);
+        const StringList identity = ReadIdentity(doc);
+        for (std::string_view key : kIdentityKeys)
+            EXPECT_EQ(identity.ValueOf(key), expected.ValueOf(key)) << key << " in " << file;
+    }
+}
+
+// Reading the identity walks the client's section once, however many keys it holds: the
+// window captures at every start, and a section of 20,000 keys must not freeze it.
+TEST(IdentityReading, WalksTheSectionOnceWhateverItsSize) {
+    for (const int keys : {1000, 4000}) {
+        std::string file = "[Before]\r\nk=1\r\n[Settings]\r\n";
+        for (int i = 0; i < keys; ++i)
+            file += "Setting" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+        // The identity last, where a lookup per key would have to walk everything.
+        file +=
+            "SavePasswordText=pw\r\nReturnAddress=a@x\r\nPOPAccount=ann\r\nRealName=Ann\r\n[After]"
+            "\r\nk=2\r\n";
+        const IniDocument doc(file);
+        const StringList identity = ReadIdentity(doc);
+        EXPECT_EQ(identity.ValueOf("RealName"), "Ann");
+        EXPECT_EQ(identity.ValueOf("SavePasswordText"), "pw");
+        EXPECT_LE(doc.LinesVisited(), static_cast<std::size_t>(keys) + 10) << keys << " keys";
+    }
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ void BoxAnswerer::Poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return;
-    Box seen{box->windowTitle(), box->text(), box->icon(), {}, {}};
+    Box seen{box->windowTitle(), box->text(), box->icon(), {}, {}, box->frameGeometry()};
     QList<QAbstractButton*> buttons = box->buttons();
     // Screen order: left to right as laid out.
     std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {

@@ -17,6 +17,7 @@ public:
         QMessageBox::Icon icon;
         QStringList buttons;  // in their order on the screen
         QString defaultButton;
+        QRect geometry;  // on the screen
     };
 
     explicit BoxAnswerer(Answer answer = Answer::Ok);

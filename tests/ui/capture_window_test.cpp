@@ -61,8 +61,9 @@ private slots:
         QVERIFY(applied.find("SavePasswordText=stored\r\n") != std::string::npos);
 
         // The client changes its identity; coming back to the window, or a message box
-        // closing, captures nothing.
-        test::WriteBytes(folder.IniPath(), "[Settings]\r\nRealName=Someone Else\r\n");
+        // closing, captures nothing. The window shows the file as it now is.
+        test::ChangeBehindTheWindow(*window, folder.IniPath(),
+                                    "[Settings]\r\nRealName=Someone Else\r\n");
         QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
         QApplication::sendEvent(window.get(), &deactivate);
         QApplication::sendEvent(window.get(), &activate);
@@ -73,7 +74,8 @@ private slots:
         // The window takes the focus back after the box (offscreen does not do it by itself).
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QCOMPARE(test::ListEntries(window->ProfileList), (QStringList{"Work", "Home"}));
+        QCOMPARE(test::ListEntries(window->ProfileList), QStringList());
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Someone Else"));
         QCOMPARE(folder.IniBytes(), "[Settings]\r\nRealName=Someone Else\r\n");
 
         // The button does.
@@ -110,7 +112,8 @@ private slots:
         QTRY_COMPARE(answer.boxes.size(), 1);
         const auto& box = answer.boxes.first();
         QCOMPARE(box.title, QStringLiteral("Zoravi Dodazov Azarid"));
-        QCOMPARE(box.text, "Unable to write to " + QString::fromUtf8(folder.IniPath()) + ".");
+        QCOMPARE(box.text, "Unable to write to " + QString::fromUtf8(folder.IniPath()) +
+                               ": Permission denied.");
         QVERIFY(box.text.contains(QString::fromUtf8("/M\u00fcll/EUDORA.INI")));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{"OK"});

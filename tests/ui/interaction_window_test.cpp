@@ -3,17 +3,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include "box_answerer.h"
 #include "profiles/ini_document.h"
 #include "stand_in_client.h"
 #include "support/client_record.h"
+#include "sync/session.h"
 #include "ui/appearance.h"
 #include "ui/name_box.h"
-#include "sync/session.h"
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
 #include "window_fixture.h"
@@ -49,6 +51,16 @@ QPoint RowCenter(const ProfileListBox* list, int row) {
 }
 
 using Client = test::StandInClient;
+
+// Types text as a keyboard of its language would, characters beyond ASCII included.
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
 
 }  // namespace
 
@@ -147,15 +159,19 @@ private slots:
     }
 
     void typedLettersAndDigitsMoveToTheNextEntryStartingWithThem() {
-        Open(kSettings + "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{}\r\n"
-                         "west={Wy},{wy},{wy@w},{}\r\n2nd={Tu},{tu},{tu@t},{}\r\n");
+        Open(kSettings +
+             "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{}\r\n"
+             "west={Wy},{wy},{wy@w},{}\r\n2nd={Tu},{tu},{tu@t},{}\r\n");
         const struct {
             Qt::Key key;
             const char* text;
             int row;
             const char* realName;
-        } keys[] = {{Qt::Key_W, "w", 2, "Wy"},  {Qt::Key_W, "W", 0, "Ann"}, {Qt::Key_H, "h", 1, "Bo"},
-                    {Qt::Key_2, "2", 3, "Tu"}, {Qt::Key_W, "w", 0, "Ann"}};
+        } keys[] = {{Qt::Key_W, "w", 2, "Wy"},
+                    {Qt::Key_W, "W", 0, "Ann"},
+                    {Qt::Key_H, "h", 1, "Bo"},
+                    {Qt::Key_2, "2", 3, "Tu"},
+                    {Qt::Key_W, "w", 0, "Ann"}};
         for (const auto& k : keys) {
             QTest::keyClick(list, k.key, k.text[0] == 'W' ? Qt::ShiftModifier : Qt::NoModifier);
             QCOMPARE(list->currentRow(), k.row);
@@ -163,15 +179,15 @@ private slots:
                     std::string::npos);  // applied as a move by the arrow keys is
         }
         // No entry starts with it, or only the one selected: nothing moves, nothing is written.
-        const std::string before = "[Settings]\r\nRealName=Other\r\n";
-        test::WriteBytes(folder->IniPath(), before);
+        const std::string before = folder->IniBytes();
         QTest::keyClick(list, Qt::Key_X);
         QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(folder->IniBytes(), before);
         QTest::keyClick(list, Qt::Key_2);
-        test::WriteBytes(folder->IniPath(), before);
+        const std::string applied = folder->IniBytes();
         QTest::keyClick(list, Qt::Key_2);  // "2nd" is the only one, and selected already
         QCOMPARE(list->currentRow(), 3);
-        QCOMPARE(folder->IniBytes(), before);
+        QCOMPARE(folder->IniBytes(), applied);
     }
 
     void escapeOrLosingTheWindowCallsADragOff() {
@@ -206,28 +222,30 @@ private slots:
         QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club"}));
     }
 
-    void aDragThatEndsAnywhereElseIsJustAClick() {
+    void aDragThatEndsAnywhereElseChangesNothing() {
         Open();
         test::BoxAnswerer boxes(Answer::Cancel);
         Client client(*folder, "none");
-        const std::string profiles = Section(
-            "Work={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},{cy@"
-            "z},{}\r\n");
         for (QWidget* target : std::initializer_list<QWidget*>{list, window->Label1, window->Edit2,
                                                                window->Exit, window->Edit1}) {
-            test::WriteBytes(folder->IniPath(), kSettings + kProfiles);
             DragTo(1, target, [&] {
                 QVERIFY(QGuiApplication::overrideCursor());
                 QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ForbiddenCursor);
+                QCOMPARE(list->currentRow(), 1);  // the dragged entry shows while it is dragged
             });
             QVERIFY(!QGuiApplication::overrideCursor());
-            QCOMPARE(Identity(*folder), QStringLiteral("Bo/bo/bo@y/pw-b"));  // the press applied it
+            // The press applied nothing: the client's settings and the selection are as before.
+            QCOMPARE(folder->IniBytes(), kSettings + kProfiles);
+            QCOMPARE(list->currentRow(), 0);
+            QCOMPARE(window->Edit1->text(), QStringLiteral("Work"));
             QVERIFY(window->isVisible());
         }
         // Over a button that takes the drop the pointer says so; a disabled one takes none.
-        DragTo(0, window->GetCurrent,
+        DragTo(1, window->GetCurrent,
                [&] { QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::DragMoveCursor); });
         QCOMPARE(boxes.boxes.size(), 1);  // the delete question, answered Cancel
+        QCOMPARE(list->currentRow(), 0);  // and the selection back where it was
+        QCOMPARE(folder->IniBytes(), kSettings + kProfiles);
         window->Exec->setEnabled(false);
         DragTo(0, window->Exec,
                [&] { QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ForbiddenCursor); });
@@ -262,24 +280,41 @@ private slots:
         QCOMPARE(box.buttons, (QStringList{"OK", "Cancel"}));
         QCOMPARE(box.defaultButton, QStringLiteral("OK"));
 
+        QCOMPARE(list->currentRow(), 0);  // each Cancel gave the selection back
+
         boxes.SetAnswer(Answer::Enter);  // Enter answers OK
         DragTo(1, window->GetCurrent);
         QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Club"}));
-        QCOMPARE(list->currentRow(), -1);
-        QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
-        QCOMPARE(window->Edit2->text(), QStringLiteral("Bo"));
-        const std::string afterDelete =
-            "[Settings]\r\nRealName=Bo\r\nPOPAccount=bo\r\nReturnAddress=bo@y\r\nSavePasswordText="
-            "pw-b\r\nOther=1\r\n\r\n" +
-            Section("Work={Ann},{ann},{ann@x},{pw-a}\r\nClub={Cy},{cy},{cy@z},{}\r\n");
-        QCOMPARE(folder->IniBytes(), afterDelete);
+        // The client's settings still hold Work, and the window says so.
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(window->Edit1->text(), QStringLiteral("Work"));
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Ann"));
+        QCOMPARE(
+            folder->IniBytes(),
+            kSettings + Section("Work={Ann},{ann},{ann@x},{pw-a}\r\nClub={Cy},{cy},{cy@z},{}\r\n"));
 
-        // The name box renames nothing now: Club took the deleted one's place.
+        // Deleting the profile that the settings hold leaves none that matches them: nothing
+        // is selected, the boxes show the identity, and the name box takes no rename.
+        DragTo(0, window->GetCurrent);
+        const std::string afterDelete = kSettings + Section("Club={Cy},{cy},{cy@z},{}\r\n");
+        QCOMPARE(folder->IniBytes(), afterDelete);
+        QCOMPARE(test::ListEntries(list), (QStringList{"Club"}));
+        QCOMPARE(list->currentRow(), -1);
+        QCOMPARE(window->Edit1->text(), QString());
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Ann"));
+        QCOMPARE(window->Edit4->text(), QStringLiteral("ann@x"));
+        QVERIFY(!window->Edit1->isEnabled());
+        QVERIFY(!window->Edit1->placeholderText().isEmpty());  // and says why
         QTest::mouseClick(window->Edit1, Qt::LeftButton);
         QTest::keyClicks(window->Edit1, "X");
         QTest::keyClick(window->Edit1, Qt::Key_Return);
-        QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Club"}));
+        QCOMPARE(test::ListEntries(list), (QStringList{"Club"}));
         QCOMPARE(folder->IniBytes(), afterDelete);
+
+        // Selecting a profile gives the name box back.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 0));
+        QVERIFY(window->Edit1->isEnabled());
+        QCOMPARE(window->Edit1->text(), QStringLiteral("Club"));
     }
 
     void aDeleteWhoseSaveFailsChangesNothing() {
@@ -292,7 +327,8 @@ private slots:
             window->GetCurrent);  // Work is the client's identity already: the press writes nothing
         QTRY_COMPARE(boxes.boxes.size(), 2);
         QCOMPARE(boxes.boxes[1].text,
-                 QString::fromStdString("Unable to write to " + folder->IniPath() + "."));
+                 QString::fromStdString("Unable to write to " + folder->IniPath() +
+                                        ": Permission denied."));
         QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club"}));
         QCOMPARE(window->session().profileTable->LineCount(), 3);
         QCOMPARE(folder->IniBytes(), before);
@@ -366,7 +402,8 @@ private slots:
     }
 
     void aRefusalNamesTheOtherProfileAsTheFileSpellsIt() {
-        Open(kSettings + "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nCaf\xE9={Bo},{bo},{bo@y},{}\r\n");
+        Open(kSettings +
+             "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nCaf\xE9={Bo},{bo},{bo@y},{}\r\n");
         test::BoxAnswerer boxes;
         QTest::mouseClick(window->Edit1, Qt::LeftButton);
         window->Edit1->selectAll();
@@ -445,6 +482,136 @@ private slots:
         QVERIFY(!client.Started());  // the handler, launch included, has run to its end
     }
 
+    void keysOnTheList() {
+        Open();
+        list->setFocus();
+        // Enter, and the keypad's Enter, run the selected profile as a double-click does.
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            const char* tag;
+            std::string realName;
+        } enters[] = {{Qt::Key_Return, Qt::NoModifier, "return", "Bo"},
+                      {Qt::Key_Enter, Qt::KeypadModifier, "keypad", "Cy"}};
+        for (const auto& e : enters) {
+            QTest::keyClick(list, Qt::Key_Down);
+            Client client(*folder, e.tag);
+            client.StopOnceStarted(window.get());
+            QTest::keyClick(list, e.key, e.modifiers);
+            QVERIFY2(client.Started(), e.tag);
+            QCOMPARE(client.Record()["argv1"], folder->IniPath());
+            QCOMPARE(client.Record()["RealName"], e.realName);
+        }
+
+        // Delete asks the question of a drop onto the capture button, and deletes on "OK".
+        test::BoxAnswerer boxes(Answer::Cancel);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.first().text, QStringLiteral("Delete profile \"Club\""));
+        QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club"}));
+        QCOMPARE(list->currentRow(), 2);
+        boxes.SetAnswer(Answer::Ok);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home"}));
+        QVERIFY(folder->IniBytes().find("Club=") == std::string::npos);
+        QCOMPARE(list->currentRow(), -1);  // the client is still Club, which has gone
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Cy"));
+
+        // Nothing selected: Enter and Delete have nothing to act on.
+        Client none(*folder, "none");
+        QTest::keyClick(list, Qt::Key_Return);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(boxes.boxes.size(), 2);
+        QVERIFY(!none.Started());
+    }
+
+    void typedSignsFindNamesThatStartWithThem() {
+        Open(kSettings + Section("Work={Ann},{ann},{ann@x},{pw-a}\r\n(old) Job={O},{o},{o},{}\r\n"
+                                 "#2={N},{n},{n},{}\r\n.net={D},{d},{d},{}\r\n"));
+        const struct {
+            const char* typed;
+            int row;
+        } keys[] = {{"(", 1}, {"#", 2}, {".", 3}, {"w", 0}};
+        for (const auto& k : keys) {
+            QTest::keyClicks(list, QString::fromLatin1(k.typed));
+            QCOMPARE(list->currentRow(), k.row);
+        }
+    }
+
+    void altRRunsTheClient() {
+        Open();
+        Client client(*folder, "alt");
+        client.StopOnceStarted(window.get());
+        QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(client.Started());
+        QCOMPARE(client.Record()["argv1"], folder->IniPath());
+        QCOMPARE(window->Exec->shortcut(), QKeySequence(QStringLiteral("Alt+R")));
+    }
+
+    void theNameBoxSaysWhichCharacterItRefuses() {
+        Open();
+        NameBox* box = window->Edit1;
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        const struct {
+            QString typed;
+            QString kept;
+            QString refused;
+        } cases[] = {
+            {QString::fromUtf8("A\u00f6B\u0141C"), QString::fromUtf8("A\u00f6BC"),
+             QString::fromUtf8("\u0141")},
+            {"D=", "D", "="},
+            {",", "", ","},
+            {"{", "", "{"},
+        };
+        QString text;
+        for (const auto& c : cases) {
+            QToolTip::hideText();
+            Type(box, c.typed);
+            text += c.kept;
+            QCOMPARE(box->text(), text);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), "A profile name cannot hold \"" + c.refused + "\"");
+        }
+        // A paste is refused the same way, naming the first sign it loses.
+        QToolTip::hideText();
+        QApplication::clipboard()->setText(QStringLiteral("x}y"));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->text(), text + "xy");
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("A profile name cannot hold \"}\""));
+    }
+
+    void aLongValueShowsItsStartAndAllOfItInTheTooltip() {
+        const std::string address = "ann.example@statistics.university-of-example.example.org";
+        Open("[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=" + address + "\r\n" +
+             Section("Work={Ann},{ann},{" + address + "},{}\r\n"));
+        QCOMPARE(window->Edit4->text(), QString::fromStdString(address));
+        QCOMPARE(window->Edit4->cursorPosition(), 0);
+        QCOMPARE(window->Edit4->toolTip(), QString::fromStdString(address));
+        QCOMPARE(window->Edit2->toolTip(), QString());  // one that fits needs none
+    }
+
+    void messageBoxesOpenOverTheirWindow() {
+        Open();
+        auto other = folder->MakeWindow();  // a second window, elsewhere
+        other->move(10, 10);
+        other->show();
+        window->move(420, 200);
+        test::BoxAnswerer boxes(Answer::Cancel);
+        DragTo(1, window->GetCurrent);  // the question
+        QCOMPARE(boxes.boxes.size(), 1);
+        boxes.SetAnswer(Answer::Ok);
+        ::chmod(folder->IniPath().c_str(), 0444);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));  // an error
+        QTRY_COMPARE(boxes.boxes.size(), 2);
+        QCOMPARE(boxes.boxes[1].icon, QMessageBox::Critical);
+        for (const auto& box : boxes.boxes) {
+            const QPoint off = box.geometry.center() - window->frameGeometry().center();
+            QVERIFY2(off.manhattanLength() <= 4, qPrintable(box.text));
+        }
+    }
+
     void keysOnButtons() {
         Open();
         test::WriteBytes(folder->IniPath(), "[Settings]\r\nRealName=New\r\n" + kProfiles);
@@ -460,12 +627,12 @@ private slots:
 
         // No cancel button: Escape presses nothing, on any button.
         const std::string before = "[Settings]\r\nRealName=Newest\r\n" + kProfiles;
-        test::WriteBytes(folder->IniPath(), before);
+        test::ChangeBehindTheWindow(*window, folder->IniPath(), before);
         QTest::keyClick(window->GetCurrent, Qt::Key_Escape);
         window->Exit->setFocus();
         QTest::keyClick(window->Exit, Qt::Key_Escape);
         QVERIFY(window->isVisible());
-        QCOMPARE(window->Edit2->text(), QStringLiteral("Newer"));
+        QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club"}));  // no capture
         QCOMPARE(folder->IniBytes(), before);
         QTest::keyClick(window->Exit, Qt::Key_Return);
         QVERIFY(!window->isVisible());

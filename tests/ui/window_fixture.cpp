@@ -2,11 +2,14 @@
 
 #include "ui/profile_list_box.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "base/path_text.h"
+#include "ui/settings_file_watch.h"
 
 namespace brisko::test {
 
@@ -47,6 +50,28 @@ void ShowAndActivate(TBriskoForm& window) {
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window))
         throw std::runtime_error("window not active");
+}
+
+void WriteAsAnotherProgram(const std::string& path, const std::string& bytes, Writer writer) {
+    if (writer == Writer::InPlace) {
+        WriteBytes(path, bytes);
+        return;
+    }
+    const std::string fresh = path + ".new";
+    WriteBytes(fresh, bytes);
+    std::filesystem::rename(FsPath(fresh), FsPath(path));  // replaces the old file in one step
+}
+
+void ChangeBehindTheWindow(TBriskoForm& window, const std::string& path, const std::string& bytes,
+                           Writer writer) {
+    auto* watch = window.findChild<SettingsFileWatch*>();
+    if (!watch)
+        throw std::runtime_error("the window watches no file");
+    QSignalSpy changed(watch, &SettingsFileWatch::changed);
+    WriteAsAnotherProgram(path, bytes, writer);
+    // The window's own handling of the signal runs before the spy's.
+    if (!changed.wait(5000))
+        throw std::runtime_error("the change was not seen");
 }
 
 }  // namespace brisko::test

@@ -42,4 +42,14 @@ QStringList ListEntries(const ProfileListBox* list);
 // Shows the window and waits until it is active, as at a real start.
 void ShowAndActivate(TBriskoForm& window);
 
+// How another program changes the settings file: in place, or by writing a new file and
+// renaming it over the old one.
+enum class Writer { InPlace, ByRename };
+void WriteAsAnotherProgram(const std::string& path, const std::string& bytes, Writer writer);
+
+// Changes the settings file as another program does, and waits until the window has
+// taken the change up.
+void ChangeBehindTheWindow(TBriskoForm& window, const std::string& path, const std::string& bytes,
+                           Writer writer = Writer::InPlace);
+
 }  // namespace brisko::test

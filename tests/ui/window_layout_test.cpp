@@ -111,7 +111,36 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             cycle << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(cycle, (QStringList{"Exit", "Edit1", "GetCurrent", "ProfileList", "Exec"}));
+        // As the window is laid out: the list, the name box below it, the buttons from the left.
+        QCOMPARE(cycle, (QStringList{"GetCurrent", "Exit", "ProfileList", "Edit1", "Exec"}));
+        QStringList back;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            back << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(back, (QStringList{"Edit1", "ProfileList", "Exit", "GetCurrent", "Exec"}));
+    }
+
+    void theListShowsWhenItHasTheFocus() {
+        test::MailFolder folder(
+            "[Settings]\r\nRealName=Bo\r\n[Brisko]\r\nWork={Ann}\r\nHome={Bo}\r\n");
+        auto window = folder.MakeWindow();
+        test::ShowAndActivate(*window);
+        ProfileListBox* list = window->ProfileList;
+        QCOMPARE(list->currentRow(), 1);
+        // The selected row's edge, in the colour of its text: a frame that stands out on the
+        // selection's colour, and only while the list has the focus.
+        const QRect row = list->visualItemRect(list->item(1));
+        const QRgb text = list->palette().color(QPalette::HighlightedText).rgb();
+        const auto framePixels = [&] {
+            const QImage image = list->viewport()->grab().toImage();
+            int n = 0;
+            for (int x = row.left(); x <= row.right(); ++x) n += image.pixel(x, row.top()) == text;
+            return n;
+        };
+        QCOMPARE(framePixels(), 0);
+        list->setFocus(Qt::TabFocusReason);
+        QVERIFY(framePixels() > row.width() / 4);
     }
 
     void hintsShowAfterTheirPause() {

@@ -1,0 +1,83 @@
+// The lock is flock() on the folder that really holds the file (through symlinks), which
+// stays the same when a save replaces the file by a rename; and, for a file with more than
+// one name, on the file itself too, which a write in place keeps, so that a Brisko that
+// came by another name waits as well. Always the folder first, so no two wait on each
+// other. Where the folder cannot be opened, the file alone is locked; it may then be
+// replaced while a Brisko waits on it, which opens the path again.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "base/path_text.h"
+#include "profiles/settings_lock.h"
+
+namespace brisko {
+
+namespace {
+
+bool Lock(int fd) {
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    return locked == 0;
+}
+
+// The file's real path, or the path as given when it does not resolve (no file yet).
+std::string RealPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : path;
+}
+
+// The file alone, opened again should a save replace it while we wait.
+int LockFileItself(const std::string& path) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return -1;
+        struct stat held {
+        }, now{};
+        if (!Lock(fd)) {
+            ::close(fd);
+            return -1;
+        }
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 &&
+            held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+            return fd;
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+LockHandles LockSettingsFile(const std::string& path) {
+    const std::string real = RealPath(path);
+    const std::string inPath = DirectoryPart(real, PathFlavour::Posix);
+    const std::string folder = inPath.empty() ? std::string(".") : inPath;
+    LockHandles held;
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0 || !Lock(folderFd)) {
+        if (folderFd >= 0)
+            ::close(folderFd);
+        held.first = LockFileItself(real);
+        return held;
+    }
+    held.first = folderFd;
+    struct stat st {};
+    if (::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
+        held.second = LockFileItself(real);
+    return held;
+}
+
+void UnlockSettingsFile(const LockHandles& held) {
+    if (held.second >= 0)
+        ::close(static_cast<int>(held.second));
+    if (held.first >= 0)
+        ::close(static_cast<int>(held.first));
+}
+
+}  // namespace brisko

@@ -1,0 +1,58 @@
+// On Windows the lock is a named mutex of the session, named after the file's full path
+// without regard to letter case: the system gives it up when its process ends, and it
+// leaves nothing in the file system.
+#include <windows.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <string>
+
+#include "profiles/settings_lock.h"
+
+namespace brisko {
+
+namespace {
+
+std::wstring MutexName(const std::string& path) {
+    const int n =
+        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+    std::wstring full(32768, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), 32768, full.data(), nullptr);
+    if (length > 0 && length < 32768)
+        wide.assign(full.data(), length);
+    CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a: the name must stay short
+    for (const wchar_t unit : wide) {
+        hash = (hash ^ static_cast<std::uint16_t>(unit)) * 1099511628211ull;
+    }
+    wchar_t name[64];
+    swprintf(name, 64, L"Local\\Brisko-settings-%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+}  // namespace
+
+LockHandles LockSettingsFile(const std::string& path) {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, MutexName(path).c_str());
+    if (mutex == nullptr)
+        return {};
+    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    // Abandoned: its last holder ended without giving it up, and now it is ours.
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        CloseHandle(mutex);
+        return {};
+    }
+    return {reinterpret_cast<std::intptr_t>(mutex), -1};
+}
+
+void UnlockSettingsFile(const LockHandles& held) {
+    if (held.first == -1)
+        return;
+    HANDLE mutex = reinterpret_cast<HANDLE>(held.first);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
+}  // namespace brisko

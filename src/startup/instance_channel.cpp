@@ -1,0 +1,158 @@
+#include "startup/instance_channel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+namespace brisko {
+
+namespace {
+
+constexpr std::string_view kVersion = "brisko1 ";
+constexpr std::string_view kFront = "front";
+constexpr std::string_view kUse = "use ";
+constexpr std::string_view kRun = "run ";
+constexpr std::string_view kOtherFile = "x\n";
+
+bool IsKey(std::string_view key) {
+    return key.size() == 16 && key.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+char KindLetter(Message::Kind kind) {
+    switch (kind) {
+        case Message::Kind::Path:
+            return 'P';
+        case Message::Kind::Name:
+            return 'N';
+        case Message::Kind::Text:
+            break;
+    }
+    return 'T';
+}
+
+std::optional<std::uint64_t> ReadNumber(std::string_view& bytes, char end) {
+    const std::size_t at = bytes.find(end);
+    if (at == std::string_view::npos || at == 0 || at > 10)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [last, error] = std::from_chars(bytes.data(), bytes.data() + at, value);
+    if (error != std::errc() || last != bytes.data() + at)
+        return std::nullopt;
+    bytes.remove_prefix(at + 1);
+    return value;
+}
+
+}  // namespace
+
+std::string EncodeRequest(const HandOverRequest& request) {
+    std::string line(kVersion);
+    for (std::size_t i = 0; i < request.keys.size(); ++i) line += (i ? "," : "") + request.keys[i];
+    line += ' ';
+    switch (request.kind) {
+        case HandOverRequest::Kind::Use:
+            return line + std::string(kUse) + request.profile + "\n";
+        case HandOverRequest::Kind::Run:
+            return line + std::string(kRun) + request.profile + "\n";
+        case HandOverRequest::Kind::Front:
+            break;
+    }
+    return line + std::string(kFront) + "\n";
+}
+
+std::optional<HandOverRequest> DecodeRequest(std::string_view line) {
+    if (line.find('\0') != std::string_view::npos || line.find('\n') != std::string_view::npos ||
+        line.substr(0, kVersion.size()) != kVersion)
+        return std::nullopt;
+    line.remove_prefix(kVersion.size());
+    HandOverRequest request;
+    const std::size_t keysEnd = line.find(' ');
+    if (keysEnd == std::string_view::npos)
+        return std::nullopt;
+    std::string_view keys = line.substr(0, keysEnd);
+    line.remove_prefix(keysEnd + 1);
+    while (true) {
+        const std::size_t comma = keys.find(',');
+        if (!IsKey(keys.substr(0, comma)))
+            return std::nullopt;
+        request.keys.emplace_back(keys.substr(0, comma));
+        if (comma == std::string_view::npos)
+            break;
+        keys.remove_prefix(comma + 1);
+    }
+    if (request.keys.empty())
+        return std::nullopt;
+    if (line == kFront)
+        return request;
+    for (const auto& [prefix, kind] : {std::pair{kUse, HandOverRequest::Kind::Use},
+                                       std::pair{kRun, HandOverRequest::Kind::Run}}) {
+        if (line.substr(0, prefix.size()) == prefix && line.size() > prefix.size()) {
+            request.kind = kind;
+            request.profile = std::string(line.substr(prefix.size()));
+            return request;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string EncodeAnswer(const HandOverAnswer& answer) {
+    if (answer.otherFile)
+        return std::string(kOtherFile);
+    std::string bytes = std::to_string(static_cast<std::uint32_t>(answer.status)) + "\n";
+    for (const Message::Piece& piece : answer.message.Pieces())
+        bytes += KindLetter(piece.kind) + std::to_string(piece.bytes.size()) + ":" + piece.bytes;
+    return bytes;
+}
+
+std::optional<HandOverAnswer> DecodeAnswer(std::string_view bytes) {
+    HandOverAnswer answer;
+    if (bytes == kOtherFile) {
+        answer.otherFile = true;
+        return answer;
+    }
+    // A status as a Windows client may end with, up to 32 bits.
+    const std::optional<std::uint64_t> status = ReadNumber(bytes, '\n');
+    if (!status || *status > 0xffffffffu)
+        return std::nullopt;
+    answer.status = static_cast<int>(static_cast<std::uint32_t>(*status));
+    while (!bytes.empty()) {
+        const char kind = bytes.front();
+        bytes.remove_prefix(1);
+        const std::optional<std::uint64_t> length = ReadNumber(bytes, ':');
+        if (!length || *length > bytes.size())
+            return std::nullopt;
+        const std::string_view text = bytes.substr(0, *length);
+        bytes.remove_prefix(*length);
+        if (kind == 'T')
+            answer.message.Text(text);
+        else if (kind == 'P')
+            answer.message.Path(text);
+        else if (kind == 'N')
+            answer.message.Name(text);
+        else
+            return std::nullopt;
+    }
+    return answer;
+}
+
+std::string AddressKey(std::string_view identity) {
+    // FNV-1a, 64 bits: two names per open window, so a collision is out of reach.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const unsigned char c : identity) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string key(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) key[static_cast<std::size_t>(i)] = kHex[hash & 15];
+    return key;
+}
+
+bool MeansFile(const HandOverRequest& request, const std::vector<std::string>& own) {
+    for (const std::string& key : request.keys)
+        for (const std::string& mine : own)
+            if (key == mine)
+                return true;
+    return false;
+}
+
+}  // namespace brisko

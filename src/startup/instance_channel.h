@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/brisko_error.h"
+
+namespace brisko {
+
+// The channel between the one Brisko window open on a settings file and a later start on
+// the same file: another window asks it to come to the front; the command line hands it a
+// --use or --run, which the window applies as a click in its list would, and answers with
+// the exit status the command line ends with.
+//
+// Each request is one line, "brisko1 KEYS front", "brisko1 KEYS use NAME" or "brisko1 KEYS
+// run NAME" (KEYS: the file's AddressKeys as the start sees them, joined by ","; NAME: the
+// profile's name as the settings file holds it), ended by a line feed, at most
+// kMaxRequestBytes in all: the window reads no more of a connection and drops it. The
+// answer is the status in decimal and a line feed, then the pieces of a message, each a
+// kind letter (T, P or N, as Message::Kind), the length in decimal, ":" and the bytes; or
+// "x" and a line feed from a window that is not on that file (its socket may be named
+// after a file number that a save has freed and another file has taken since). The window
+// closes the connection after its answer.
+struct HandOverRequest {
+    enum class Kind { Front, Use, Run };
+    Kind kind = Kind::Front;
+    std::string profile;
+    std::vector<std::string> keys = {};  // which file the start means
+};
+
+struct HandOverAnswer {
+    int status = 0;
+    Message message;         // empty when there is nothing to say
+    bool otherFile = false;  // the window is on another file: nothing was done
+};
+
+inline constexpr std::size_t kMaxRequestBytes = 4096;
+inline constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
+
+std::string EncodeRequest(const HandOverRequest& request);
+// The request in `line` (without its line feed); nothing for anything else.
+std::optional<HandOverRequest> DecodeRequest(std::string_view line);
+std::string EncodeAnswer(const HandOverAnswer& answer);
+std::optional<HandOverAnswer> DecodeAnswer(std::string_view bytes);
+
+// Where the window open on a settings file listens. A file has two names, and the window
+// listens on both: one of the folder that holds it and its name there (which stays when a
+// save replaces the file by a new one), and one of the file itself, the same through every
+// hard link (a file with more than one link is written in place, so it stays too).
+struct InstanceAddresses {
+    std::vector<std::string> keys;   // the file's AddressKeys, one for each name
+    std::vector<std::string> names;  // socket paths (POSIX) or pipe names (Windows)
+    std::string claimLock;           // serialises the claims of the user's starts
+    std::optional<Message> problem;  // why no address can be had safely
+};
+InstanceAddresses AddressesFor(const std::string& settingsFile);
+
+// Hands `request` to the window open on `settingsFile`, waits for its answer and gives it;
+// nothing when no window is open on the file. Plain C++: the command line loads no Qt.
+// Raises BriskoError when a window took the request but ended before it answered.
+std::optional<HandOverAnswer> HandOver(const std::string& settingsFile,
+                                       const HandOverRequest& request);
+
+// A short, fixed-length name for a file's identity: a socket's path has little room.
+std::string AddressKey(std::string_view identity);
+
+// Whether a request means the file whose keys are `own`, as they are now.
+bool MeansFile(const HandOverRequest& request, const std::vector<std::string>& own);
+
+}  // namespace brisko

@@ -1,0 +1,97 @@
+#include <windows.h>
+
+#include "startup/file_probe.h"
+#include "startup/instance_channel.h"
+
+namespace brisko {
+
+namespace {
+
+std::string UserName() {
+    char name[256 + 1];
+    DWORD size = sizeof name;
+    return GetUserNameA(name, &size) ? std::string(name) : std::string();
+}
+
+// The file's own number on its volume: the same through every hard link.
+std::string FileNumber(const std::string& path) {
+    HANDLE file =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known)
+        return {};
+    return std::to_string(info.dwVolumeSerialNumber) + "-" +
+           std::to_string((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
+                          info.nFileIndexLow);
+}
+
+}  // namespace
+
+// Pipe names are one space for the whole machine: the user's name is part of the key, and
+// each pipe admits its own user only.
+InstanceAddresses AddressesFor(const std::string& settingsFile) {
+    InstanceAddresses addresses;
+    const std::string user = UserName();
+    const std::string place = FileIdentity(settingsFile);
+    const std::string number = FileNumber(settingsFile);
+    for (const std::string& identity :
+         {place.empty() ? "" : "place:" + place, number.empty() ? "" : "file:" + number}) {
+        if (identity.empty())
+            continue;
+        addresses.keys.push_back(AddressKey(user + "|" + identity));
+        addresses.names.push_back("brisko-" + addresses.keys.back());
+    }
+    char temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathA(sizeof temp, temp);
+    if (n > 0 && n < sizeof temp)
+        addresses.claimLock = std::string(temp) + "brisko-" + AddressKey(user) + "-claim.lock";
+    return addresses;
+}
+
+std::optional<HandOverAnswer> HandOver(const std::string& settingsFile,
+                                       const HandOverRequest& request) {
+    const InstanceAddresses addresses = AddressesFor(settingsFile);
+    HandOverRequest forThisFile = request;
+    forThisFile.keys = addresses.keys;
+    for (const std::string& name : addresses.names) {
+        const std::string pipe = "\\\\.\\pipe\\" + name;
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            handle = CreateFileA(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+            if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PIPE_BUSY)
+                break;
+            WaitNamedPipeA(pipe.c_str(), 500);  // every instance busy: wait for a free one
+        }
+        if (handle == INVALID_HANDLE_VALUE)
+            continue;  // no window listens there
+        const std::string bytes = EncodeRequest(forThisFile);
+        DWORD written = 0;
+        bool sent =
+            WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size();
+        std::string answer;
+        char buffer[4096];
+        DWORD read = 0;
+        while (sent && answer.size() <= kMaxAnswerBytes &&
+               ReadFile(handle, buffer, sizeof buffer, &read, nullptr) && read > 0)
+            answer.append(buffer, read);
+        CloseHandle(handle);
+        std::optional<HandOverAnswer> decoded = DecodeAnswer(answer);
+        if (decoded && decoded->otherFile)
+            continue;
+        if (!decoded)
+            throw BriskoError(Message("The Brisko window open on ")
+                                  .Path(settingsFile)
+                                  .Text(" ended before it answered"));
+        return decoded;
+    }
+    return std::nullopt;
+}
+
+}  // namespace brisko

@@ -1,0 +1,118 @@
+// Following the settings file: what another program (the mail client, a second Brisko,
+// an editor) writes into it is shown as it now is, and nothing is written back for it.
+#include <QApplication>
+
+#include "profiles/ini_file.h"
+#include "profiles/profile_store.h"
+#include "profiles/profile_value.h"
+#include "sync/profile_sync.h"
+#include "ui/brisko_form_private.h"
+#include "ui/name_box.h"
+#include "ui/profile_list_box.h"
+#include "ui/settings_file_watch.h"
+#include "ui/windows1252.h"
+
+namespace brisko {
+
+namespace {
+
+std::vector<std::string> Names(const StringList& table) {
+    std::vector<std::string> names;
+    for (int i = 0; i < table.LineCount(); ++i) names.push_back(table.NameAt(i));
+    return names;
+}
+
+ProfileDetails DetailsOf(const StringList& identity) {
+    return {"", identity.ValueOf(kIdentityKeys[0]), identity.ValueOf(kIdentityKeys[1]),
+            identity.ValueOf(kIdentityKeys[2])};
+}
+
+bool Matches(const StringList& table, int index, const ProfileDetails& identity) {
+    const std::string value = table.ValueOf(table.NameAt(index));
+    return ProfileField(1, value) == identity.realName &&
+           ProfileField(2, value) == identity.popAccount &&
+           ProfileField(3, value) == identity.returnAddress;
+}
+
+}  // namespace
+
+void TBriskoForm::SettingsFileChanged() {
+    // Before the first capture the window shows nothing of the file yet; after the close
+    // nothing more.
+    if (!d_->activatedOnce || d_->formClosed)
+        return;
+    // A handler under way (a question open, say) holds positions in the list and the table
+    // that a reload would move; a drag holds its entry.
+    if (d_->guard.Busy() || ProfileList->Dragging() || QApplication::activeModalWidget()) {
+        d_->watch->Recheck();
+        return;
+    }
+    try {
+        ShowWhatTheFileHolds();
+    } catch (const std::exception&) {
+        // A file that cannot be read just now: the window shows what it last read, and the
+        // next change, or the user's next action, reads it again.
+    }
+    UpdateNameBox();
+}
+
+void TBriskoForm::ShowWhatTheFileHolds() {
+    Session& session = d_->session;
+    const IniDocument doc = IniFile(session.paths.clientIniPath).ReadDocument();
+    std::unique_ptr<StringList> table;
+    std::vector<std::string> names;
+    LoadProfiles(doc, table, names);
+    StringList settings;
+    ListPairs(doc, kClientSettings, settings);
+    const ProfileDetails identity = DetailsOf(settings);
+
+    // What the window shows now: the profile on show, and a new name being typed for it.
+    const bool showing = d_->nameBoxShowsProfile;
+    const std::string shownName =
+        showing ? session.profileTable->NameAt(session.currentProfile) : std::string();
+    const bool renaming = showing && Edit1->isModified();
+    const QString typed = Edit1->text();
+    const int selected = ProfileList->currentRow();
+    const std::string selectedName = selected >= 0 && selected < session.profileTable->LineCount()
+                                         ? session.profileTable->NameAt(selected)
+                                         : std::string();
+
+    const bool sameNames = names == Names(*session.profileTable);
+    session.profileTable = std::move(table);
+    if (!sameNames)
+        d_->SetProfileNames(names);
+    const StringList& now = *session.profileTable;
+
+    // The profile selected stays selected while it matches: of several that match, the
+    // user's pick. Otherwise the one the capture would find.
+    int found = -1;
+    if (!selectedName.empty())
+        for (int i = 0; i < now.LineCount() && found < 0; ++i)
+            if (now.NameAt(i) == selectedName && Matches(now, i, identity))
+                found = i;
+    if (found < 0)
+        found = FindMatchingProfile(now, settings);
+
+    if (found < 0) {
+        ProfileList->SetSelection(-1);
+        d_->ShowIdentityOnly(identity);
+        return;
+    }
+    const bool sameProfile = showing && now.NameAt(found) == shownName;
+    if (sameProfile && sameNames && found == session.currentProfile &&
+        ProfileList->currentRow() == found && Edit2->text() == FromWindows1252(identity.realName) &&
+        Edit3->text() == FromWindows1252(identity.popAccount) &&
+        Edit4->text() == FromWindows1252(identity.returnAddress))
+        return;  // as shown already: the cursor and a name being typed stay as they are
+    ShowProfile(found);
+    d_->SelectProfile(found);
+    if (renaming && sameProfile) {
+        // The name being typed for this profile stays, as typed, in the box and the list.
+        Edit1->setText(typed);
+        Edit1->setModified(true);
+        if (QListWidgetItem* entry = ProfileList->item(found))
+            entry->setText(typed);
+    }
+}
+
+}  // namespace brisko

@@ -1,0 +1,69 @@
+#include "ui/window_main.h"
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "startup/display_check.h"
+#include "sync/session.h"
+#include "ui/appearance.h"
+#include "ui/brisko_form.h"
+#include "ui/error_text.h"
+#include "ui/message_boxes.h"
+#include "ui/single_instance.h"
+
+namespace brisko {
+
+namespace {
+
+// A display that is there but lets nobody in makes Qt give up with a fatal message while
+// the application starts; we say what is wrong in one line instead of aborting.
+void FatalWhileStarting(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type != QtFatalMsg)
+        return;
+    SayNoDisplay();
+    std::_Exit(1);
+}
+
+}  // namespace
+
+int RunWindow(char* programName, StartInput input) {
+    // Qt is given the program's name alone: its own options ("-style", "-platform") never
+    // take one of our words. Its QT_* variables still work.
+    int qtArgc = 1;
+    char* qtArgv[] = {programName, nullptr};
+    const QtMessageHandler standard = qInstallMessageHandler(FatalWhileStarting);
+    QApplication app(qtArgc, qtArgv);
+    qInstallMessageHandler(standard);
+    SetUpAppearance(app);
+
+    TBriskoForm form(std::move(input));
+    if (!form.StartedWell())
+        return 1;
+    // Another Brisko on this settings file comes to the front instead; without a private
+    // place to make sure of that, no window runs.
+    SingleInstance instance;
+    switch (instance.ClaimFile(form.session().paths.clientIniPath)) {
+        case SingleInstance::Claim::AnotherRuns:
+            return 0;
+        case SingleInstance::Claim::Unguarded:
+            ShowPlainMessage(MessageText(instance.problem()));
+            return 1;
+        case SingleInstance::Claim::Claimed:
+            break;
+    }
+    instance.onHandOver = [&form](const HandOverRequest& request) {
+        return form.ApplyHandedOver(request);
+    };
+    instance.onAnotherStart = [&form] {
+        if (form.isMinimized())
+            form.showNormal();
+        form.raise();
+        form.activateWindow();
+    };
+    form.show();
+    form.activateWindow();
+    app.exec();
+    return 0;
+}
+
+}  // namespace brisko

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "startup/start_paths.h"
+
+namespace brisko {
+
+// The window's run, from the application's start to its end: Qt given the program's name
+// alone, the form on the start paths, one window per settings file. Gives the exit status:
+// 0, or 1 after a start that failed (a missing path, no display after all).
+int RunWindow(char* programName, StartInput input);
+
+}  // namespace brisko

@@ -1,0 +1,172 @@
+// Other writers at the same moment as a save, in processes of their own: another Brisko,
+// which waits for its turn, and a program that takes no lock and appends to the file at
+// any step of our save, whose addition is kept.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "profiles/ini_file.h"
+#include "profiles/profile_store.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace brisko {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+// Polls for a condition that an event of another process makes true.
+bool Eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Whether the kernel has a process waiting for a lock on the file or folder at `path` (a
+// "->" line of /proc/locks names a waiter, with the inode).
+bool SomeoneWaitsFor(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    std::ifstream locks("/proc/locks");
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST(TakingTurns, ASecondBriskoWaitsUntilTheFirstEndsEvenByAKill) {
+    TempDir dir, elsewhere;
+    const std::string path = dir.File("EUDORA.INI");
+    WriteBytes(path, "[Settings]\r\nRealName=Ann\r\n");
+    const std::string held = elsewhere.File("held");
+    test::RunningProgram first(SAVE_ONCE, {path, "hold", held});
+    ASSERT_TRUE(Eventually([&] { return test::Exists(held); }));
+
+    test::RunningProgram second(SAVE_ONCE, {path, "b"});
+    ASSERT_TRUE(Eventually([&] { return SomeoneWaitsFor(dir.path()); }));
+    EXPECT_EQ(ReadBytes(path), "[Settings]\r\nRealName=Ann\r\n");
+
+    ::kill(static_cast<pid_t>(first.pid()), SIGKILL);
+    EXPECT_EQ(second.Wait(20000), std::optional<int>(0)) << second.Errors();
+    EXPECT_NE(ReadBytes(path).find("Other 1999="), std::string::npos);
+    // The lock was the file's own: nothing of it stays in the folder.
+    EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"EUDORA.INI"});
+}
+
+// Two Brisko processes that each load the profiles, add one and save them, as the capture
+// does, over and over at once: every profile reaches the file.
+TEST(TakingTurns, CapturesAtTheSameTimeLoseNoProfile) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    WriteBytes(path, "[Settings]\r\nRealName=Ann\r\n");
+    const char* loop =
+        "i=0; while [ $i -lt 40 ]; do \"$0\" \"$1\" add \"$2$i\" || exit 1; "
+        "i=$((i+1)); done";
+    test::RunningProgram a("/bin/sh", {"-c", loop, SAVE_ONCE, path, "A"});
+    test::RunningProgram b("/bin/sh", {"-c", loop, SAVE_ONCE, path, "B"});
+    EXPECT_EQ(a.Wait(60000), std::optional<int>(0)) << a.Errors();
+    EXPECT_EQ(b.Wait(60000), std::optional<int>(0)) << b.Errors();
+
+    std::unique_ptr<StringList> table;
+    std::vector<std::string> names;
+    LoadProfiles(IniFile(path), table, names);
+    EXPECT_EQ(names.size(), 80u);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 80u);
+}
+
+// The mail client's section last, so that an appended line is one of its keys.
+const std::string kSettingsLast =
+    "[Brisko]\r\nW={Ann},{ann},{ann@x},{}\r\n\r\n[Settings]\r\n"
+    "RealName=Ann\r\n";
+
+// A program that takes no lock appends a key just before each system call of our save in
+// turn (and so between every two steps of it): the key is kept, after our change, and the
+// file is never garbled. Only an append between the last look at the length and the cut
+// of a shorter file in place is lost, and the file then is exactly ours.
+TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
+    struct Row {
+        const char* what;
+        bool hardLinked;
+        const char* from;
+        const char* to;
+        bool noSwap = false;  // a file system that cannot swap two files: a plain rename
+    };
+    const Row rows[] = {{"replaced, longer", false, "a", "b"},
+                        {"replaced, shorter", false, "b", "a"},
+                        {"renamed over, longer", false, "a", "b", true},
+                        {"renamed over, shorter", false, "b", "a", true},
+                        {"in place, longer", true, "a", "b"},
+                        {"in place, shorter", true, "b", "a"}};
+    for (const Row& row : rows) {
+        TempDir dir;
+        const std::string path = dir.File("EUDORA.INI");
+        WriteBytes(path, kSettingsLast);
+        if (row.hardLinked) {
+            ASSERT_EQ(::link(path.c_str(), dir.File("second name.ini").c_str()), 0);
+        }
+        const std::vector<std::string> env = {"XDG_STATE_HOME=" + dir.File("state")};
+        ASSERT_EQ(test::RunProgram(SAVE_ONCE, {path, row.from}, env, 20000).exitStatus, 0);
+        const std::string before = ReadBytes(path);
+        ASSERT_EQ(test::RunProgram(SAVE_ONCE, {path, row.to}, env, 20000).exitStatus, 0);
+        const std::string after = ReadBytes(path);
+        const std::vector<std::string> entries = test::FolderEntries(dir.path());
+
+        // One append at a call, or two, the second a little later (after ours went in, it
+        // may meet the change made again on the first).
+        int appends = 0;
+        for (const int later : {0, 2}) {
+            for (int call = 1; call < 100; ++call) {
+                const std::string when = std::string(row.what) + ", call " + std::to_string(call) +
+                                         (later ? " and " + std::to_string(call + later) : "");
+                const std::string calls =
+                    std::to_string(call) + (later ? "," + std::to_string(call + later) : "");
+                WriteBytes(path, before);
+                const test::ProgramRun run = test::RunProgram(
+                    SAVE_ONCE, {path, row.to},
+                    {env[0], std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
+                     "ASAN_OPTIONS=verify_asan_link_order=0", "APPEND_AT_CALL=" + calls,
+                     "APPEND_FILE=" + path, "APPEND_TEXT=Added%d=1\r\n",
+                     row.noSwap ? "NO_RENAMEAT2=1" : "-NO_RENAMEAT2"},
+                    20000);
+                ASSERT_EQ(run.exitStatus, 0) << when << ": " << run.errors;
+                const std::string now = ReadBytes(path);
+                EXPECT_EQ(test::FolderEntries(dir.path()), entries) << when;
+                if (run.errors.find("appended before") == std::string::npos) {
+                    EXPECT_EQ(now, after) << when << ": the save ended before this call";
+                    break;
+                }
+                ++appends;
+                std::string added;
+                for (std::size_t at = 0;
+                     (at = run.errors.find("appended before", at)) != std::string::npos; ++at)
+                    added +=
+                        "Added" + std::to_string(call + (added.empty() ? 0 : later)) + "=1\r\n";
+                if (row.hardLinked && run.errors.find("before ftruncate") != std::string::npos) {
+                    // The one moment an append can be cut off: the file is then ours, whole.
+                    EXPECT_EQ(now.compare(0, after.size(), after), 0) << when;
+                    continue;
+                }
+                EXPECT_EQ(now, after + added) << when << ": " << now.size() << " bytes";
+            }
+        }
+        EXPECT_GT(appends, 4) << row.what;
+    }
+}
+
+}  // namespace
+}  // namespace brisko

@@ -1,0 +1,140 @@
+// A --use or --run given while a window is open on the settings file: the real command
+// line, in a process of its own, hands it to the real window of this process, which applies
+// it as its list does and answers with the status the command line ends with.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include "stand_in_client.h"
+#include "support/child_process.h"
+#include "ui/appearance.h"
+#include "ui/name_box.h"
+#include "ui/profile_list_box.h"
+#include "ui/single_instance.h"
+#include "window_fixture.h"
+
+using namespace brisko;
+
+namespace {
+
+const std::string kFile =
+    "[Settings]\r\nRealName=Ann\r\nPOPAccount=ann@pop\r\nReturnAddress=ann@example.org\r\n"
+    "SavePasswordText=a\r\nOther=1\r\n[Brisko]\r\nWork={Ann},{ann@pop},{ann@example.org},{a}\r\n"
+    "Home={Bo},{bo@pop},{bo@example.org},{b}\r\n";
+
+// The command line, run to its end while this process's window serves it.
+test::ProgramRun RunCommandLine(const std::vector<std::string>& args) {
+    test::RunningProgram program(BRISKO_PROGRAM, args);
+    std::optional<int> status;
+    test::ProgramRun run;
+    run.finished = QTest::qWaitFor([&] { return (status = program.Wait(0)).has_value(); }, 30000);
+    run.exitStatus = status.value_or(-1);
+    run.errors = program.Errors();
+    return run;
+}
+
+}  // namespace
+
+class HandOverWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        SetUpAppearance(*qApp);
+        qputenv("STAND_IN_CLIENT_HEADLESS", "1");
+    }
+
+    void theOpenWindowAppliesWhatTheCommandLineAsks_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shown");  // the window's selection afterwards
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("--use") << "--use"
+                               << "Home" << 0 << "Home" << false;
+        QTest::newRow("--run: the client's status") << "--run"
+                                                    << "Home" << 7 << "Home" << true;
+        QTest::newRow("no such profile") << "--use"
+                                         << "Nobody" << 2 << "Work" << false;
+    }
+
+    void theOpenWindowAppliesWhatTheCommandLineAsks() {
+        QFETCH(QString, option);
+        QFETCH(QString, profile);
+        QFETCH(int, status);
+        QFETCH(QString, shown);
+        QFETCH(bool, runs);
+        test::MailFolder folder(kFile);
+        auto window = folder.MakeWindow();
+        SingleInstance instance;
+        QCOMPARE(instance.ClaimFile(folder.IniPath()), SingleInstance::Claim::Claimed);
+        instance.onHandOver = [&](const HandOverRequest& r) { return window->ApplyHandedOver(r); };
+        test::ShowAndActivate(*window);
+        QCOMPARE(window->Edit1->text(), QStringLiteral("Work"));
+
+        test::StandInClient client(folder);
+        qputenv("STAND_IN_CLIENT_EXIT_CODE", "7");
+        client.StopOnceStarted(window.get());
+        const test::ProgramRun run = RunCommandLine(
+            {option.toStdString(), profile.toStdString(), folder.ExePath(), folder.IniPath()});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitStatus, status);
+        // The window shows at once what the file now holds, and it was the window that wrote
+        // it: the command line's own write would have left the window showing Work.
+        QCOMPARE(window->ProfileList->currentItem()->text(), shown);
+        QCOMPARE(window->Edit1->text(), shown);
+        const bool home = shown == "Home";
+        QCOMPARE(folder.IniBytes().find(home ? "RealName=Bo\r\n" : "RealName=Ann\r\n") !=
+                     std::string::npos,
+                 true);
+        QCOMPARE(client.Started(), runs);
+        if (runs) {
+            QCOMPARE(client.Record()["argv1"], folder.IniPath());  // as a double-click does
+            QCOMPARE(client.Record()["RealName"], std::string("Bo"));
+        }
+    }
+
+    // A profile that left the file after the command line looked: nothing changes.
+    void aProfileGoneMeanwhileLeavesTheWindowAsItWas() {
+        test::MailFolder folder(kFile);
+        auto window = folder.MakeWindow();
+        test::ShowAndActivate(*window);
+        const std::string before = folder.IniBytes();
+        const HandOverAnswer answer = window->ApplyHandedOver({HandOverRequest::Kind::Run, "Gone", {}});
+        QCOMPARE(answer.status, 2);
+        QCOMPARE(answer.message.Bytes(), "no profile named \"Gone\" in " + folder.IniPath());
+        QCOMPARE(test::ListEntries(window->ProfileList), (QStringList{"Work", "Home"}));
+        QCOMPARE(window->ProfileList->currentRow(), 0);
+        QCOMPARE(folder.IniBytes(), before);
+    }
+
+    // An open question is about the list as it stands: the window applies nothing then,
+    // and the command line says why.
+    void aWindowWaitingForAnAnswerRefuses() {
+        test::MailFolder folder(kFile);
+        auto window = folder.MakeWindow();
+        SingleInstance instance;
+        QCOMPARE(instance.ClaimFile(folder.IniPath()), SingleInstance::Claim::Claimed);
+        instance.onHandOver = [&](const HandOverRequest& r) { return window->ApplyHandedOver(r); };
+        test::ShowAndActivate(*window);
+        const std::string before = folder.IniBytes();
+
+        QMessageBox question(QMessageBox::Warning, "Warning", "Delete profile \"Work\"",
+                             QMessageBox::Ok | QMessageBox::Cancel, window.get());
+        test::ProgramRun run;
+        QTimer::singleShot(0, &question, [&] {
+            run = RunCommandLine({"--use", "Home", folder.ExePath(), folder.IniPath()});
+            question.reject();
+        });
+        question.exec();
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitStatus, 1);
+        QVERIFY2(run.errors.find("waiting for an answer") != std::string::npos, run.errors.c_str());
+        QCOMPARE(folder.IniBytes(), before);
+        QCOMPARE(window->Edit1->text(), QStringLiteral("Work"));
+    }
+};
+
+QTEST_MAIN(HandOverWindowTest)
+#include "hand_over_window_test.moc"
