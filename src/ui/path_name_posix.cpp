@@ -8,4 +8,8 @@ QString PathName(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
+std::string CorePath(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
 }  // namespace brisko

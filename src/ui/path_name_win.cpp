@@ -7,4 +7,8 @@ QString PathName(const std::string& path) {
     return QString::fromUtf8(path.data(), qsizetype(path.size()));
 }
 
+std::string CorePath(const QString& name) {
+    return name.toUtf8().toStdString();
+}
+
 }  // namespace brisko
