@@ -151,7 +151,8 @@ private slots:
             Client client(*folder, "drop");
             client.StopOnceStarted(window.get());
             DragTo(1, window->Exec);
-            QCOMPARE(client.Record()["argv1"], test::ForTheClient(folder->Path() + "/"));  // the mail folder
+            QCOMPARE(client.Record()["argv1"],
+                     test::ForTheClient(folder->Path() + "/"));  // the mail folder
             QCOMPARE(client.Record()["RealName"], std::string("Bo"));
             QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
         }
@@ -499,7 +500,7 @@ private slots:
             client.StopOnceStarted(window.get());
             QTest::keyClick(list, e.key, e.modifiers);
             QVERIFY2(client.Started(), e.tag);
-            QCOMPARE(client.Record()["argv1"], folder->IniPath());
+            QCOMPARE(client.Record()["argv1"], test::ForTheClient(folder->IniPath()));
             QCOMPARE(client.Record()["RealName"], e.realName);
         }
 
@@ -544,7 +545,7 @@ private slots:
         client.StopOnceStarted(window.get());
         QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
         QTRY_VERIFY(client.Started());
-        QCOMPARE(client.Record()["argv1"], folder->IniPath());
+        QCOMPARE(client.Record()["argv1"], test::ForTheClient(folder->IniPath()));
         QCOMPARE(window->Exec->shortcut(), QKeySequence(QStringLiteral("Alt+R")));
     }
 
@@ -602,7 +603,7 @@ private slots:
         DragTo(1, window->GetCurrent);  // the question
         QCOMPARE(boxes.boxes.size(), 1);
         boxes.SetAnswer(Answer::Ok);
-        ::chmod(folder->IniPath().c_str(), 0444);
+        test::SetReadOnly(folder->IniPath(), true);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));  // an error
         QTRY_COMPARE(boxes.boxes.size(), 2);
         QCOMPARE(boxes.boxes[1].icon, QMessageBox::Critical);
