@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     fonts-liberation
     wine wine64 gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 acl
+    qt6-base-dev-tools debian-archive-keyring nsis
     clang libclang-rt-14-dev
     desktop-file-utils man-db dpkg-dev file lintian imagemagick libxml2-utils binutils
     libxcb1-dev xvfb x11-utils

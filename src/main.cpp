@@ -5,6 +5,7 @@
 #include "cli/headless.h"
 #include "cli/terminal_message.h"
 #include "startup/command_line.h"
+#include "startup/console.h"
 #include "startup/display_check.h"
 #include "startup/file_probe.h"
 #include "startup/options.h"
@@ -12,6 +13,7 @@
 #include "window_loader.h"
 
 int main(int argc, char* argv[]) {
+    brisko::UseParentConsole();
     brisko::StartInput input;
     input.ownExecutable = brisko::OwnExecutablePath(argc > 0 ? argv[0] : nullptr);
     brisko::Options options;

@@ -2,15 +2,16 @@
 
 #include <cerrno>
 
+#include "base/wide_text.h"
 #include "base/windows_error.h"
 
 namespace brisko {
 
 std::string WindowsErrorText(unsigned long code) {
-    char buffer[512] = {};
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, buffer, sizeof buffer, nullptr);
-    std::string text(buffer, n);
+    wchar_t buffer[512] = {};
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, buffer, 512, nullptr);
+    std::string text = Utf8FromWide(std::wstring_view(buffer, n));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.' ||
                              text.back() == ' '))
         text.pop_back();

@@ -1,20 +1,22 @@
 #include <windows.h>
 
+#include "base/wide_text.h"
 #include "launcher/client_command_parts.h"
 
 namespace brisko {
 
 std::string AbsolutePath(const std::string& path) {
-    std::string full(MAX_PATH, '\0');
-    DWORD n = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    const std::wstring wide = WideFromUtf8(path);
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (n > full.size()) {
         full.resize(n);
-        n = GetFullPathNameA(path.c_str(), n, full.data(), nullptr);
+        n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
     }
     if (n == 0)
         return path;
     full.resize(n);
-    return full;
+    return Utf8FromWide(full);
 }
 
 void CompleteClientCommand(ClientCommand& command, const std::string& program,

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/wide_text.h"
 #include "base/windows_error.h"
 #include "launcher/launch_error.h"
 
@@ -20,16 +21,17 @@ void ClientLauncher::Start(const ClientCommand& command, ClientProcessInfo& info
     info = ClientProcessInfo{};
     // The record as the client has always been started with: its own size, no title, no
     // flags, so that the client itself chooses where and how its window shows.
-    STARTUPINFOA startupInfo{};
+    STARTUPINFOW startupInfo{};
     startupInfo.cb = sizeof startupInfo;
     PROCESS_INFORMATION process{};
-    std::vector<char> commandLine(command.commandLine.begin(), command.commandLine.end());
-    commandLine.push_back('\0');
+    std::wstring commandLine = WideFromUtf8(command.commandLine);  // CreateProcessW writes to it
+    const std::wstring program = WideFromUtf8(command.program);
+    const std::wstring directory = WideFromUtf8(command.directory);
     // The executable also goes alone as the program to start, so that blanks in its path
     // never make another file run. No handle of ours is inherited.
-    if (!CreateProcessA(command.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, nullptr,
-                        command.directory.c_str(), &startupInfo, &process)) {
+                        directory.c_str(), &startupInfo, &process)) {
         const DWORD error = GetLastError();
         throw LaunchError(command.executable, Message(WindowsErrorText(error)),
                           error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/path_text.h"
+#include "base/wide_text.h"
 #include "base/windows_error.h"
 #include "profiles/file_store.h"
 
@@ -14,22 +15,8 @@ namespace {
 
 using Step = FileFailure::Step;
 
-// The core's paths are texts of the ANSI code page; the wide functions take them all.
 std::wstring Wide(const std::string& path) {
-    const int n =
-        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-    return wide;
-}
-
-std::string Narrow(const std::wstring& path) {
-    const int n = WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), narrow.data(), n,
-                        nullptr, nullptr);
-    return narrow;
+    return WideFromUtf8(path);
 }
 
 class Handle {
@@ -234,7 +221,7 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
                 MoveFileExW(displaced.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
             return discard(failure);
         }
-        FileContent was = ReadWholeFile(Narrow(displaced));
+        FileContent was = ReadWholeFile(Utf8FromWide(displaced));
         DeleteFileW(displaced.c_str());
         if (was.status == FileContent::Status::Read && was.bytes != basis) {
             if (overtaken) {

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <string>
 
+#include "base/wide_text.h"
 #include "profiles/settings_lock.h"
 
 namespace brisko {
@@ -14,10 +15,7 @@ namespace brisko {
 namespace {
 
 std::wstring MutexName(const std::string& path) {
-    const int n =
-        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+    std::wstring wide = WideFromUtf8(path);
     std::wstring full(32768, L'\0');
     const DWORD length = GetFullPathNameW(wide.c_str(), 32768, full.data(), nullptr);
     if (length > 0 && length < 32768)

@@ -20,7 +20,7 @@ std::vector<std::string> SplitCommandLine(std::string_view line, bool keepEmptyW
 std::vector<std::string> ProgramArguments(const std::vector<std::string>& argvAfterName);
 
 // The program's arguments after its own name: on Windows the words of its command line
-// (GetCommandLineA) by the rules above, keeping empty words, the name split off by them
+// (GetCommandLineW, as UTF-8) by the rules above, keeping empty words, the name split off by them
 // too; elsewhere the
 // arguments the system hands over, all of them: an empty one may be an option's NAME,
 // which must not take the next word's place (ParseOptions drops empty paths).

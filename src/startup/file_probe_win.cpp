@@ -1,17 +1,26 @@
 #include <windows.h>
 
+#include "base/wide_text.h"
 #include "startup/file_probe.h"
 
 namespace brisko {
 
+namespace {
+
+DWORD Attributes(const std::string& path) {
+    return GetFileAttributesW(WideFromUtf8(path).c_str());
+}
+
+}  // namespace
+
 bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = Attributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES &&
            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
 bool DirectoryExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = Attributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -21,15 +30,21 @@ std::string FindNameIgnoringCase(const std::string&, const std::string& name) {
 }
 
 std::string FileIdentity(const std::string& path) {
-    char full[MAX_PATH * 2];
-    char* name = nullptr;
-    const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, &name);
-    if (n == 0 || n >= sizeof full || !name || !FileExists(path))
+    const std::wstring wide = WideFromUtf8(path);
+    std::wstring full(MAX_PATH, L'\0');
+    wchar_t* name = nullptr;
+    DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), &name);
+    if (n >= full.size()) {
+        full.resize(n);
+        n = GetFullPathNameW(wide.c_str(), n, full.data(), &name);
+    }
+    if (n == 0 || n >= full.size() || !name || !FileExists(path))
         return {};
-    std::string fileName = name;
-    *name = '\0';  // `full` is the folder now
-    HANDLE folder = CreateFileA(full, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    std::wstring fileName = name;
+    full.resize(static_cast<std::size_t>(name - full.data()));  // the folder now
+    HANDLE folder =
+        CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder == INVALID_HANDLE_VALUE)
         return {};
     BY_HANDLE_FILE_INFORMATION info{};
@@ -37,21 +52,21 @@ std::string FileIdentity(const std::string& path) {
     CloseHandle(folder);
     if (!known)
         return {};
-    CharLowerBuffA(fileName.data(), static_cast<DWORD>(fileName.size()));  // names ignore case
+    CharLowerBuffW(fileName.data(), static_cast<DWORD>(fileName.size()));  // names ignore case
     return std::to_string(info.dwVolumeSerialNumber) + "-" +
            std::to_string((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
                           info.nFileIndexLow) +
-           "\\" + fileName;
+           "\\" + Utf8FromWide(fileName);
 }
 
 // Windows has the program's path at hand, links and all.
 std::string OwnExecutablePath(const char*) {
-    std::string path(MAX_PATH, '\0');
+    std::wstring path(MAX_PATH, L'\0');
     while (true) {
-        const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (n < path.size()) {
             path.resize(n);
-            return path;
+            return Utf8FromWide(path);
         }
         path.resize(path.size() * 2);  // cut short: a longer buffer
     }

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "base/wide_text.h"
 #include "startup/file_probe.h"
 #include "startup/instance_channel.h"
 
@@ -8,16 +9,16 @@ namespace brisko {
 namespace {
 
 std::string UserName() {
-    char name[256 + 1];
-    DWORD size = sizeof name;
-    return GetUserNameA(name, &size) ? std::string(name) : std::string();
+    wchar_t name[256 + 1];
+    DWORD size = 256 + 1;
+    return GetUserNameW(name, &size) ? Utf8FromWide(name) : std::string();
 }
 
 // The file's own number on its volume: the same through every hard link.
 std::string FileNumber(const std::string& path) {
-    HANDLE file =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     BY_HANDLE_FILE_INFORMATION info{};
@@ -46,10 +47,11 @@ InstanceAddresses AddressesFor(const std::string& settingsFile) {
         addresses.keys.push_back(AddressKey(user + "|" + identity));
         addresses.names.push_back("brisko-" + addresses.keys.back());
     }
-    char temp[MAX_PATH + 1];
-    const DWORD n = GetTempPathA(sizeof temp, temp);
-    if (n > 0 && n < sizeof temp)
-        addresses.claimLock = std::string(temp) + "brisko-" + AddressKey(user) + "-claim.lock";
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    if (n > 0 && n < MAX_PATH + 1)
+        addresses.claimLock =
+            Utf8FromWide(std::wstring_view(temp, n)) + "brisko-" + AddressKey(user) + "-claim.lock";
     return addresses;
 }
 

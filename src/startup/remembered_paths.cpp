@@ -6,6 +6,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/file_system_path.h"
+
 namespace brisko {
 
 namespace {
@@ -22,7 +24,7 @@ constexpr Field kFields[] = {{"executable", &StartPaths::clientExePath},
                              {"mail", &StartPaths::mailDir}};
 
 std::filesystem::path FileIn(const std::string& folder) {
-    return std::filesystem::path(folder) / kFileName;
+    return FileSystemPath(folder) / kFileName;
 }
 
 }  // namespace
@@ -61,15 +63,15 @@ void RememberPaths(const std::string& folder, const StartPaths& paths) {
         const std::string& path = paths.*field.path;
         if (path.empty() || path.find_first_of("\r\n") != std::string::npos)
             return;
-        const std::filesystem::path full = std::filesystem::absolute(path, error);
+        const std::filesystem::path full = std::filesystem::absolute(FileSystemPath(path), error);
         if (error)
             return;
-        absolute.*field.path = full.lexically_normal().string();
+        absolute.*field.path = PathText(full.lexically_normal());
         text << field.key << '=' << absolute.*field.path << '\n';
     }
     if (ReadRememberedPaths(folder) == absolute)
         return;  // known already: nothing to write
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directories(FileSystemPath(folder), error);
     const std::filesystem::path file = FileIn(folder);
     // A name of its own, should two Brisko processes remember at once.
     std::filesystem::path temporary = file;

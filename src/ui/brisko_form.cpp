@@ -1,7 +1,6 @@
 #include "ui/brisko_form.h"
 
 #include <QAccessibleWidget>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -17,6 +16,7 @@
 #include "ui/hint_controller.h"
 #include "ui/message_boxes.h"
 #include "ui/name_box.h"
+#include "ui/path_name.h"
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
 #include "ui/settings_file_watch.h"
@@ -97,8 +97,7 @@ TBriskoForm::TBriskoForm(StartInput input, QWidget* parent)
     CreateControls();
     FormCreate(this);
     if (d_->startedWell) {
-        d_->watch = new SettingsFileWatch(
-            QFile::decodeName(QByteArray::fromStdString(d_->session.paths.clientIniPath)), this);
+        d_->watch = new SettingsFileWatch(PathName(d_->session.paths.clientIniPath), this);
         connect(d_->watch, &SettingsFileWatch::changed, this, [this] { SettingsFileChanged(); });
     }
 }

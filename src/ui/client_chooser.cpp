@@ -11,20 +11,17 @@
 
 #include "startup/client_search.h"
 #include "ui/appearance.h"
+#include "ui/path_name.h"
 
 namespace brisko {
 
 namespace {
 
-QString FromPath(const std::string& path) {
-    return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
-}
-
 // The file chooser, opened where a Windows program is most likely to be.
 std::optional<std::string> AskForClient(const ClientSearch& search) {
-    QString start = FromPath(search.home);
+    QString start = PathName(search.home);
     for (const std::string& prefix : UserWinePrefixes(search)) {
-        start = FromPath(prefix + "/drive_c");
+        start = PathName(prefix + "/drive_c");
         break;
     }
     QFileDialog dialog(nullptr, QStringLiteral("Where is Eudora.exe?"), start);
@@ -37,7 +34,7 @@ std::optional<std::string> AskForClient(const ClientSearch& search) {
                            QStringLiteral("All files (*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().front().toLocal8Bit().toStdString();
+    return CorePath(dialog.selectedFiles().front());
 }
 
 }  // namespace
@@ -52,7 +49,7 @@ ClientChoiceDialog::ClientChoiceDialog(const std::vector<std::string>& clients, 
                                  this));
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("Clients"));
-    for (const std::string& client : clients_) list_->addItem(FromPath(client));
+    for (const std::string& client : clients_) list_->addItem(PathName(client));
     list_->setCurrentRow(0);
     // Wide enough for the longest path, tall enough for a few without scrolling.
     list_->setMinimumWidth(list_->sizeHintForColumn(0) + 32);

@@ -1,8 +1,7 @@
 #include "ui/error_text.h"
 
-#include <QFile>
-
 #include "base/brisko_error.h"
+#include "ui/path_name.h"
 #include "ui/windows1252.h"
 
 namespace brisko {
@@ -15,7 +14,7 @@ QString MessageText(const Message& message) {
                 text += QString::fromUtf8(piece.bytes.data(), qsizetype(piece.bytes.size()));
                 break;
             case Message::Kind::Path:
-                text += QFile::decodeName(QByteArray::fromStdString(piece.bytes));
+                text += PathName(piece.bytes);
                 break;
             case Message::Kind::Name:
                 text += FromWindows1252(piece.bytes);

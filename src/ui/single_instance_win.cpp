@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/path_name.h"
 #include "ui/single_instance.h"
 
 namespace brisko {
@@ -61,7 +62,7 @@ SingleInstance::Claim SingleInstance::ClaimFile(const std::string& settingsFile)
     settingsFile_ = settingsFile;
     const InstanceAddresses addresses = AddressesFor(settingsFile);
     // Two starts at the same moment take turns here, so that only one listens.
-    QLockFile turn(QString::fromLocal8Bit(addresses.claimLock.c_str()));
+    QLockFile turn(PathName(addresses.claimLock));
     if (!addresses.claimLock.empty())
         turn.tryLock(kAnswerMs);
     for (const std::string& name : addresses.names)

@@ -22,18 +22,28 @@ std::string Backslashed(std::string path) {
     return path;
 }
 
-// Waits, at most a minute, for the client's end as the window's wait sees it.
-ClientStatus WaitForEnd(ClientLauncher& launcher, const ClientProcessInfo& info) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (std::chrono::steady_clock::now() < deadline) {
+// Waits for the client's end as the window's wait sees it: first, at most three minutes,
+// for the client to have started (it writes its record then; under load a Wine start has
+// taken more than a minute), then at most a minute for its end.
+ClientStatus WaitForEnd(ClientLauncher& launcher, const ClientProcessInfo& info,
+                        const std::string& record) {
+    using Clock = std::chrono::steady_clock;
+    const HANDLE process = static_cast<HANDLE>(info.processHandle);
+    const auto startDeadline = Clock::now() + std::chrono::minutes(3);
+    while (!test::Exists(record) && Clock::now() < startDeadline &&
+           WaitForSingleObject(process, 100) == WAIT_TIMEOUT) {
+    }
+    const auto deadline = Clock::now() + std::chrono::minutes(1);
+    while (Clock::now() < deadline) {
         const std::optional<ClientStatus> status = launcher.ReadStatus(info);
         if (!status)
             return {};
         if (!status->running)
             return *status;
-        WaitForSingleObject(static_cast<HANDLE>(info.processHandle), 100);
+        WaitForSingleObject(process, 100);
     }
-    ADD_FAILURE() << "the client did not end";
+    ADD_FAILURE() << (test::Exists(record) ? "the client did not end"
+                                           : "the client did not start in three minutes");
     return {};
 }
 
@@ -50,7 +60,7 @@ TEST(WindowsLaunch, TheClientGetsItsCommandLineAndWorkingFolderExactly) {
     ClientLauncher launcher;
     ClientProcessInfo info;
     launcher.Start(MakeClientCommand(exe, folder + "EUDORA.INI", folder), info);
-    const ClientStatus end = WaitForEnd(launcher, info);
+    const ClientStatus end = WaitForEnd(launcher, info, record);
     EXPECT_FALSE(end.running);
     EXPECT_EQ(end.exitCode, 259u);  // ended, whatever the number says
 

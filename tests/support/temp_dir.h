@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,18 @@ public:
 private:
     std::string path_;
 };
+
+// The tests' paths are UTF-8 texts, as the program's are; std::filesystem reads a plain
+// string in the system's narrow encoding, which on Windows is the ANSI code page.
+std::filesystem::path FsPath(const std::string& path);
+std::string Utf8Path(const std::filesystem::path& path);
+
+// Places a program at `path`: a link to it, or on Windows a copy.
+void PlaceProgram(const std::string& program, const std::string& path);
+
+// Takes away everyone's right to write the file (on Windows: its read-only attribute), or
+// gives the owner's back.
+void SetReadOnly(const std::string& path, bool readOnly);
 
 // Whole-file helpers over real files.
 std::string ReadBytes(const std::string& path);

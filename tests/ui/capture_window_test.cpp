@@ -1,7 +1,5 @@
 // The window learns the client's identity: the capture on the first activation and on the
 // capture button, what the boxes show, and the error box when a write fails.
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -106,7 +104,7 @@ private slots:
 
     void aFailedWriteShowsTheErrorBoxAndTheProgramGoesOn() {
         test::MailFolder folder(kSettings, "M\xC3\xBCll");  // "Müll", as the system spells it
-        ::chmod(folder.IniPath().c_str(), 0444);
+        test::SetReadOnly(folder.IniPath(), true);
         auto window = folder.MakeWindow();
         test::BoxAnswerer answer;
         window->show();
@@ -124,7 +122,7 @@ private slots:
         QCOMPARE(window->Edit1->text(), QString());
 
         // Still running: once the file may be written, the button captures.
-        ::chmod(folder.IniPath().c_str(), 0644);
+        test::SetReadOnly(folder.IniPath(), false);
         QTest::mouseClick(window->GetCurrent, Qt::LeftButton);
         QCOMPARE(test::ListEntries(window->ProfileList), QStringList{"Profile 1"});
         QCOMPARE(answer.boxes.size(), 1);

@@ -1,8 +1,6 @@
 // A start that names no client, in the program's own process, on a made-up home: the
 // client found in a Wine prefix is used; several are offered; none, or the user's wish,
 // opens the file chooser; a cancel gives the start-up messages and no window.
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QListWidget>
@@ -10,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 
 #include "box_answerer.h"
@@ -28,7 +27,7 @@ namespace {
 void Put(const std::string& root, const std::string& file) {
     for (std::size_t slash = file.find('/'); slash != std::string::npos;
          slash = file.find('/', slash + 1))
-        ::mkdir((root + "/" + file.substr(0, slash)).c_str(), 0755);
+        std::filesystem::create_directory(test::FsPath(root + "/" + file.substr(0, slash)));
     test::WriteBytes(root + "/" + file, "");
 }
 
@@ -92,13 +91,20 @@ class ClientSearchWindowTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { SetUpAppearance(*qApp); }
+    void initTestCase() {
+#ifdef _WIN32
+        QSKIP(
+            "On Windows the search finds no client: it looks in the Wine prefixes of a "
+            "Linux home, and a Windows user names the client or picks it in the chooser");
+#endif
+        SetUpAppearance(*qApp);
+    }
     void init() {
         dir = std::make_unique<test::TempDir>();
         home = dir->File("home");
         own = dir->File("bin");
-        ::mkdir(home.c_str(), 0755);
-        ::mkdir(own.c_str(), 0755);
+        std::filesystem::create_directory(test::FsPath(home));
+        std::filesystem::create_directory(test::FsPath(own));
         qputenv("HOME", QByteArray::fromStdString(home));
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir->File("config")));
         qunsetenv("WINEPREFIX");
@@ -112,7 +118,7 @@ private slots:
         ExpectStartedOn(window, exe);
 
         // The next start takes the remembered paths without looking.
-        ::unlink(exe.c_str());
+        std::filesystem::remove(test::FsPath(exe));
         Client(".other", "Eudora");
         Put(home, ".wine/drive_c/Program Files/Qualcomm/Eudora/EUDORA.EXE");
         TBriskoForm again(NoPaths());

@@ -20,6 +20,23 @@
 #include "ui/single_instance.h"
 #include "window_fixture.h"
 
+#ifdef _WIN32
+
+// The command line runs as a child process of the test, through the tests' child-process
+// helper, which exists only for POSIX systems so far. The command line's side of the
+// channel on Windows is tested under Wine in instance_channel_win_test.
+class HandOverWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QSKIP(
+            "No Windows version of test::RunningProgram yet, to run brisko.exe beside the "
+            "window; instance_channel_win_test covers the command line's side");
+    }
+};
+
+#else
+
 using namespace brisko;
 
 namespace {
@@ -95,7 +112,8 @@ private slots:
                  true);
         QCOMPARE(client.Started(), runs);
         if (runs) {
-            QCOMPARE(client.Record()["argv1"], folder.IniPath());  // as a double-click does
+            QCOMPARE(client.Record()["argv1"],
+                     test::ForTheClient(folder.IniPath()));  // as a double-click does
             QCOMPARE(client.Record()["RealName"], std::string("Bo"));
         }
     }
@@ -203,6 +221,8 @@ private slots:
         QCOMPARE(window->Edit1->text(), QStringLiteral("Work"));
     }
 };
+
+#endif
 
 QTEST_MAIN(HandOverWindowTest)
 #include "hand_over_window_test.moc"

@@ -1,6 +1,5 @@
 // The user's actions on the real window over a real settings file, with the stand-in
 // client as the child process: selecting, running, dragging, deleting, renaming, closing.
-#include <sys/stat.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -138,21 +137,22 @@ private slots:
             Client client(*folder, "dbl");
             client.StopOnceStarted(window.get());
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 2));
-            QCOMPARE(client.Record()["argv1"], folder->IniPath());
+            QCOMPARE(client.Record()["argv1"], test::ForTheClient(folder->IniPath()));
             QCOMPARE(client.Record()["RealName"], std::string("Cy"));  // applied before the start
         }
         {
             Client client(*folder, "exec");
             client.StopOnceStarted(window.get());
             QTest::mouseClick(window->Exec, Qt::LeftButton);
-            QCOMPARE(client.Record()["argv1"], folder->IniPath());
+            QCOMPARE(client.Record()["argv1"], test::ForTheClient(folder->IniPath()));
             QCOMPARE(client.Record()["RealName"], std::string("Cy"));  // nothing applied
         }
         {
             Client client(*folder, "drop");
             client.StopOnceStarted(window.get());
             DragTo(1, window->Exec);
-            QCOMPARE(client.Record()["argv1"], folder->Path() + "/");  // the mail folder
+            QCOMPARE(client.Record()["argv1"],
+                     test::ForTheClient(folder->Path() + "/"));  // the mail folder
             QCOMPARE(client.Record()["RealName"], std::string("Bo"));
             QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
         }
@@ -321,7 +321,7 @@ private slots:
     void aDeleteWhoseSaveFailsChangesNothing() {
         Open();
         const std::string before = folder->IniBytes();
-        ::chmod(folder->IniPath().c_str(), 0444);
+        test::SetReadOnly(folder->IniPath(), true);
         test::BoxAnswerer boxes(Answer::Ok);
         DragTo(
             0,
@@ -500,7 +500,7 @@ private slots:
             client.StopOnceStarted(window.get());
             QTest::keyClick(list, e.key, e.modifiers);
             QVERIFY2(client.Started(), e.tag);
-            QCOMPARE(client.Record()["argv1"], folder->IniPath());
+            QCOMPARE(client.Record()["argv1"], test::ForTheClient(folder->IniPath()));
             QCOMPARE(client.Record()["RealName"], e.realName);
         }
 
@@ -545,7 +545,7 @@ private slots:
         client.StopOnceStarted(window.get());
         QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
         QTRY_VERIFY(client.Started());
-        QCOMPARE(client.Record()["argv1"], folder->IniPath());
+        QCOMPARE(client.Record()["argv1"], test::ForTheClient(folder->IniPath()));
         QCOMPARE(window->Exec->shortcut(), QKeySequence(QStringLiteral("Alt+R")));
     }
 
@@ -603,7 +603,7 @@ private slots:
         DragTo(1, window->GetCurrent);  // the question
         QCOMPARE(boxes.boxes.size(), 1);
         boxes.SetAnswer(Answer::Ok);
-        ::chmod(folder->IniPath().c_str(), 0444);
+        test::SetReadOnly(folder->IniPath(), true);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));  // an error
         QTRY_COMPARE(boxes.boxes.size(), 2);
         QCOMPARE(boxes.boxes[1].icon, QMessageBox::Critical);

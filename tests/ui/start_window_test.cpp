@@ -2,6 +2,7 @@
 // boxes, one for each missing path, and a window that never shows.
 #include <QTest>
 
+#include "base/path_text.h"
 #include "box_answerer.h"
 #include "support/temp_dir.h"
 #include "ui/appearance.h"
@@ -24,10 +25,11 @@ private slots:
         QVERIFY(!window.isVisible());
 
         const QString d = QString::fromStdString(dir.path());
+        const QChar separator = PathSeparator(NativePathFlavour());  // the mail folder's own
         const QStringList expected = {
             "Cannot find .EXE file :" + d + "/EUDORA.EXE",
             "Cannot find .INI file :" + d + "/EUDORA.INI",
-            "Cannot find mail directory :" + d + QString::fromUtf8("/M\u00fcll/"),
+            "Cannot find mail directory :" + d + QString::fromUtf8("/M\u00fcll") + separator,
         };
         QCOMPARE(boxes.boxes.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {

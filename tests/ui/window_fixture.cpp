@@ -2,14 +2,13 @@
 
 #include "ui/profile_list_box.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
+#include "base/path_text.h"
 #include "ui/settings_file_watch.h"
 
 namespace brisko::test {
@@ -18,9 +17,8 @@ MailFolder::MailFolder(const std::string& iniBytes, const std::string& folderNam
                        const std::string& client)
     : path_(folderName.empty() ? dir_.path() : dir_.File(folderName)) {
     if (!folderName.empty())
-        ::mkdir(path_.c_str(), 0755);
-    if (::symlink(client.c_str(), ExePath().c_str()) != 0)
-        throw std::runtime_error("cannot link the stand-in client");
+        std::filesystem::create_directory(FsPath(path_));
+    PlaceProgram(client, ExePath());
     WriteBytes(IniPath(), iniBytes);
 }
 
@@ -33,6 +31,12 @@ std::unique_ptr<TBriskoForm> MailFolder::MakeWindow() const {
     if (!window->StartedWell())
         throw std::runtime_error("the window did not start");
     return window;
+}
+
+std::string ForTheClient(std::string path) {
+    if (NativePathFlavour() == PathFlavour::Windows)
+        std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 QStringList ListEntries(const ProfileListBox* list) {
@@ -55,7 +59,7 @@ void WriteAsAnotherProgram(const std::string& path, const std::string& bytes, Wr
     }
     const std::string fresh = path + ".new";
     WriteBytes(fresh, bytes);
-    std::filesystem::rename(fresh, path);  // replaces the old file in one step
+    std::filesystem::rename(FsPath(fresh), FsPath(path));  // replaces the old file in one step
 }
 
 void ChangeBehindTheWindow(TBriskoForm& window, const std::string& path, const std::string& bytes,

@@ -33,6 +33,9 @@ private:
     std::string path_;
 };
 
+// A path of the folder as the client is given it: on Windows in its Windows form.
+std::string ForTheClient(std::string path);
+
 // The profile list's entries, top to bottom.
 QStringList ListEntries(const ProfileListBox* list);
 

@@ -5,8 +5,9 @@
  * Windows path): its command line as GetCommandLineA gives it, its argument, its working
  * folder, and the identity it reads with GetPrivateProfileStringA through its argument
  * (for a folder, the EUDORA.INI in it). Then it waits while the file named by
- * STAND_IN_CLIENT_WAIT_FILE exists (at most STAND_IN_CLIENT_RUN_MS, a minute when unset),
- * and ends with the status STAND_IN_CLIENT_EXIT_CODE (0 when unset). */
+ * STAND_IN_CLIENT_WAIT_FILE exists, or until the one named by STAND_IN_CLIENT_STOP_FILE
+ * appears (at most STAND_IN_CLIENT_RUN_MS, a minute when unset), and ends with the status
+ * STAND_IN_CLIENT_EXIT_CODE (0 when unset). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -52,9 +53,11 @@ int main(int argc, char* argv[]) {
     }
 
     const char* waitFile = Env("STAND_IN_CLIENT_WAIT_FILE");
+    const char* stopFile = Env("STAND_IN_CLIENT_STOP_FILE");
     const char* runMs = Env("STAND_IN_CLIENT_RUN_MS");
     const DWORD until = GetTickCount() + (DWORD)(*runMs ? atol(runMs) : 60000);
-    while (*waitFile && GetFileAttributesA(waitFile) != INVALID_FILE_ATTRIBUTES &&
+    while (((*waitFile && GetFileAttributesA(waitFile) != INVALID_FILE_ATTRIBUTES) ||
+            (*stopFile && GetFileAttributesA(stopFile) == INVALID_FILE_ATTRIBUTES)) &&
            (LONG)(until - GetTickCount()) > 0)
         Sleep(10);
     return atoi(Env("STAND_IN_CLIENT_EXIT_CODE"));

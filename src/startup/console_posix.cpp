@@ -1,0 +1,7 @@
+#include "startup/console.h"
+
+namespace brisko {
+
+void UseParentConsole() {}
+
+}  // namespace brisko

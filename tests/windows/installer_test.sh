@@ -1,0 +1,78 @@
+#!/bin/sh
+# The installer as a user runs it, under Wine: brisko-VERSION-setup.exe /S installs
+# silently into a fresh prefix (Program Files, a Start-menu shortcut, an entry in
+# Add/Remove Programs); the installed brisko.exe switches a mail folder to a profile and
+# starts its client (the Windows stand-in as EUDORA.EXE); the uninstaller (/S) takes it
+# all away again.
+# Usage: installer_test.sh SETUP.EXE STAND_IN_CLIENT.EXE TOOLS_WINE_FOLDER
+set -eu
+setup="$1"
+client="$2"
+tools="$3"
+
+fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+work="$(mktemp -d)"
+prefix="$work/prefix"
+cleanup() {
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+status=0
+sh "$tools/make-prefix.sh" "$prefix" || status=$?
+[ "$status" -eq 77 ] && exit 77
+[ "$status" -eq 0 ] || fail "no Wine prefix could be made"
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+wine_run() { timeout 300 wine "$@" </dev/null; }
+
+# No blank in it: the client gets its argument unquoted, as the real one always has.
+mail="$work/mail"
+mkdir "$mail"
+cp "$client" "$mail/EUDORA.EXE"
+printf '[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\n\r\n[Brisko]\r\nWork={Ann},{ann},{ann@x},{}\r\nHome={Bo},{bo},{bo@y},{pw}\r\n' \
+    >"$mail/EUDORA.INI"
+
+echo "== setup /S"
+wine_run "$setup" /S "/EUDORA=$(windows_path "$mail")" || fail "the setup ended with status $?"
+# With an administrator's rights (Wine's user has them) it installs for everyone.
+installed="$prefix/drive_c/Program Files/Brisko"
+[ -f "$installed/brisko.exe" ] || installed="$prefix/drive_c/users/$(id -un)/AppData/Local/Programs/Brisko"
+for file in brisko.exe uninstall.exe README.txt LGPL-3.0.txt GPL-3.0.txt; do
+    [ -f "$installed/$file" ] || fail "no $file installed"
+done
+cmp -s "$installed/brisko.exe" "$(dirname "$setup")/windows-package/brisko.exe" ||
+    fail "the installed brisko.exe is not the one packed"
+shortcut="$(find "$prefix/drive_c" -name Brisko.lnk | head -1)"
+[ -n "$shortcut" ] || fail "no Start-menu shortcut"
+case "$shortcut" in *"Start Menu/Programs/Brisko.lnk") ;; *) fail "the shortcut is at $shortcut" ;; esac
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brisko'
+entry="$(wine_run reg query "$key" 2>/dev/null | tr -d '\r')"
+printf '%s\n' "$entry" | grep -q 'DisplayName.*Brisko' || fail "not in Add/Remove Programs: $entry"
+printf '%s\n' "$entry" | grep -q 'UninstallString.*uninstall.exe' || fail "no uninstaller registered: $entry"
+
+echo "== the installed brisko.exe"
+exe="$(windows_path "$installed/brisko.exe")"
+list="$(wine_run "$installed/brisko.exe" --list "$(windows_path "$mail/EUDORA.EXE")" | tr -d '\r')" ||
+    fail "--list ended with status $?"
+printf '%s\n' "$list" | grep -q Work && printf '%s\n' "$list" | grep -q Home || fail "--list printed: $list"
+STAND_IN_CLIENT_RECORD="$(windows_path "$work/record")" \
+    wine_run "$installed/brisko.exe" --run Home "$(windows_path "$mail/EUDORA.EXE")" ||
+    fail "--run ended with status $?"
+[ -f "$work/record" ] || fail "the client was not started"
+grep -q '^RealName=Bo' "$work/record" || fail "the client read: $(cat "$work/record")"
+grep -q "^cwd=$(windows_path "$mail" | sed 's/\\/\\\\/g')" "$work/record" ||
+    fail "the client ran in: $(grep cwd "$work/record")"
+grep -q 'RealName=Bo' "$mail/EUDORA.INI" || fail "the profile was not written"
+
+echo "== uninstall.exe /S"
+wine_run "$installed/uninstall.exe" /S || fail "the uninstaller ended with status $?"
+# The uninstaller runs on from a copy of itself in the temporary folder: wait for it.
+timeout 120 wineserver -w || true
+[ ! -e "$installed" ] || fail "left behind: $(ls "$installed")"
+[ ! -e "$shortcut" ] || fail "the shortcut is left behind"
+wine_run reg query "$key" >/dev/null 2>&1 && fail "still in Add/Remove Programs"
+[ -f "$mail/EUDORA.INI" ] && [ -f "$mail/EUDORA.EXE" ] || fail "the mail folder was touched"
+echo "installed, ran and uninstalled"
