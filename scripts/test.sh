@@ -23,7 +23,7 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmak
 cmake --build build-windows -j "$jobs"
 (cd build-windows && ctest --output-on-failure -j "$jobs") || verdict=1
 
-stage "Qt for Windows: built once per machine (about 25 minutes on 2 cores), then reused"
+stage "Qt for Windows: built once per machine (about 26 minutes on 2 cores), then reused"
 qt_mingw="$(bash scripts/qt-windows.sh)"
 
 stage "brisko.exe, its installer and zip; its window, installer and core tests under Wine"
