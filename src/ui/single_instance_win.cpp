@@ -138,7 +138,7 @@ void SingleInstance::FollowFile() {
     if (now.names.size() != 2 || now.names == d_->names)
         return;
     // Never waited for: the start that holds it may be asking this window.
-    QLockFile turn(QString::fromLocal8Bit(now.claimLock.c_str()));
+    QLockFile turn(PathName(now.claimLock));
     if (!now.claimLock.empty() && !turn.tryLock(0)) {
         retry_->start();
         return;
