@@ -45,16 +45,23 @@ IniDocument ReadSettings(const std::string& path) {
 void List(const StringList& table, const StringList& identity, std::ostream& out) {
     const int current = FindMatchingProfile(table, identity);
     const std::vector<KeyView> lines = NamesAndValues(table);
-    std::string line;
+    // Written some lines at a time: a stream call a line was most of a long list's time.
+    std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto& [name, value] = lines[i];
-        line = static_cast<int>(i) == current ? "* " : "  ";
-        line += ForTerminal(name);
-        for (int field = 1; field <= 3; ++field)
-            line += '\t' + ForTerminal(ProfileField(field, value));
-        line += '\n';
-        out << line;
+        text += static_cast<int>(i) == current ? "* " : "  ";
+        text += ForTerminal(name);
+        for (int field = 1; field <= 3; ++field) {
+            text += '\t';
+            text += ForTerminal(ProfileField(field, value));
+        }
+        text += '\n';
+        if (text.size() >= 65536) {
+            out << text;
+            text.clear();
+        }
     }
+    out << text;
 }
 
 // What was typed, fit to be shown: its control characters escaped, and all of its

@@ -59,12 +59,18 @@ void AppendUtf8(std::string& out, char16_t u) {
 std::string ForTerminal(std::string_view fileText) {
     std::string utf8;
     utf8.reserve(fileText.size());
-    for (const char c : fileText) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F && b != '\\')
-            utf8.push_back(c);  // the common case: printable ASCII
-        else if (!AppendEscaped(utf8, b))
+    auto plain = [](unsigned char b) { return b >= 0x20 && b < 0x7F && b != '\\'; };
+    for (std::size_t i = 0; i < fileText.size();) {
+        // The common case, a run of printable ASCII, goes over as it is, at once.
+        std::size_t end = i;
+        while (end < fileText.size() && plain(static_cast<unsigned char>(fileText[end]))) ++end;
+        utf8.append(fileText.substr(i, end - i));
+        if (end == fileText.size())
+            break;
+        const auto b = static_cast<unsigned char>(fileText[end]);
+        if (!AppendEscaped(utf8, b))
             AppendUtf8(utf8, FromWindows1252Byte(b));
+        i = end + 1;
     }
     return utf8;
 }

@@ -62,22 +62,31 @@ FileContent ReadWholeFile(const std::string& path) {
         content.status = FileContent::Status::NotAFile;
         return content;
     }
-    content.bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
+    // Straight into the text, as long as it is the size the file was: no copy of every
+    // byte through a buffer. What the file gained meanwhile is read on in pieces.
+    std::string& bytes = content.bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t have = 0;
+    char spill[65536];
     while (true) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const bool room = have < bytes.size();
+        const ssize_t n = ::read(fd.get(), room ? bytes.data() + have : spill,
+                                 room ? bytes.size() - have : sizeof spill);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             content.error = errno;
             content.status = FileContent::Status::Unreadable;
-            content.bytes.clear();
+            bytes.clear();
             return content;
         }
         if (n == 0)
             break;
-        content.bytes.append(buffer, static_cast<std::size_t>(n));
+        if (!room)
+            bytes.append(spill, static_cast<std::size_t>(n));
+        have += static_cast<std::size_t>(n);
     }
+    bytes.resize(have);  // the file may have shrunk meanwhile
     content.status = FileContent::Status::Read;
     return content;
 }

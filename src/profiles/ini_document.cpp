@@ -86,7 +86,8 @@ std::string_view IniDocument::Line::Value() const {
     return value;
 }
 
-IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view eol) {
+IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view eol,
+                                         bool mayHoldZero) {
     // A line of 4 GiB or more would not fit its place: no memory for it.
     if (text.size() > UINT32_MAX)
         throw std::bad_alloc();
@@ -96,7 +97,7 @@ IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view
     line.SetEol(eol);
     const std::string_view t = Trim(text);
     // Zero bytes are rare: one search of the line spares a search of each name and value.
-    line.zero = !t.empty() && std::memchr(t.data(), '\0', t.size()) != nullptr;
+    line.zero = mayHoldZero && !t.empty() && std::memchr(t.data(), '\0', t.size()) != nullptr;
     if (t.empty())
         line.kind = Kind::Blank;
     else if (t.front() == '[' && std::memchr(t.data(), ']', t.size()))
@@ -202,6 +203,8 @@ void IniDocument::Parse() {
          (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - data)))); ++p)
         ++lineFeeds;
     lines_.reserve(lineFeeds + 1);
+    // A file without a zero byte, as nearly all are, is searched for one once, not line by line.
+    const bool zeros = std::memchr(data, '\0', size) != nullptr;
     std::size_t crlf = 0, lf = 0, cr = 0;
     std::size_t start = 0;
     // The next CR and the next LF, found a run at a time.
@@ -213,7 +216,7 @@ void IniDocument::Parse() {
     while (start < size) {
         const std::size_t i = std::min(nextCr, nextLf);
         if (i == size) {
-            lines_.push_back(ParseLine(bytes.substr(start), {}));
+            lines_.push_back(ParseLine(bytes.substr(start), {}, zeros));
             break;
         }
         std::size_t eolLength = 1;
@@ -223,7 +226,8 @@ void IniDocument::Parse() {
         } else {
             ++(i == nextLf ? lf : cr);
         }
-        lines_.push_back(ParseLine(bytes.substr(start, i - start), bytes.substr(i, eolLength)));
+        lines_.push_back(
+            ParseLine(bytes.substr(start, i - start), bytes.substr(i, eolLength), zeros));
         start = i + eolLength;
         if (nextCr < start)
             nextCr = next('\r', start);

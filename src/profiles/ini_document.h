@@ -132,7 +132,8 @@ private:
     };
 
     void Parse();
-    static Line ParseLine(std::string_view text, std::string_view eol);
+    // `mayHoldZero` false: the caller knows the text has no zero byte, so it is not searched.
+    static Line ParseLine(std::string_view text, std::string_view eol, bool mayHoldZero = true);
     // A line of new text, kept in the document's storage.
     Line NewLine(std::string text, std::string_view eol);
     // The printed file as pieces of text, those that lie together in memory joined.

@@ -1,5 +1,6 @@
 #include "profiles/name_index.h"
 
+#include <bit>
 #include <cstring>
 
 #include "base/name_compare.h"
@@ -35,7 +36,13 @@ std::uint32_t FoldedHash(std::string_view name) {
         std::memcpy(&word, name.data() + i, 8);
         mix(word);
     }
-    if (i < name.size()) {
+    if (i < name.size() && i >= 8 && std::endian::native == std::endian::little) {
+        // The last bytes as one load of the eight that end the name, the ones already
+        // mixed shifted out: the word the loop below makes, without a step per byte.
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + name.size() - 8, 8);
+        mix(word >> (8 * (8 - (name.size() - i))));
+    } else if (i < name.size()) {
         std::uint64_t word = 0;
         for (std::size_t b = 0; i + b < name.size(); ++b)
             word |= std::uint64_t{static_cast<unsigned char>(name[i + b])} << (8 * b);
@@ -79,10 +86,17 @@ void NameIndex::Grow() {
     }
 }
 
+std::uint32_t NameIndex::HashOf(std::string_view name) {
+    return FoldedHash(name);
+}
+
 std::size_t NameIndex::Insert(std::string_view name, std::size_t position) {
+    return Insert(name, position, FoldedHash(name));
+}
+
+std::size_t NameIndex::Insert(std::string_view name, std::size_t position, std::uint32_t hash) {
     if ((entries_.size() + 1) * 2 > slots_.size())
         Grow();
-    const std::uint32_t hash = FoldedHash(name);
     Slot& slot = slots_[SlotFor(name, hash)];
     if (slot.entry != 0)
         return entries_[slot.entry - 1].second;

@@ -18,6 +18,14 @@ public:
     // Adds the name unless an equal one is there; gives the position of the one that is
     // (the first added), or `position` when it was new.
     std::size_t Insert(std::string_view name, std::size_t position);
+    // The same with the name's HashOf, as a caller that fills the index from a long list
+    // has it: it asks for the slot of a name some way ahead (Prefetch), so that the memory
+    // of each slot is on its way by the time the name goes in, not a wait for every name.
+    std::size_t Insert(std::string_view name, std::size_t position, std::uint32_t hash);
+    static std::uint32_t HashOf(std::string_view name);
+    void Prefetch(std::uint32_t hash) const {
+        __builtin_prefetch(slots_.data() + (hash & (slots_.size() - 1)));
+    }
     // The position of an equal name, or -1.
     std::int64_t Find(std::string_view name) const;
     // Gives every name the view `nameAt(its position)`, an equal text elsewhere: the

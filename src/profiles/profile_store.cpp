@@ -54,14 +54,36 @@ void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table,
     // ahead of them), and the first line of each name; every name is new here, as the
     // repeats are renamed.
     auto used = std::make_unique<NameIndex>(keys.size());
-    std::size_t count = 0, sectionBytes = 0;
+    // The names some keys ahead are hashed and their slots asked for while this one goes
+    // in: with many thousands of profiles, waiting for each slot was most of the load.
+    constexpr std::size_t kAhead = 16;
+    std::uint32_t hashes[kAhead];
+    auto hashAhead = [&](std::size_t i) {
+        if (i >= keys.size())
+            return;
+        hashes[i % kAhead] = NameIndex::HashOf(keys[i].first);
+        used->Prefetch(hashes[i % kAhead]);
+    };
+    for (std::size_t i = 0; i < kAhead; ++i) hashAhead(i);
+
+    // Where the profiles are most of the file, the table keeps the file's text and points
+    // into it; else it copies the lines into one block and lets the file go. Either way,
+    // no allocation per profile. What is known of each line is noted while its text is at
+    // hand, in this one pass over the keys.
+    std::vector<std::string> loadedNames;
+    loadedNames.reserve(keys.size());
+    std::vector<bool> standing;
+    standing.reserve(keys.size());
+    std::size_t count = 0, sectionBytes = 0, standingBytes = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto [name, value] = keys[i];
+        const std::uint32_t hash = hashes[i % kAhead];
+        hashAhead(i + kAhead);  // ahead of the lines written over the keys, never at one
         if (value.empty() || name.empty())
             continue;  // holds no identity
         const std::size_t line = count++;
         std::string_view loadedName = name;
-        if (used->Insert(name, line) != line) {
+        if (used->Insert(name, line, hash) != line) {
             int& k = nextNumber.try_emplace(FoldedName(name), 2).first->second;
             std::string candidate;
             for (;; ++k) {
@@ -74,36 +96,31 @@ void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table,
             used->Insert(loadedName, line);
         }
         keys[line] = {loadedName, value};
-        sectionBytes += loadedName.size() + 1 + value.size();
+        const std::size_t bytes = loadedName.size() + 1 + value.size();
+        sectionBytes += bytes;
+        standing.push_back(StandsAsIs(loadedName, value));
+        if (standing.back())
+            standingBytes += bytes;
+        loadedNames.emplace_back(loadedName);
     }
     keys.resize(count);
 
-    // Where the profiles are most of the file, the table keeps the file's text and points
-    // into it; else it copies the lines into one block and lets the file go. Either way,
-    // no allocation per profile.
     const std::shared_ptr<const std::string> file = doc.SharedText();
     const bool share = 2 * sectionBytes >= file->size();
-    auto copied = [&](const KeyView& key) { return !share || !StandsAsIs(key.first, key.second); };
-    std::size_t blockSize = 0;
-    for (const KeyView& key : keys)
-        if (copied(key))
-            blockSize += key.first.size() + 1 + key.second.size();
-    texts->block.reserve(blockSize);
+    texts->block.reserve(share ? sectionBytes - standingBytes : sectionBytes);
     if (share)
         texts->file = file;
     std::vector<std::string_view> lines;
     lines.reserve(count);
-    std::vector<std::string> loadedNames;
-    loadedNames.reserve(count);
-    for (const auto& [name, value] : keys) {
-        if (copied({name, value})) {
+    for (std::size_t line = 0; line < count; ++line) {
+        const auto [name, value] = keys[line];
+        if (!share || !standing[line]) {
             const std::size_t at = texts->block.size();
             texts->block.append(name).append("=").append(value);
             lines.push_back(std::string_view(texts->block).substr(at));
         } else {
             lines.emplace_back(name.data(), name.size() + 1 + value.size());
         }
-        loadedNames.emplace_back(name);
     }
     // The index moves onto the names as the table holds them.
     used->Repoint([&](std::size_t line) { return lines[line].substr(0, keys[line].first.size()); });

@@ -22,19 +22,26 @@ std::string ProfileField(int n, std::string_view value) {
         value.remove_prefix(1);
 
     // Field n lies between the n-th and the (n+1)-th delimiter of "}," + value + ",{".
-    std::string work;
-    work.reserve(value.size() + 4);
-    work.append("},").append(value).append(",{");
+    // Made on the stack for the values of every day, so that reading the fields of many
+    // profiles costs no allocation each.
+    char small[256];
+    std::string large;
+    const std::size_t size = value.size() + 4;
+    char* const at = size <= sizeof small ? small : (large.resize(size), large.data());
+    at[0] = '}', at[1] = ',';
+    value.copy(at + 2, value.size());
+    at[size - 2] = ',', at[size - 1] = '{';
+    const std::string_view work(at, size);
 
     int counter = n;
     std::size_t start = 0;
-    for (std::size_t p = work.find(kFieldDelimiter); p != std::string::npos;
+    for (std::size_t p = work.find(kFieldDelimiter); p != std::string_view::npos;
          p = work.find(kFieldDelimiter, p + 1)) {
         --counter;
         if (counter == 0)
             start = p + kFieldDelimiter.size();
         if (counter == -1)
-            return work.substr(start, p - start);
+            return std::string(work.substr(start, p - start));
     }
     return {};
 }

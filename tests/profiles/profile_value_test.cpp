@@ -34,6 +34,10 @@ TEST(ProfileField, TakesFieldsOutOfValuesOfEveryShape) {
         {"", {"", "", "", ""}},
         // Bytes are compared as they are: a high byte or a zero is an ordinary character.
         {Bytes("{\xE9t\xE9},{\0x},{c},{d}"), {"\xE9t\xE9", Bytes("\0x"), "c", "d"}},
+        // Long values, either side of the size read without an allocation, whole to the end.
+        {"{" + std::string(239, 'a') + "},{B},{C},{D}", {std::string(239, 'a'), "B", "C", "D"}},
+        {"{" + std::string(240, 'a') + "},{B},{C},{D}", {std::string(240, 'a'), "B", "C", "D"}},
+        {"{A},{B},{C},{" + std::string(5000, 'd') + "}", {"A", "B", "C", std::string(5000, 'd')}},
     };
     for (const auto& c : cases) {
         for (int n = 1; n <= 4; ++n)
