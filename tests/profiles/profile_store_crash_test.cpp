@@ -9,6 +9,8 @@
 
 #include <iostream>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "profiles/profile_store.h"
 #include "profiles/settings_lock.h"
@@ -48,6 +50,16 @@ public:
     test::ProgramRun Run(const std::string& what, std::vector<std::string> more = {}) const {
         more.insert(more.begin(), env.begin(), env.end());
         return test::RunProgram(SAVE_ONCE, {path, what}, more, 20000);
+    }
+    // The file as a save of "a" leaves it, and as one of "b": what a killed save must
+    // leave one of. Empty texts when a save fails.
+    std::pair<std::string, std::string> BothSaves() const {
+        if (Run("a").exitStatus != 0)
+            return {};
+        std::string bytesA = ReadBytes(path);
+        if (Run("b").exitStatus != 0)
+            return {};
+        return {std::move(bytesA), ReadBytes(path)};
     }
     // Nothing of ours is left: no copy, no temporary file, in either folder.
     void ExpectNothingLeft(const std::string& when) const {
@@ -107,10 +119,9 @@ void Report(const char* test, const char* what, const Tally& t) {
 TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
     for (const SaveSetup& setup : kSetups) {
         Files files(setup.hardLinked);
-        ASSERT_EQ(files.Run("a").exitStatus, 0);
-        const std::string bytesA = ReadBytes(files.path);
-        ASSERT_EQ(files.Run("b").exitStatus, 0);
-        const std::string bytesB = ReadBytes(files.path);
+        const std::pair<std::string, std::string> saves = files.BothSaves();
+        const std::string &bytesA = saves.first, &bytesB = saves.second;
+        ASSERT_FALSE(bytesA.empty() || bytesB.empty());
         ASSERT_GT(bytesB.size(), 2 * (std::size_t{1} << 16)) << "a write of several chunks";
 
         Tally tally;
@@ -159,10 +170,9 @@ TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
 TEST(ProfileStoreCrash, ASaveKilledAtARandomMomentLeavesTheOldOrTheNewBytes) {
     for (const SaveSetup& setup : kSetups) {
         Files files(setup.hardLinked);
-        ASSERT_EQ(files.Run("a").exitStatus, 0);
-        const std::string bytesA = ReadBytes(files.path);
-        ASSERT_EQ(files.Run("b").exitStatus, 0);
-        const std::string bytesB = ReadBytes(files.path);
+        const std::pair<std::string, std::string> saves = files.BothSaves();
+        const std::string &bytesA = saves.first, &bytesB = saves.second;
+        ASSERT_FALSE(bytesA.empty() || bytesB.empty());
 
         StringList tableA, tableB;
         for (int i = 0; i < 2000; ++i) {
