@@ -10,22 +10,14 @@ setup="$1"
 client="$2"
 tools="$3"
 
-fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
+. "$(dirname "$0")/fresh_prefix.sh"
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
-
-work="$(mktemp -d)"
-prefix="$work/prefix"
-cleanup() {
-    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 status=0
 sh "$tools/make-prefix.sh" "$prefix" || status=$?
 [ "$status" -eq 77 ] && exit 77
 [ "$status" -eq 0 ] || fail "no Wine prefix could be made"
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+wine_environment
 wine_run() { timeout 300 wine "$@" </dev/null; }
 
 # No blank in it: the client gets its argument unquoted, as the real one always has.

@@ -6,15 +6,8 @@
 # Usage: wine_prefix_test.sh TOOLS_WINE_FOLDER
 set -eu
 tools="$1"
-fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
-work="$(mktemp -d)"
-prefix="$work/prefix"
-cleanup() {
-    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+. "$(dirname "$0")/fresh_prefix.sh"
+wine_environment
 runs() {
     status=0
     timeout 300 wine cmd.exe /c exit 7 </dev/null >/dev/null 2>&1 || status=$?
