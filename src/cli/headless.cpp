@@ -46,14 +46,16 @@ void List(const StringList& table, const StringList& identity, std::ostream& out
     const int current = FindMatchingProfile(table, identity);
     const std::vector<KeyView> lines = NamesAndValues(table);
     // Written some lines at a time: a stream call a line was most of a long list's time.
+    // Each field is escaped straight into the one buffer, read as a view of its value.
     std::string text;
+    text.reserve(65536 + 1024);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto& [name, value] = lines[i];
         text += static_cast<int>(i) == current ? "* " : "  ";
-        text += ForTerminal(name);
+        AppendForTerminal(text, name);
         for (int field = 1; field <= 3; ++field) {
             text += '\t';
-            text += ForTerminal(ProfileField(field, value));
+            AppendForTerminal(text, ProfileFieldView(field, value));
         }
         text += '\n';
         if (text.size() >= 65536) {

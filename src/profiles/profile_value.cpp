@@ -13,37 +13,57 @@ std::string MakeProfileValue(std::string_view realName, std::string_view popAcco
     return v;
 }
 
-std::string ProfileField(int n, std::string_view value) {
+std::string_view ProfileFieldView(int n, std::string_view value) {
     if (value.empty())
         return {};
     // A value quoted by hand loses its opening quote only; a closing one stays, so that
     // field 4 of "{A},{B},{C},{D}" reads as empty rather than as D.
     if (value.front() == '"')
         value.remove_prefix(1);
+    if (value.empty() || n < 1)
+        return {};
 
     // Field n lies between the n-th and the (n+1)-th delimiter of "}," + value + ",{".
-    // Made on the stack for the values of every day, so that reading the fields of many
-    // profiles costs no allocation each.
-    char small[256];
-    std::string large;
-    const std::size_t size = value.size() + 4;
-    char* const at = size <= sizeof small ? small : (large.resize(size), large.data());
-    at[0] = '}', at[1] = ',';
-    value.copy(at + 2, value.size());
-    at[size - 2] = ',', at[size - 1] = '{';
-    const std::string_view work(at, size);
+    // That text is never made: its delimiters are found in the value itself, so that a
+    // field is a view into it. Positions below are in the framed text, where the value
+    // starts at 2. A delimiter can begin in the frame's "}," only at 0 (value opens with
+    // "{"), and reach into its ",{" only at the value's last byte (value closes with "}");
+    // "},{" cannot overlap itself, so the delimiters come in order and never share bytes.
+    const std::size_t last = value.size() + 1;  // where a closing "}" starts one
+    std::size_t inside = value.find(kFieldDelimiter);
+    bool atStart = value.front() == '{';
+    bool atEnd = value.back() == '}';
+    auto next = [&]() -> std::size_t {
+        if (atStart) {
+            atStart = false;
+            return 0;
+        }
+        if (inside != std::string_view::npos) {
+            const std::size_t p = inside + 2;
+            inside = value.find(kFieldDelimiter, inside + 1);
+            return p;
+        }
+        if (atEnd) {
+            atEnd = false;
+            return last;
+        }
+        return std::string_view::npos;
+    };
 
     int counter = n;
     std::size_t start = 0;
-    for (std::size_t p = work.find(kFieldDelimiter); p != std::string_view::npos;
-         p = work.find(kFieldDelimiter, p + 1)) {
+    for (std::size_t p = next(); p != std::string_view::npos; p = next()) {
         --counter;
         if (counter == 0)
             start = p + kFieldDelimiter.size();
         if (counter == -1)
-            return std::string(work.substr(start, p - start));
+            return value.substr(start - 2, p - start);
     }
     return {};
+}
+
+std::string ProfileField(int n, std::string_view value) {
+    return std::string(ProfileFieldView(n, value));
 }
 
 }  // namespace brisko

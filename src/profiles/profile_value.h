@@ -16,4 +16,7 @@ std::string MakeProfileValue(std::string_view realName, std::string_view popAcco
 // Field n (1 to 4) of a profile value, or empty text when it has no such field. Never fails.
 std::string ProfileField(int n, std::string_view value);
 
+// The same field as a view into `value`, for reading many without a copy each.
+std::string_view ProfileFieldView(int n, std::string_view value);
+
 }  // namespace brisko

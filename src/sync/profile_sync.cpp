@@ -85,8 +85,8 @@ int FindMatchingProfile(const StringList& table, const StringList& identity) {
     int found = -1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view value = lines[i].second;
-        if (ProfileField(1, value) == realName && ProfileField(2, value) == popAccount &&
-            ProfileField(3, value) == returnAddress)
+        if (ProfileFieldView(1, value) == realName && ProfileFieldView(2, value) == popAccount &&
+            ProfileFieldView(3, value) == returnAddress)
             found = static_cast<int>(i);
     }
     return found;
