@@ -2,6 +2,19 @@
 
 namespace brisko {
 
+namespace {
+
+// The next "},{" at or after `from`, by a plain scan: fields are short, and a library
+// search calls memchr once for each "}" it meets, which cost more than the scan itself.
+std::size_t FindDelimiter(std::string_view value, std::size_t from) {
+    for (std::size_t i = from; i + 2 < value.size(); ++i)
+        if (value[i] == '}' && value[i + 1] == ',' && value[i + 2] == '{')
+            return i;
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 std::string MakeProfileValue(std::string_view realName, std::string_view popAccount,
                              std::string_view returnAddress, std::string_view savePasswordText) {
     std::string v;
@@ -30,7 +43,7 @@ std::string_view ProfileFieldView(int n, std::string_view value) {
     // "{"), and reach into its ",{" only at the value's last byte (value closes with "}");
     // "},{" cannot overlap itself, so the delimiters come in order and never share bytes.
     const std::size_t last = value.size() + 1;  // where a closing "}" starts one
-    std::size_t inside = value.find(kFieldDelimiter);
+    std::size_t inside = FindDelimiter(value, 0);
     bool atStart = value.front() == '{';
     bool atEnd = value.back() == '}';
     auto next = [&]() -> std::size_t {
@@ -40,7 +53,7 @@ std::string_view ProfileFieldView(int n, std::string_view value) {
         }
         if (inside != std::string_view::npos) {
             const std::size_t p = inside + 2;
-            inside = value.find(kFieldDelimiter, inside + 1);
+            inside = FindDelimiter(value, inside + 1);
             return p;
         }
         if (atEnd) {
