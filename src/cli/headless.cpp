@@ -43,8 +43,8 @@ IniDocument ReadSettings(const std::string& path) {
 // match) as a column of its own, then the name and three fields, tab-separated. Each
 // line's value is its own (names are distinct once loaded), not looked up by name.
 void List(const StringList& table, const StringList& identity, std::ostream& out) {
-    const int current = FindMatchingProfile(table, identity);
     const std::vector<KeyView> lines = NamesAndValues(table);
+    const int current = FindMatchingProfile(lines, identity);
     // Written some lines at a time: a stream call a line was most of a long list's time.
     // Each field is escaped straight into the one buffer, read as a view of its value.
     std::string text;

@@ -78,10 +78,13 @@ void ShowProfile(Session& session, int index, ProfileView& view) {
 }
 
 int FindMatchingProfile(const StringList& table, const StringList& identity) {
+    return FindMatchingProfile(NamesAndValues(table), identity);
+}
+
+int FindMatchingProfile(const std::vector<KeyView>& lines, const StringList& identity) {
     const std::string realName = identity.ValueOf(kIdentityKeys[0]);
     const std::string popAccount = identity.ValueOf(kIdentityKeys[1]);
     const std::string returnAddress = identity.ValueOf(kIdentityKeys[2]);
-    const std::vector<KeyView> lines = NamesAndValues(table);
     int found = -1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view value = lines[i].second;
