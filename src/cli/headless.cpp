@@ -53,9 +53,10 @@ void List(const StringList& table, const StringList& identity, std::ostream& out
         const auto& [name, value] = lines[i];
         text += static_cast<int>(i) == current ? "* " : "  ";
         AppendForTerminal(text, name);
-        for (int field = 1; field <= 3; ++field) {
+        const auto fields = ProfileFieldViews(value);
+        for (int field = 0; field < 3; ++field) {
             text += '\t';
-            AppendForTerminal(text, ProfileFieldView(field, value));
+            AppendForTerminal(text, fields[field]);
         }
         text += '\n';
         if (text.size() >= 65536) {

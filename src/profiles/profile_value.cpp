@@ -26,53 +26,93 @@ std::string MakeProfileValue(std::string_view realName, std::string_view popAcco
     return v;
 }
 
-std::string_view ProfileFieldView(int n, std::string_view value) {
-    if (value.empty())
-        return {};
-    // A value quoted by hand loses its opening quote only; a closing one stays, so that
-    // field 4 of "{A},{B},{C},{D}" reads as empty rather than as D.
-    if (value.front() == '"')
-        value.remove_prefix(1);
-    if (value.empty() || n < 1)
-        return {};
+namespace {
 
-    // Field n lies between the n-th and the (n+1)-th delimiter of "}," + value + ",{".
-    // That text is never made: its delimiters are found in the value itself, so that a
-    // field is a view into it. Positions below are in the framed text, where the value
-    // starts at 2. A delimiter can begin in the frame's "}," only at 0 (value opens with
-    // "{"), and reach into its ",{" only at the value's last byte (value closes with "}");
-    // "},{" cannot overlap itself, so the delimiters come in order and never share bytes.
-    const std::size_t last = value.size() + 1;  // where a closing "}" starts one
-    std::size_t inside = FindDelimiter(value, 0);
-    bool atStart = value.front() == '{';
-    bool atEnd = value.back() == '}';
-    auto next = [&]() -> std::size_t {
-        if (atStart) {
-            atStart = false;
+// The delimiters of "}," + value + ",{", in order, as positions in that framed text (where
+// the value starts at 2). That text is never made, so that a field is a view into the
+// value: a delimiter can begin in the frame's "}," only at 0 (the value opens with "{"),
+// and reach into its ",{" only at the value's last byte (the value closes with "}");
+// "},{" cannot overlap itself, so the delimiters come in order and never share bytes.
+class FramedDelimiters {
+public:
+    explicit FramedDelimiters(std::string_view value)
+        : value_(value),
+          inside_(FindDelimiter(value, 0)),
+          atStart_(value.front() == '{'),
+          atEnd_(value.back() == '}') {}
+
+    // The next delimiter's position, or npos after the last.
+    std::size_t Next() {
+        if (atStart_) {
+            atStart_ = false;
             return 0;
         }
-        if (inside != std::string_view::npos) {
-            const std::size_t p = inside + 2;
-            inside = FindDelimiter(value, inside + 1);
+        if (inside_ != std::string_view::npos) {
+            const std::size_t p = inside_ + 2;
+            inside_ = FindDelimiter(value_, inside_ + 1);
             return p;
         }
-        if (atEnd) {
-            atEnd = false;
-            return last;
+        if (atEnd_) {
+            atEnd_ = false;
+            return value_.size() + 1;
         }
         return std::string_view::npos;
-    };
+    }
 
-    int counter = n;
+private:
+    std::string_view value_;
+    std::size_t inside_;
+    bool atStart_;
+    bool atEnd_;
+};
+
+// The value as its fields are read from: one quoted by hand loses its opening quote only;
+// a closing one stays, so that field 4 of "{A},{B},{C},{D}" reads as empty rather than as D.
+std::string_view Unquoted(std::string_view value) {
+    if (!value.empty() && value.front() == '"')
+        value.remove_prefix(1);
+    return value;
+}
+
+// The text between the framed delimiters at `from` and `to`, in the value's own terms.
+std::string_view Between(std::string_view value, std::size_t from, std::size_t to) {
+    return value.substr(from + kFieldDelimiter.size() - 2, to - from - kFieldDelimiter.size());
+}
+
+}  // namespace
+
+// Field n lies between the n-th and the (n+1)-th delimiter of "}," + value + ",{".
+std::string_view ProfileFieldView(int n, std::string_view value) {
+    value = Unquoted(value);
+    if (value.empty() || n < 1)
+        return {};
+    FramedDelimiters delimiters(value);
     std::size_t start = 0;
-    for (std::size_t p = next(); p != std::string_view::npos; p = next()) {
+    int counter = n;
+    for (std::size_t p = delimiters.Next(); p != std::string_view::npos; p = delimiters.Next()) {
         --counter;
         if (counter == 0)
-            start = p + kFieldDelimiter.size();
+            start = p;
         if (counter == -1)
-            return value.substr(start - 2, p - start);
+            return Between(value, start, p);
     }
     return {};
+}
+
+std::array<std::string_view, 4> ProfileFieldViews(std::string_view value) {
+    std::array<std::string_view, 4> fields;
+    value = Unquoted(value);
+    if (value.empty())
+        return fields;
+    FramedDelimiters delimiters(value);
+    std::size_t previous = delimiters.Next();
+    for (std::size_t n = 0; n < fields.size() && previous != std::string_view::npos; ++n) {
+        const std::size_t p = delimiters.Next();
+        if (p != std::string_view::npos)
+            fields[n] = Between(value, previous, p);
+        previous = p;
+    }
+    return fields;
 }
 
 std::string ProfileField(int n, std::string_view value) {

@@ -88,8 +88,8 @@ int FindMatchingProfile(const std::vector<KeyView>& lines, const StringList& ide
     int found = -1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view value = lines[i].second;
-        if (ProfileFieldView(1, value) == realName && ProfileFieldView(2, value) == popAccount &&
-            ProfileFieldView(3, value) == returnAddress)
+        const auto fields = ProfileFieldViews(value);
+        if (fields[0] == realName && fields[1] == popAccount && fields[2] == returnAddress)
             found = static_cast<int>(i);
     }
     return found;
