@@ -43,17 +43,20 @@ IniDocument ReadSettings(const std::string& path) {
 // match) as a column of its own, then the name and three fields, tab-separated. Each
 // line's value is its own (names are distinct once loaded), not looked up by name.
 void List(const StringList& table, const StringList& identity, std::ostream& out) {
-    const int current = FindMatchingProfile(table, identity);
     const std::vector<KeyView> lines = NamesAndValues(table);
+    const int current = FindMatchingProfile(lines, identity);
     // Written some lines at a time: a stream call a line was most of a long list's time.
+    // Each field is escaped straight into the one buffer, read as a view of its value.
     std::string text;
+    text.reserve(65536 + 1024);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto& [name, value] = lines[i];
         text += static_cast<int>(i) == current ? "* " : "  ";
-        text += ForTerminal(name);
-        for (int field = 1; field <= 3; ++field) {
+        AppendForTerminal(text, name);
+        const auto fields = ProfileFieldViews(value);
+        for (int field = 0; field < 3; ++field) {
             text += '\t';
-            text += ForTerminal(ProfileField(field, value));
+            AppendForTerminal(text, fields[field]);
         }
         text += '\n';
         if (text.size() >= 65536) {

@@ -1,6 +1,6 @@
+#include "cli/terminal_text.h"
 #include "base/windows1252.h"
 #include "cli/terminal_escape.h"
-#include "cli/terminal_text.h"
 
 namespace brisko {
 
@@ -59,6 +59,11 @@ void AppendUtf8(std::string& out, char16_t u) {
 std::string ForTerminal(std::string_view fileText) {
     std::string utf8;
     utf8.reserve(fileText.size());
+    AppendForTerminal(utf8, fileText);
+    return utf8;
+}
+
+void AppendForTerminal(std::string& utf8, std::string_view fileText) {
     auto plain = [](unsigned char b) { return b >= 0x20 && b < 0x7F && b != '\\'; };
     for (std::size_t i = 0; i < fileText.size();) {
         // The common case, a run of printable ASCII, goes over as it is, at once.
@@ -72,7 +77,6 @@ std::string ForTerminal(std::string_view fileText) {
             AppendUtf8(utf8, FromWindows1252Byte(b));
         i = end + 1;
     }
-    return utf8;
 }
 
 bool IsTerminalText(std::string_view typed) {

@@ -12,6 +12,9 @@ namespace brisko {
 // through the wide API and written out as UTF-8).
 std::string ForTerminal(std::string_view fileText);
 
+// The same, appended to `out`: a long list is made in one buffer, not a string a field.
+void AppendForTerminal(std::string& out, std::string_view fileText);
+
 // Whether typed text is in the terminal's encoding at all: strict UTF-8 (no overlong
 // forms, which would let "\xC1\x81" pass for "A").
 bool IsTerminalText(std::string_view typed);

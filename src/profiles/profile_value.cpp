@@ -2,6 +2,19 @@
 
 namespace brisko {
 
+namespace {
+
+// The next "},{" at or after `from`, by a plain scan: fields are short, and a library
+// search calls memchr once for each "}" it meets, which cost more than the scan itself.
+std::size_t FindDelimiter(std::string_view value, std::size_t from) {
+    for (std::size_t i = from; i + 2 < value.size(); ++i)
+        if (value[i] == '}' && value[i + 1] == ',' && value[i + 2] == '{')
+            return i;
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 std::string MakeProfileValue(std::string_view realName, std::string_view popAccount,
                              std::string_view returnAddress, std::string_view savePasswordText) {
     std::string v;
@@ -13,37 +26,97 @@ std::string MakeProfileValue(std::string_view realName, std::string_view popAcco
     return v;
 }
 
-std::string ProfileField(int n, std::string_view value) {
-    if (value.empty())
-        return {};
-    // A value quoted by hand loses its opening quote only; a closing one stays, so that
-    // field 4 of "{A},{B},{C},{D}" reads as empty rather than as D.
-    if (value.front() == '"')
+namespace {
+
+// The delimiters of "}," + value + ",{", in order, as positions in that framed text (where
+// the value starts at 2). That text is never made, so that a field is a view into the
+// value: a delimiter can begin in the frame's "}," only at 0 (the value opens with "{"),
+// and reach into its ",{" only at the value's last byte (the value closes with "}");
+// "},{" cannot overlap itself, so the delimiters come in order and never share bytes.
+class FramedDelimiters {
+public:
+    explicit FramedDelimiters(std::string_view value)
+        : value_(value),
+          inside_(FindDelimiter(value, 0)),
+          atStart_(value.front() == '{'),
+          atEnd_(value.back() == '}') {}
+
+    // The next delimiter's position, or npos after the last.
+    std::size_t Next() {
+        if (atStart_) {
+            atStart_ = false;
+            return 0;
+        }
+        if (inside_ != std::string_view::npos) {
+            const std::size_t p = inside_ + 2;
+            inside_ = FindDelimiter(value_, inside_ + 1);
+            return p;
+        }
+        if (atEnd_) {
+            atEnd_ = false;
+            return value_.size() + 1;
+        }
+        return std::string_view::npos;
+    }
+
+private:
+    std::string_view value_;
+    std::size_t inside_;
+    bool atStart_;
+    bool atEnd_;
+};
+
+// The value as its fields are read from: one quoted by hand loses its opening quote only;
+// a closing one stays, so that field 4 of "{A},{B},{C},{D}" reads as empty rather than as D.
+std::string_view Unquoted(std::string_view value) {
+    if (!value.empty() && value.front() == '"')
         value.remove_prefix(1);
+    return value;
+}
 
-    // Field n lies between the n-th and the (n+1)-th delimiter of "}," + value + ",{".
-    // Made on the stack for the values of every day, so that reading the fields of many
-    // profiles costs no allocation each.
-    char small[256];
-    std::string large;
-    const std::size_t size = value.size() + 4;
-    char* const at = size <= sizeof small ? small : (large.resize(size), large.data());
-    at[0] = '}', at[1] = ',';
-    value.copy(at + 2, value.size());
-    at[size - 2] = ',', at[size - 1] = '{';
-    const std::string_view work(at, size);
+// The text between the framed delimiters at `from` and `to`, in the value's own terms.
+std::string_view Between(std::string_view value, std::size_t from, std::size_t to) {
+    return value.substr(from + kFieldDelimiter.size() - 2, to - from - kFieldDelimiter.size());
+}
 
-    int counter = n;
+}  // namespace
+
+// Field n lies between the n-th and the (n+1)-th delimiter of "}," + value + ",{".
+std::string_view ProfileFieldView(int n, std::string_view value) {
+    value = Unquoted(value);
+    if (value.empty() || n < 1)
+        return {};
+    FramedDelimiters delimiters(value);
     std::size_t start = 0;
-    for (std::size_t p = work.find(kFieldDelimiter); p != std::string_view::npos;
-         p = work.find(kFieldDelimiter, p + 1)) {
+    int counter = n;
+    for (std::size_t p = delimiters.Next(); p != std::string_view::npos; p = delimiters.Next()) {
         --counter;
         if (counter == 0)
-            start = p + kFieldDelimiter.size();
+            start = p;
         if (counter == -1)
-            return std::string(work.substr(start, p - start));
+            return Between(value, start, p);
     }
     return {};
+}
+
+std::array<std::string_view, 4> ProfileFieldViews(std::string_view value) {
+    std::array<std::string_view, 4> fields;
+    value = Unquoted(value);
+    if (value.empty())
+        return fields;
+    FramedDelimiters delimiters(value);
+    std::size_t previous = delimiters.Next();
+    for (std::size_t n = 0; n < fields.size() && previous != std::string_view::npos; ++n) {
+        const std::size_t p = delimiters.Next();
+        if (p != std::string_view::npos)
+            fields[n] = Between(value, previous, p);
+        previous = p;
+    }
+    return fields;
+}
+
+std::string ProfileField(int n, std::string_view value) {
+    return std::string(ProfileFieldView(n, value));
 }
 
 }  // namespace brisko

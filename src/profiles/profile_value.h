@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,11 @@ std::string MakeProfileValue(std::string_view realName, std::string_view popAcco
 
 // Field n (1 to 4) of a profile value, or empty text when it has no such field. Never fails.
 std::string ProfileField(int n, std::string_view value);
+
+// The same field as a view into `value`, for reading many without a copy each.
+std::string_view ProfileFieldView(int n, std::string_view value);
+
+// Fields 1 to 4 as views, read in one pass over the value.
+std::array<std::string_view, 4> ProfileFieldViews(std::string_view value);
 
 }  // namespace brisko

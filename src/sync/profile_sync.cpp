@@ -78,15 +78,18 @@ void ShowProfile(Session& session, int index, ProfileView& view) {
 }
 
 int FindMatchingProfile(const StringList& table, const StringList& identity) {
+    return FindMatchingProfile(NamesAndValues(table), identity);
+}
+
+int FindMatchingProfile(const std::vector<KeyView>& lines, const StringList& identity) {
     const std::string realName = identity.ValueOf(kIdentityKeys[0]);
     const std::string popAccount = identity.ValueOf(kIdentityKeys[1]);
     const std::string returnAddress = identity.ValueOf(kIdentityKeys[2]);
-    const std::vector<KeyView> lines = NamesAndValues(table);
     int found = -1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view value = lines[i].second;
-        if (ProfileField(1, value) == realName && ProfileField(2, value) == popAccount &&
-            ProfileField(3, value) == returnAddress)
+        const auto fields = ProfileFieldViews(value);
+        if (fields[0] == realName && fields[1] == popAccount && fields[2] == returnAddress)
             found = static_cast<int>(i);
     }
     return found;

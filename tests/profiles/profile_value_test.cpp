@@ -32,17 +32,23 @@ TEST(ProfileField, TakesFieldsOutOfValuesOfEveryShape) {
         {"{{A},{B},{C},{D}", {"{A", "B", "C", "D"}},
         {"no delimiter here", {"", "", "", ""}},
         {"", {"", "", "", ""}},
+        {"\"", {"", "", "", ""}},
+        {"{}},{", {"}", "", "", ""}},
         // Bytes are compared as they are: a high byte or a zero is an ordinary character.
         {Bytes("{\xE9t\xE9},{\0x},{c},{d}"), {"\xE9t\xE9", Bytes("\0x"), "c", "d"}},
-        // Long values, either side of the size read without an allocation, whole to the end.
+        // Long values, whole to the end.
         {"{" + std::string(239, 'a') + "},{B},{C},{D}", {std::string(239, 'a'), "B", "C", "D"}},
         {"{" + std::string(240, 'a') + "},{B},{C},{D}", {std::string(240, 'a'), "B", "C", "D"}},
         {"{A},{B},{C},{" + std::string(5000, 'd') + "}", {"A", "B", "C", std::string(5000, 'd')}},
     };
     for (const auto& c : cases) {
-        for (int n = 1; n <= 4; ++n)
+        // The four read in one pass are the same as each read on its own.
+        const std::array<std::string_view, 4> views = ProfileFieldViews(c.value);
+        for (int n = 1; n <= 4; ++n) {
             EXPECT_EQ(ProfileField(n, c.value), c.fields[n - 1])
                 << "value [" << c.value << "] field " << n;
+            EXPECT_EQ(views[n - 1], c.fields[n - 1]) << "value [" << c.value << "] field " << n;
+        }
     }
 }
 
