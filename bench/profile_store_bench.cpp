@@ -98,20 +98,13 @@ void LoadRepeatedNames(benchmark::State& state) {
 }
 
 BENCHMARK(LoadRepeatedNames)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadAndSave)
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainFloor)
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
+// Brisko and its floor at the same sizes, so that the report can set them side by side.
+void StoreSizes(benchmark::internal::Benchmark* bench) {
+    for (const int profiles : {10, 100, 1000, 10000, 100000}) bench->Arg(profiles);
+    bench->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(LoadAndSave)->Apply(StoreSizes);
+BENCHMARK(PlainFloor)->Apply(StoreSizes);
 
 // The console's report, then Brisko's CPU time beside the floor's, size by size.
 class SideBySide : public benchmark::ConsoleReporter {

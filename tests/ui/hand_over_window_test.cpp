@@ -41,6 +41,19 @@ using namespace brisko;
 
 namespace {
 
+// The window takes its file's channel and applies what is handed over on it, as it does
+// when the program starts it.
+bool ServeHandOvers(SingleInstance& instance, const std::string& ini, TBriskoForm& window) {
+    if (instance.ClaimFile(ini) != SingleInstance::Claim::Claimed)
+        return false;
+    instance.onHandOver = [&window](const HandOverRequest& r) { return window.ApplyHandedOver(r); };
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
 const std::string kFile =
     "[Settings]\r\nRealName=Ann\r\nPOPAccount=ann@pop\r\nReturnAddress=ann@example.org\r\n"
     "SavePasswordText=a\r\nOther=1\r\n[Brisko]\r\nWork={Ann},{ann@pop},{ann@example.org},{a}\r\n"
@@ -90,8 +103,7 @@ private slots:
         test::MailFolder folder(kFile);
         auto window = folder.MakeWindow();
         SingleInstance instance;
-        QCOMPARE(instance.ClaimFile(folder.IniPath()), SingleInstance::Claim::Claimed);
-        instance.onHandOver = [&](const HandOverRequest& r) { return window->ApplyHandedOver(r); };
+        QVERIFY(ServeHandOvers(instance, folder.IniPath(), *window));
         test::ShowAndActivate(*window);
         QCOMPARE(window->Edit1->text(), QStringLiteral("Work"));
 
@@ -134,8 +146,7 @@ private slots:
 
         auto window = folder.MakeWindow();
         SingleInstance instance;
-        QCOMPARE(instance.ClaimFile(folder.IniPath()), SingleInstance::Claim::Claimed);
-        instance.onHandOver = [&](const HandOverRequest& r) { return window->ApplyHandedOver(r); };
+        QVERIFY(ServeHandOvers(instance, folder.IniPath(), *window));
         int starts = 0;
         instance.onAnotherStart = [&] { ++starts; };
         test::ShowAndActivate(*window);
@@ -201,8 +212,7 @@ private slots:
         test::MailFolder folder(kFile);
         auto window = folder.MakeWindow();
         SingleInstance instance;
-        QCOMPARE(instance.ClaimFile(folder.IniPath()), SingleInstance::Claim::Claimed);
-        instance.onHandOver = [&](const HandOverRequest& r) { return window->ApplyHandedOver(r); };
+        QVERIFY(ServeHandOvers(instance, folder.IniPath(), *window));
         test::ShowAndActivate(*window);
         const std::string before = folder.IniBytes();
 
