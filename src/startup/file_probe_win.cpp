@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "base/wide_text.h"
+#include "startup/file_number_win.h"
 #include "startup/file_probe.h"
 
 namespace brisko {
@@ -42,21 +43,11 @@ std::string FileIdentity(const std::string& path) {
         return {};
     std::wstring fileName = name;
     full.resize(static_cast<std::size_t>(name - full.data()));  // the folder now
-    HANDLE folder =
-        CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE)
-        return {};
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = GetFileInformationByHandle(folder, &info);
-    CloseHandle(folder);
-    if (!known)
+    const std::string number = FileNumber(full, FILE_FLAG_BACKUP_SEMANTICS);
+    if (number.empty())
         return {};
     CharLowerBuffW(fileName.data(), static_cast<DWORD>(fileName.size()));  // names ignore case
-    return std::to_string(info.dwVolumeSerialNumber) + "-" +
-           std::to_string((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
-                          info.nFileIndexLow) +
-           "\\" + Utf8FromWide(fileName);
+    return number + "\\" + Utf8FromWide(fileName);
 }
 
 // Windows has the program's path at hand, links and all.

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "base/wide_text.h"
+#include "startup/file_number_win.h"
 #include "startup/file_probe.h"
 #include "startup/instance_channel.h"
 
@@ -14,23 +15,6 @@ std::string UserName() {
     return GetUserNameW(name, &size) ? Utf8FromWide(name) : std::string();
 }
 
-// The file's own number on its volume: the same through every hard link.
-std::string FileNumber(const std::string& path) {
-    HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = GetFileInformationByHandle(file, &info);
-    CloseHandle(file);
-    if (!known)
-        return {};
-    return std::to_string(info.dwVolumeSerialNumber) + "-" +
-           std::to_string((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
-                          info.nFileIndexLow);
-}
-
 }  // namespace
 
 // Pipe names are one space for the whole machine: the user's name is part of the key, and
@@ -39,7 +23,7 @@ InstanceAddresses AddressesFor(const std::string& settingsFile) {
     InstanceAddresses addresses;
     const std::string user = UserName();
     const std::string place = FileIdentity(settingsFile);
-    const std::string number = FileNumber(settingsFile);
+    const std::string number = FileNumber(WideFromUtf8(settingsFile), 0);
     for (const std::string& identity :
          {place.empty() ? "" : "place:" + place, number.empty() ? "" : "file:" + number}) {
         if (identity.empty())
