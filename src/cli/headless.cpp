@@ -120,8 +120,9 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         return 2;
     }
     Session session;
+    const std::string config = ConfigFolder();
     const ResolvedStart start =
-        ResolveStartIn(StartInput{input.ownExecutable, options.paths}, ConfigFolder());
+        ResolveStartIn(StartInput{input.ownExecutable, options.paths}, config);
     session.paths = start.paths;
     const auto report = [&](const Message& m) { Say(err, TerminalText(m)); };
     if (!CheckStartPaths(session.paths, NativePathFlavour(), report))
@@ -131,7 +132,7 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
     if (!CheckClientPaths(session.paths, report))
         return 1;
     if (options.action != Action::List)  // a list writes nothing
-        RememberPaths(ConfigFolder(), session.paths);
+        RememberPaths(config, session.paths);
     const std::string& ini = session.paths.clientIniPath;
     try {
         // No other Brisko changes the file from this reading to our change of it.

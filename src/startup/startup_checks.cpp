@@ -18,10 +18,6 @@ ResolvedStart ResolveStartIn(const StartInput& input, const std::string& configF
     return start;
 }
 
-StartPaths ResolveStart(const StartInput& input) {
-    return ResolveStartIn(input, ConfigFolder()).paths;
-}
-
 bool CheckStartPaths(StartPaths& paths, PathFlavour flavour,
                      const std::function<void(const Message&)>& report) {
     bool good = true;

@@ -20,9 +20,6 @@ struct ResolvedStart {
 };
 ResolvedStart ResolveStartIn(const StartInput& input, const std::string& configFolder);
 
-// ResolveStartIn with the user's own settings folder (ConfigFolder).
-StartPaths ResolveStart(const StartInput& input);
-
 // Checks the three start paths in order, reporting each missing one through `report`
 // (which returns once the user has seen the message). Adds the closing separator to the
 // mail directory first. Gives true when all three exist. Opens no file.

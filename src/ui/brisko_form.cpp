@@ -221,10 +221,12 @@ void TBriskoForm::Private::ShowIdentityOnly(const ProfileDetails& details) {
 void TBriskoForm::FormCreate(QObject*) {
     d_->session = Session{};
     const PathFlavour flavour = NativePathFlavour();
-    ResolvedStart start = ResolveStartIn(d_->input, ConfigFolder());
+    const std::string config = ConfigFolder();
+    ResolvedStart start = ResolveStartIn(d_->input, config);
     if (!start.clientKnown)
         if (const std::optional<std::string> client = LocateClient())
-            start.paths = ResolveStart(StartInput{d_->input.ownExecutable, {*client}});
+            start.paths =
+                ResolveStartIn(StartInput{d_->input.ownExecutable, {*client}}, config).paths;
     d_->session.paths = start.paths;
     const auto report = [](const Message& message) { ShowPlainMessage(MessageText(message)); };
     d_->startedWell = CheckStartPaths(d_->session.paths, flavour, report) &&
@@ -241,7 +243,7 @@ void TBriskoForm::FormCreate(QObject*) {
         d_->startedWell = false;
         return;
     }
-    RememberPaths(ConfigFolder(), d_->session.paths);
+    RememberPaths(config, d_->session.paths);
 }
 
 }  // namespace brisko
