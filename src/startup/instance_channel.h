@@ -55,6 +55,11 @@ struct InstanceAddresses {
     std::vector<std::string> keys;   // the file's AddressKeys, one for each name
     std::vector<std::string> names;  // socket paths (POSIX) or pipe names (Windows)
     std::string claimLock;           // serialises the claims of the user's starts
+    // Windows: one more pipe for each window of the user, whatever file it is on. A start
+    // that finds no window under the file's names asks each of these: a window hears of
+    // another program's replace of its file (which gives the file a new number) only a
+    // moment later, and listens under the new number only then. Empty on POSIX.
+    std::vector<std::string> windows;
     std::optional<Message> problem;  // why no address can be had safely
 };
 InstanceAddresses AddressesFor(const std::string& settingsFile);
