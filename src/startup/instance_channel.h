@@ -58,7 +58,8 @@ struct InstanceAddresses {
     // Windows: one more pipe for each window of the user, whatever file it is on. A start
     // that finds no window under the file's names asks each of these: a window hears of
     // another program's replace of its file (which gives the file a new number) only a
-    // moment later, and listens under the new number only then. Empty on POSIX.
+    // moment later, and listens under the new number only then. Empty on POSIX, where
+    // the runtime folder lists them (WindowSockets in instance_posix.h).
     std::vector<std::string> windows;
     std::optional<Message> problem;  // why no address can be had safely
 };

@@ -8,9 +8,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "base/environment.h"
@@ -88,10 +91,14 @@ int TakeClaimLock(const std::string& path, int waitMs = kAnswerMs) {
     return fd;
 }
 
-// A listening socket at `path`, made after removing whatever the path held: its
-// descriptor and the socket file's number, or -1.
-int ListenAt(const std::string& path, ino_t& made) {
-    ::unlink(path.c_str());
+constexpr std::string_view kWindowSuffix = ".window";
+
+// A listening socket at `path`, made after removing whatever the path held (unless
+// `replace` is false: then a path taken fails with EADDRINUSE): its descriptor and the
+// socket file's number, or -1.
+int ListenAt(const std::string& path, ino_t& made, bool replace = true) {
+    if (replace)
+        ::unlink(path.c_str());
     sockaddr_un address;
     FillSocketAddress(path, address);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -112,12 +119,15 @@ int ListenAt(const std::string& path, ino_t& made) {
 // Who answers at `path` for the file whose keys are `keys`. A window that says it is on
 // another file (its socket is named after a number that its file no longer has), or that
 // ends as we ask, is nobody; so is a socket left by a Brisko that died.
-enum class Listener { Nobody, AWindowOnTheFile, Unreachable };
+// (Dead: a socket file that nothing listens on.)
+enum class Listener { Nobody, Dead, AWindowOnTheFile, Unreachable };
 Listener WhoAnswers(const std::string& path, const std::vector<std::string>& keys,
                     HandOverRequest::Kind kind) {
     const int fd = ConnectToWindow(path);
     if (fd < 0)
-        return errno == ENOENT || errno == ECONNREFUSED ? Listener::Nobody : Listener::Unreachable;
+        return errno == ENOENT         ? Listener::Nobody
+               : errno == ECONNREFUSED ? Listener::Dead
+                                       : Listener::Unreachable;
     HandOverRequest request;
     request.kind = kind;
     request.keys = keys;
@@ -126,11 +136,60 @@ Listener WhoAnswers(const std::string& path, const std::vector<std::string>& key
     return answer && !answer->otherFile ? Listener::AWindowOnTheFile : Listener::Nobody;
 }
 
+// Whether the window at a window socket says it is on the file: one that does not answer
+// in time is on another, or a start on any file would wait for it. `dead`: nothing
+// listens there (left by a Brisko that died).
+bool OnTheFile(const std::string& windowSocket, const std::vector<std::string>& keys,
+               HandOverRequest::Kind kind, bool* dead = nullptr) {
+    const int fd = ConnectToWindow(windowSocket);
+    if (dead)
+        *dead = fd < 0 && errno == ECONNREFUSED;
+    if (fd < 0)
+        return false;
+    HandOverRequest request;
+    request.kind = kind;
+    request.keys = keys;
+    const std::optional<HandOverAnswer> answer = Exchange(fd, request, kAnswerMs);
+    ::close(fd);
+    return answer && !answer->otherFile && answer->status == 0;
+}
+
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Listens on a window socket of a name nobody has in `folder`.
+bool ListenAsAWindow(InstanceClaim& claim, const std::string& folder) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string name =
+            AddressKey(std::to_string(random()) + "-" + std::to_string(random()) + "-" +
+                       std::to_string(::getpid()));
+        const std::string path = folder + "/brisko-" + name + std::string(kWindowSuffix);
+        ino_t made = 0;
+        const int fd = ListenAt(path, made, false);
+        if (fd >= 0) {
+            claim.windowListening = fd;
+            claim.windowSocket = path;
+            claim.windowSocketFile = made;
+            return true;
+        }
+        if (errno != EADDRINUSE)
+            return false;
+    }
+    return false;
+}
+
+std::string FolderOf(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
+
 InstanceClaim Unguarded(InstanceClaim claim, Message problem) {
+    if (claim.windowListening >= 0) {
+        ::close(claim.windowListening);
+        ::unlink(claim.windowSocket.c_str());
+        claim.windowListening = -1;
+    }
     for (const int fd : claim.listening) ::close(fd);
     for (const std::string& path : claim.sockets) ::unlink(path.c_str());
     claim.listening.clear();
@@ -204,6 +263,21 @@ InstanceAddresses AddressesFor(const std::string& settingsFile) {
     return addresses;
 }
 
+std::vector<std::string> WindowSockets(const std::string& runtimeFolder) {
+    std::vector<std::string> sockets;
+    DIR* folder = ::opendir(runtimeFolder.c_str());
+    if (!folder)
+        return sockets;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.substr(0, 7) == "brisko-" && name.size() > kWindowSuffix.size() &&
+            name.substr(name.size() - kWindowSuffix.size()) == kWindowSuffix)
+            sockets.push_back(runtimeFolder + "/" + std::string(name));
+    }
+    ::closedir(folder);
+    return sockets;
+}
+
 int ConnectToWindow(const std::string& socketPath) {
     sockaddr_un address;
     if (!FillSocketAddress(socketPath, address)) {
@@ -272,6 +346,27 @@ std::optional<HandOverAnswer> HandOver(const std::string& settingsFile,
                                   .Text(" ended before it answered"));
         return answer;
     }
+    if (addresses.claimLock.empty())
+        return std::nullopt;
+    // No window under the file's names: one may be on it still under its old number. Each
+    // window is asked only whether it is on this file (one that ends meanwhile has been
+    // handed nothing), and the request goes to the one that is.
+    for (const std::string& path : WindowSockets(FolderOf(addresses.claimLock))) {
+        if (!OnTheFile(path, addresses.keys, HandOverRequest::Kind::Check))
+            continue;
+        const int fd = ConnectToWindow(path);
+        if (fd < 0)
+            return std::nullopt;
+        std::optional<HandOverAnswer> answer = Exchange(fd, forThisFile);
+        ::close(fd);
+        if (!answer)
+            throw BriskoError(Message("The Brisko window open on ")
+                                  .Path(settingsFile)
+                                  .Text(" ended before it answered"));
+        if (answer->otherFile)
+            return std::nullopt;  // its file changed again between the two questions
+        return answer;
+    }
     return std::nullopt;
 }
 
@@ -304,6 +399,24 @@ InstanceClaim ClaimInstance(const std::string& settingsFile) {
                                                    .Path(path)
                                                    .Text(std::string(": ") + std::strerror(errno)));
     }
+    // A window on the file that has not heard yet of its new number (another program's
+    // save just replaced it) answers on its own socket; the others say they are on
+    // another file. One left by a Brisko that died is removed: windows make theirs under
+    // this lock, so none is being made now.
+    const std::string folder = FolderOf(claim.claimLock);
+    for (const std::string& path : WindowSockets(folder)) {
+        bool dead = false;
+        if (OnTheFile(path, addresses.keys, HandOverRequest::Kind::Front, &dead)) {
+            claim.outcome = InstanceClaim::Outcome::AnotherRuns;
+            return claim;
+        }
+        if (dead)
+            ::unlink(path.c_str());
+    }
+    if (!ListenAsAWindow(claim, folder))
+        return Unguarded(std::move(claim), Message("Unable to listen on a socket in ")
+                                               .Path(folder)
+                                               .Text(std::string(": ") + std::strerror(errno)));
     for (const std::string& path : addresses.names) {
         // What the path holds is left by a Brisko that died, or named after a number that
         // the file of the window listening there no longer has.
@@ -357,7 +470,8 @@ InstanceClaim::Rebind RebindInstance(InstanceClaim& claim, const std::string& se
         }
         // A window that answers for this file there keeps its socket: two on one file
         // are not made one by taking it; any other is ours to replace.
-        if (WhoAnswers(path, now.keys, HandOverRequest::Kind::Check) != Listener::Nobody)
+        const Listener there = WhoAnswers(path, now.keys, HandOverRequest::Kind::Check);
+        if (there != Listener::Nobody && there != Listener::Dead)
             continue;
         ino_t made = 0;
         const int fd = ListenAt(path, made);
@@ -386,9 +500,16 @@ InstanceClaim::Rebind RebindInstance(InstanceClaim& claim, const std::string& se
 }
 
 void ReleaseInstance(InstanceClaim& claim) {
-    if (claim.listening.empty())
+    if (claim.listening.empty() && claim.windowListening < 0)
         return;
     const int lock = TakeClaimLock(claim.claimLock);
+    if (claim.windowListening >= 0) {
+        struct stat st {};
+        if (::lstat(claim.windowSocket.c_str(), &st) == 0 && st.st_ino == claim.windowSocketFile)
+            ::unlink(claim.windowSocket.c_str());
+        ::close(claim.windowListening);
+        claim.windowListening = -1;
+    }
     // A socket whose name another window has taken over since is that window's now.
     for (std::size_t i = 0; i < claim.sockets.size(); ++i) {
         struct stat st {};

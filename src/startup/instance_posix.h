@@ -37,6 +37,11 @@ struct InstanceClaim {
     std::vector<int> listening;        // non-blocking, listening, close-on-exec
     std::vector<std::string> sockets;  // their paths, removed by ReleaseInstance
     std::vector<ino_t> socketFiles;    // what each path held when it was made
+    // The window's own socket, whatever file it is on (one of the WindowSockets): a start
+    // that finds no window under the file's names asks each of these.
+    int windowListening = -1;
+    std::string windowSocket;
+    ino_t windowSocketFile = 0;
     std::string claimLock;
     Message problem;
 };
@@ -60,6 +65,11 @@ InstanceClaim::Rebind RebindInstance(InstanceClaim& claim, const std::string& se
 // Closes the claim's sockets and removes them, under the same lock, so that a start at
 // that moment never removes the socket of a window that has just claimed the file.
 void ReleaseInstance(InstanceClaim& claim);
+
+// The sockets of the user's windows in `runtimeFolder`, one for each, whatever file it is
+// on: a window hears of another program's replace of its file (which gives the file a new
+// number) a moment later, and listens under the new number only then.
+std::vector<std::string> WindowSockets(const std::string& runtimeFolder);
 
 // Connects to the window listening at `socketPath`: the descriptor, or -1 with errno set.
 int ConnectToWindow(const std::string& socketPath);

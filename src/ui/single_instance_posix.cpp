@@ -76,7 +76,10 @@ struct SingleInstance::Private {
             notifier->deleteLater();
         }
         listeners.clear();
-        for (const int listening : claim.listening) {
+        std::vector<int> sockets = claim.listening;
+        if (claim.windowListening >= 0)
+            sockets.push_back(claim.windowListening);
+        for (const int listening : sockets) {
             auto* notifier = new QSocketNotifier(listening, QSocketNotifier::Read, &self);
             listeners.push_back(notifier);
             QObject::connect(

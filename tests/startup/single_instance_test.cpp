@@ -84,6 +84,11 @@ TEST(SingleInstance, ASecondStartOnTheSameFileHandsOverAndEnds) {
     test::RunningProgram fourth(BRISKO_PROGRAM, {dir.File("EUDORA.EXE"), ini, dir.path()}, env);
     EXPECT_EQ(fourth.Wait(30000), 0);
     EXPECT_EQ(third.Wait(0), std::nullopt);
+    // Of the windows' own sockets, the dead one's went with the start that took over.
+    std::size_t windows = 0;
+    for (const std::string& name : test::FolderEntries(runtime))
+        windows += name.size() > 7 && name.substr(name.size() - 7) == ".window";
+    EXPECT_EQ(windows, 1u);
 }
 
 // A window on EUDORA.INI in a folder of its own, with a private runtime folder.

@@ -1,6 +1,8 @@
 // A --use or --run given while a window is open on the settings file: the real command
 // line, in a process of its own, hands it to the real window of this process, which applies
 // it as its list does and answers with the status the command line ends with.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,7 +190,50 @@ private slots:
         QCOMPARE(run.exitStatus, 0);
         QCOMPARE(window->Edit1->text(), QStringLiteral("Work"));
         // Nothing is left listening under the number the file had before.
-        QCOMPARE(test::FolderEntries(runtime).size(), std::size_t{3});  // two sockets, the lock
+        // (two sockets, the window's own, the lock)
+        QCOMPARE(test::FolderEntries(runtime).size(), std::size_t{4});
+    }
+
+    // Another program's save by a rename gives the file a new number, and the window
+    // listens under it only once it has heard of the change (and had its turn). A
+    // command line in that moment, through a name that only the new file has, must be
+    // handed to the window all the same, not write the file beside it. The test holds the
+    // turn of the starts, so the window cannot re-bind while it is asked.
+    void aCommandLineBeforeTheWindowReBindsAfterAReplaceIsHandedOver() {
+        test::MailFolder folder(kFile);
+        const std::string runtime = folder.File("run");
+        QVERIFY(::mkdir(runtime.c_str(), 0700) == 0);
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+        struct Restore {
+            QByteArray value;
+            ~Restore() { qputenv("XDG_RUNTIME_DIR", value); }
+        } restore{oldRuntime};
+        SingleInstance instance;
+        QCOMPARE(instance.ClaimFile(folder.IniPath()), SingleInstance::Claim::Claimed);
+        int handed = 0;
+        instance.onHandOver = [&](const HandOverRequest& request) {
+            ++handed;
+            return HandOverAnswer{3, Message("handed over: ").Name(request.profile)};
+        };
+
+        struct Turn {
+            int fd;
+            ~Turn() { ::close(fd); }
+        } turn{::open(AddressesFor(folder.IniPath()).claimLock.c_str(), O_RDWR | O_CLOEXEC)};
+        QVERIFY(turn.fd >= 0 && ::flock(turn.fd, LOCK_EX) == 0);
+        // The new file comes with a second name: only its number and that name lead to it.
+        const std::string replacement = folder.File("EUDORA.new"), link = folder.File("linked.ini");
+        test::WriteBytes(replacement, kFile);
+        QVERIFY(::link(replacement.c_str(), link.c_str()) == 0);
+        QVERIFY(::rename(replacement.c_str(), folder.IniPath().c_str()) == 0);
+
+        const test::ProgramRun run = RunCommandLine({"--use", "Home", folder.ExePath(), link});
+        QVERIFY(run.finished);
+        QCOMPARE(handed, 1);
+        QCOMPARE(run.exitStatus, 3);
+        QVERIFY2(run.errors.find("handed over: Home") != std::string::npos, run.errors.c_str());
+        QCOMPARE(folder.IniBytes(), kFile);
     }
 
     // A profile that left the file after the command line looked: nothing changes.
