@@ -77,8 +77,8 @@ struct SingleInstance::Private {
     int heldRetries = 0;
 
     ~Private() {
-        for (Pipe& pipe : files) Retire(pipe);
-        Retire(window);
+        Close(window);
+        for (Pipe& pipe : files) Close(pipe);
     }
 
     // Listens on the pipe `name` unless another window holds it; Failed (and why in
@@ -93,6 +93,13 @@ struct SingleInstance::Private {
         return names;
     }
 
+    // The window goes: nothing of its channel runs any more.
+    static void Close(Pipe& pipe) {
+        pipe.server.reset();
+        if (pipe.right)
+            CloseHandle(pipe.right);
+        pipe.right = nullptr;
+    }
     static void Retire(Pipe& pipe) {
         if (pipe.server) {
             // Its connections (one may be the hand-over that called us) end in their own time.
