@@ -14,6 +14,8 @@ namespace {
 
 // Where the list is: the sign covers it, since nothing in it can be chosen meanwhile.
 const QRect kOverTheList(16, 16, 233, 121);
+constexpr int kOwnWidth = 320;  // before the window shows
+constexpr int kMargin = 8;
 
 }  // namespace
 
@@ -22,15 +24,22 @@ SettingsWaitSign::~SettingsWaitSign() {
 }
 
 void SettingsWaitSign::WaitStarted(const std::string& path) {
-    const QString text =
-        QStringLiteral("Waiting for another Brisko to finish with %1 ...").arg(PathName(path));
     const bool onScreen = window_ && window_->isVisible();
-    auto* sign = new QLabel(text, onScreen ? window_ : nullptr);
+    auto* sign = new QLabel(onScreen ? window_ : nullptr);
     sign->setObjectName(QStringLiteral("SettingsWaitSign"));
-    sign->setWordWrap(true);
     sign->setAlignment(Qt::AlignCenter);
-    sign->setMargin(8);
-    sign->setAccessibleName(text);
+    sign->setMargin(kMargin);
+    const int width = onScreen ? kOverTheList.width() : kOwnWidth;
+    // A path has no blanks to wrap at: one too long for the line loses its middle, the
+    // part that tells least; the whole of it is the sign's tooltip.
+    const QString whole = PathName(path);
+    const QString shown =
+        sign->fontMetrics().elidedText(whole, Qt::ElideMiddle, width - 2 * kMargin - 2);
+    const QString text = QStringLiteral("Waiting for another Brisko to finish with\n%1 ...");
+    sign->setText(text.arg(shown));
+    sign->setAccessibleName(text.arg(whole));
+    if (shown != whole)
+        sign->setToolTip(whole);
     if (onScreen) {
         sign->setFrameStyle(QFrame::Box | QFrame::Plain);
         sign->setAutoFillBackground(true);
@@ -41,7 +50,7 @@ void SettingsWaitSign::WaitStarted(const std::string& path) {
         sign->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         sign->setAttribute(Qt::WA_ShowWithoutActivating);
         sign->setWindowTitle(QString::fromLatin1(kWindowCaption));
-        sign->setFixedWidth(320);
+        sign->setFixedWidth(width);
         sign->adjustSize();
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             sign->move(screen->availableGeometry().center() - sign->rect().center());

@@ -140,7 +140,7 @@ private slots:
             [&] { holder.reset(); });
         auto window = folder.MakeWindow();
         QVERIFY(wait.finishedInTime());
-        QCOMPARE(shown, "Waiting for another Brisko to finish with " +
+        QCOMPARE(shown, "Waiting for another Brisko to finish with\n" +
                             QString::fromStdString(folder.IniPath()) + " ...");
         QVERIFY(busy);
         QVERIFY(boxes.boxes.isEmpty());
