@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -190,6 +191,38 @@ private slots:
         QVERIFY(folder.IniBytes().find("RealName=Bo\r\n") != std::string::npos);
         QCOMPARE(WaitSign(), nullptr);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // The start's notice that it undid a save cut short is a box, which may stay open for
+    // long: by then the start's turn is over, and another Brisko need not wait for it.
+    void theStartsNoticeOfAnUndoneSaveHoldsNoTurn() {
+        test::MailFolder folder(kFile);
+        const std::string ini = folder.IniPath();
+        test::WriteBytes(ini, "[Settings]\r\nRealName=Bo");  // the torn bytes
+        test::WriteBytes(ini + ".brisko-backup",
+                         "Brisko undo 1 " + std::to_string(kFile.size()) + " 20 0000000000000000 " +
+                             std::to_string(ini.size()) + ":" + ini + "\n" + kFile);
+        QString told;
+        test::ProgramRun other;
+        QTimer whileTheBoxIsOpen;
+        connect(&whileTheBoxIsOpen, &QTimer::timeout, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            whileTheBoxIsOpen.stop();
+            told = qobject_cast<QMessageBox*>(box)->text();
+            other = test::RunProgram(SAVE_ONCE, {ini, "open"}, {}, 5000);
+            box->close();
+        });
+        whileTheBoxIsOpen.start(10);
+        auto window = folder.MakeWindow();
+        QVERIFY(window->StartedWell());
+        QCOMPARE(told, "Brisko put back " + QString::fromStdString(ini) +
+                           " as it was before a save that was cut short");
+        QVERIFY(other.finished);
+        QCOMPARE(other.exitStatus, 0);
+        QCOMPARE(other.errors, std::string());
+        QCOMPARE(folder.IniBytes(), kFile);
     }
 
     // A Brisko stopped while it had its turn never lets go: the click ends in the error box,
