@@ -287,6 +287,8 @@ TEST(Headless, ABriskoThatNeverFinishesIsWaitedForThirtySecondsAtMost) {
                                 60000);
     }();
     ASSERT_TRUE(run.finished);
+    // Should the holder have ended meanwhile (killed from outside), the test shows nothing.
+    ASSERT_EQ(holder.program.Wait(0), std::nullopt) << "the stopped Brisko ended";
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.errors, "brisko: waiting for another Brisko to finish with " + m.ini +
                               " ...\nbrisko: Unable to use " + m.ini +

@@ -96,6 +96,7 @@ TEST(TurnWait, AHolderThatIsStoppedEndsTheWaitAtItsLimitWithNothingChanged) {
             }
         },
         SettingsBusyError);
+    ASSERT_EQ(holder.program.Wait(0), std::nullopt) << "the stopped Brisko ended";
     EXPECT_GE(Clock::now() - start, milliseconds(1500));
     EXPECT_EQ(waiter.told, std::vector<std::string>{path});
     EXPECT_EQ(waiter.ended, 1);  // the sign goes, whatever ended the wait
