@@ -6,6 +6,7 @@
 #include "cli/terminal_escape.h"
 #include "cli/terminal_message.h"
 #include "cli/terminal_text.h"
+#include "cli/turn_wait_notice.h"
 #include "launcher/client_paths.h"
 #include "launcher/client_process.h"
 #include "launcher/launch_error.h"
@@ -119,7 +120,9 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
                      "\" is not UTF-8 text");
         return 2;
     }
+    TurnWaitNotice waitNotice(err);
     Session session;
+    session.settingsLock.SetWaiter(&waitNotice);
     const std::string config = ConfigFolder();
     const ResolvedStart start =
         ResolveStartIn(StartInput{input.ownExecutable, options.paths}, config);

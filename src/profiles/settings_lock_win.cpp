@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <optional>
 #include <string>
 
 #include "base/wide_text.h"
@@ -32,17 +33,21 @@ std::wstring MutexName(const std::string& path) {
 
 }  // namespace
 
-LockHandles LockSettingsFile(const std::string& path) {
+std::optional<LockHandles> TryLockSettingsFile(const std::string& path) {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, MutexName(path).c_str());
     if (mutex == nullptr)
-        return {};
-    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+        return LockHandles{};
+    const DWORD waited = WaitForSingleObject(mutex, 0);
+    if (waited == WAIT_TIMEOUT) {
+        CloseHandle(mutex);
+        return std::nullopt;
+    }
     // Abandoned: its last holder ended without giving it up, and now it is ours.
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
         CloseHandle(mutex);
-        return {};
+        return LockHandles{};
     }
-    return {reinterpret_cast<std::intptr_t>(mutex), -1};
+    return LockHandles{reinterpret_cast<std::intptr_t>(mutex), -1};
 }
 
 void UnlockSettingsFile(const LockHandles& held) {

@@ -220,6 +220,7 @@ void TBriskoForm::Private::ShowIdentityOnly(const ProfileDetails& details) {
 
 void TBriskoForm::FormCreate(QObject*) {
     d_->session = Session{};
+    d_->session.settingsLock.SetWaiter(&d_->waitSign);
     const PathFlavour flavour = NativePathFlavour();
     const std::string config = ConfigFolder();
     ResolvedStart start = ResolveStartIn(d_->input, config);
@@ -234,15 +235,18 @@ void TBriskoForm::FormCreate(QObject*) {
     if (!d_->startedWell)
         return;
     // A save that a killed Brisko left half done is undone before anything reads the file.
+    // What that did is told once the turn is over: the box may stay open for long.
+    std::optional<Message> notice;
     try {
         const auto turn = d_->session.SettingsTurn();
-        if (const std::optional<Message> notice = d_->session.settingsLock.TakeNotice())
-            ShowPlainMessage(MessageText(*notice));
+        notice = d_->session.settingsLock.TakeNotice();
     } catch (const BriskoError& e) {
         ShowPlainMessage(MessageText(e.message()));
         d_->startedWell = false;
         return;
     }
+    if (notice)
+        ShowPlainMessage(MessageText(*notice));
     RememberPaths(config, d_->session.paths);
 }
 

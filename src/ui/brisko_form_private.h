@@ -9,6 +9,7 @@
 #include "ui/brisko_form.h"
 #include "ui/client_exit_watch.h"
 #include "ui/handler_guard.h"
+#include "ui/settings_wait_sign.h"
 
 namespace brisko {
 
@@ -43,6 +44,7 @@ struct TBriskoForm::Private : ProfileView {
     ClientLauncher launcher;
     LaunchState launch;
     ClientExitWatch exitWatch{launcher};
+    SettingsWaitSign waitSign{&window};  // how a wait for another Brisko shows
 };
 
 }  // namespace brisko

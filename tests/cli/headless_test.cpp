@@ -1,10 +1,15 @@
 // The command line without a window, with the real program and no display at all: the
 // options, what --list shows, what --use writes, --run with the stand-in client, the
 // errors and their exit statuses, and Brisko's own folder when it is started by a link.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "support/child_process.h"
 #include "support/client_record.h"
@@ -226,6 +231,72 @@ TEST(Headless, UseWritesTheFourKeysOnlyAndNamesIgnoreLetterCase) {
     EXPECT_EQ(unknown.errors, "brisko: no profile named \"Nobody\" in " + m.ini +
                                   "; profiles: Work, Home, Caf\xC3\xA9\n");
     EXPECT_EQ(ReadBytes(m.ini), expected);
+}
+
+// Polls for a condition that an event of another process makes true.
+bool Eventually(const std::function<bool()>& condition, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Another Brisko that has the file's turn, a process of its own, until it is killed.
+struct TurnHolder {
+    TempDir signals;
+    std::string held = signals.File("held");
+    test::RunningProgram program;
+    explicit TurnHolder(const std::string& ini) : program(SAVE_ONCE, {ini, "hold", held}) {}
+    bool HasTheTurn() const {
+        return Eventually([&] { return test::Exists(held); });
+    }
+};
+
+// A Brisko that waits for another one says so once, after about a second, and goes on as
+// soon as the other one has finished.
+TEST(Headless, AUseThatWaitsForAnotherBriskoSaysSoOnceAndThenApplies) {
+    MailFolder m;
+    auto holder = std::make_unique<TurnHolder>(m.ini);
+    ASSERT_TRUE(holder->HasTheTurn());
+    std::vector<std::string> environment = kNoDisplay;
+    test::RunningProgram use(BRISKO_PROGRAM, {"--use", "Work", m.exe, m.ini}, environment);
+    const std::string waiting =
+        "brisko: waiting for another Brisko to finish with " + m.ini + " ...\n";
+    ASSERT_TRUE(Eventually([&] { return use.Errors() == waiting; })) << use.Errors();
+    EXPECT_EQ(ReadBytes(m.ini), kIni);
+
+    holder.reset();  // killed: its turn is free
+    EXPECT_EQ(use.Wait(20000), std::optional<int>(0)) << use.Errors();
+    EXPECT_EQ(use.Errors(), waiting);
+    EXPECT_NE(ReadBytes(m.ini).find("RealName=Ann\r\n"), std::string::npos);
+}
+
+// One that never finishes (stopped while it had its turn) holds the others up for a
+// bounded time only: they end with a message, status 1, and the file as it was.
+TEST(Headless, ABriskoThatNeverFinishesIsWaitedForThirtySecondsAtMost) {
+    MailFolder m;
+    TurnHolder holder(m.ini);
+    ASSERT_TRUE(holder.HasTheTurn());
+    ASSERT_EQ(::kill(static_cast<pid_t>(holder.program.pid()), SIGSTOP), 0);
+    const test::ProgramRun run = [&] {
+        std::vector<std::string> environment = kNoDisplay;
+        return test::RunProgram(BRISKO_PROGRAM, {"--use", "Work", m.exe, m.ini}, environment,
+                                60000);
+    }();
+    ASSERT_TRUE(run.finished);
+    // Should the holder have ended meanwhile (killed from outside), the test shows nothing.
+    ASSERT_EQ(holder.program.Wait(0), std::nullopt) << "the stopped Brisko ended";
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errors, "brisko: waiting for another Brisko to finish with " + m.ini +
+                              " ...\nbrisko: Unable to use " + m.ini +
+                              ": another Brisko has been working on it for 30 seconds without "
+                              "finishing, so nothing was changed\n");
+    EXPECT_EQ(ReadBytes(m.ini), kIni);
+    EXPECT_EQ(test::FolderEntries(m.dir.path()),
+              (std::vector<std::string>{"EUDORA.EXE", "EUDORA.INI"}));
 }
 
 TEST(Headless, RunAppliesStartsTheClientAndEndsWithItsStatus) {

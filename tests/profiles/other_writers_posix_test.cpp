@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <set>
 #include <thread>
 
@@ -34,21 +33,6 @@ bool Eventually(const std::function<bool()>& condition) {
     return true;
 }
 
-// Whether the kernel has a process waiting for a lock on the file or folder at `path` (a
-// "->" line of /proc/locks names a waiter, with the inode).
-bool SomeoneWaitsFor(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    std::ifstream locks("/proc/locks");
-    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 TEST(TakingTurns, ASecondBriskoWaitsUntilTheFirstEndsEvenByAKill) {
     TempDir dir, elsewhere;
     const std::string path = dir.File("EUDORA.INI");
@@ -58,7 +42,7 @@ TEST(TakingTurns, ASecondBriskoWaitsUntilTheFirstEndsEvenByAKill) {
     ASSERT_TRUE(Eventually([&] { return test::Exists(held); }));
 
     test::RunningProgram second(SAVE_ONCE, {path, "b"});
-    ASSERT_TRUE(Eventually([&] { return SomeoneWaitsFor(dir.path()); }));
+    ASSERT_TRUE(Eventually([&] { return second.Errors() == "waiting\n"; })) << second.Errors();
     EXPECT_EQ(ReadBytes(path), "[Settings]\r\nRealName=Ann\r\n");
 
     ::kill(static_cast<pid_t>(first.pid()), SIGKILL);

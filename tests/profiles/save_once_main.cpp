@@ -4,16 +4,26 @@
 //   "add NAME"   load the profiles and save them with one more, as the capture does,
 //   "open"       start as Brisko does: undo an unfinished write, print its notice,
 //   "hold FILE"  take the file's turn, make FILE, and keep the turn until killed.
-// Each takes the settings file's turn as the program does.
-#include <fcntl.h>
-#include <unistd.h>
-
+// Each takes the settings file's turn as the program does, and says "waiting" on its
+// errors when it has had to wait for it for a second.
+#include <chrono>
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
 #include "profiles/settings_lock.h"
+
+namespace {
+
+struct SayWaiting : brisko::TurnWaiter {
+    void WaitStarted(const std::string&) override { std::cerr << "waiting" << std::endl; }
+    void WaitEnded() override {}
+};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc < 3)
@@ -21,6 +31,8 @@ int main(int argc, char* argv[]) {
     const std::string path = argv[1];
     const std::string what = argv[2];
     brisko::SettingsLock lock;
+    SayWaiting sayWaiting;
+    lock.SetWaiter(&sayWaiting);
     try {
         const auto turn = lock.Take(path);
         if (const auto notice = lock.TakeNotice())
@@ -28,8 +40,8 @@ int main(int argc, char* argv[]) {
         if (what == "open")
             return 0;
         if (what == "hold" && argc == 4) {
-            ::close(::open(argv[3], O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-            for (;;) ::pause();
+            std::ofstream{argv[3]};
+            for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
         }
         if (what == "add" && argc == 4) {
             std::unique_ptr<brisko::StringList> table;

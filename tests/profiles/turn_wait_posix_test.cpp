@@ -1,0 +1,174 @@
+// Waiting for the settings file's turn while another Brisko, a process of its own, holds
+// it: the wait is told of after a second, ends as soon as the turn is free, and gives up
+// after its limit with nothing changed when the holder never lets go (one stopped with
+// SIGSTOP).
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "profiles/settings_lock.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace brisko {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+const std::string kFile = "[Settings]\r\nRealName=Ann\r\n";
+
+// Polls for a condition that an event of another process makes true.
+bool Eventually(const std::function<bool()>& condition) {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    return true;
+}
+
+// What the lock told of its wait, and when; `onPause` runs between two of its tries.
+struct RecordingWaiter : TurnWaiter {
+    Clock::time_point started{};
+    std::vector<std::string> told;
+    int ended = 0;
+    std::function<void()> onPause;
+
+    void WaitStarted(const std::string& path) override {
+        started = Clock::now();
+        told.push_back(path);
+    }
+    void WaitEnded() override { ++ended; }
+    void Pause(milliseconds pause) override {
+        if (onPause)
+            onPause();
+        TurnWaiter::Pause(pause);
+    }
+};
+
+// A Brisko that has taken the file's turn and keeps it until it is killed.
+struct Holder {
+    TempDir signals;
+    std::string held = signals.File("held");
+    test::RunningProgram program;
+    explicit Holder(const std::string& path) : program(SAVE_ONCE, {path, "hold", held}) {}
+    bool HasTheTurn() const {
+        return Eventually([&] { return test::Exists(held); });
+    }
+    pid_t pid() const { return static_cast<pid_t>(program.pid()); }
+};
+
+TEST(TurnWait, AHolderThatIsStoppedEndsTheWaitAtItsLimitWithNothingChanged) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    WriteBytes(path, kFile);
+    Holder holder(path);
+    ASSERT_TRUE(holder.HasTheTurn());
+    ASSERT_EQ(::kill(holder.pid(), SIGSTOP), 0);
+
+    SettingsLock lock;
+    RecordingWaiter waiter;
+    lock.SetWaiter(&waiter);
+    lock.SetWaitLimit(milliseconds(1500));
+    const Clock::time_point start = Clock::now();
+    EXPECT_THROW(
+        {
+            try {
+                const auto turn = lock.Take(path);
+            } catch (const SettingsBusyError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "Unable to use " + path +
+                              ": another Brisko has been working on it for 2 seconds without "
+                              "finishing, so nothing was changed");
+                throw;
+            }
+        },
+        SettingsBusyError);
+    ASSERT_EQ(holder.program.Wait(0), std::nullopt) << "the stopped Brisko ended";
+    EXPECT_GE(Clock::now() - start, milliseconds(1500));
+    EXPECT_EQ(waiter.told, std::vector<std::string>{path});
+    EXPECT_EQ(waiter.ended, 1);  // the sign goes, whatever ended the wait
+    EXPECT_EQ(ReadBytes(path), kFile);
+    EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"EUDORA.INI"});
+}
+
+// The sign comes after a second, not at once; the turn is ours as soon as the holder
+// ends, and it is the lock's own: a Brisko started meanwhile waits for it in turn.
+TEST(TurnWait, TheWaitIsToldOfAfterASecondAndEndsWhenTheHolderDoes) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    WriteBytes(path, kFile);
+    auto holder = std::make_unique<Holder>(path);
+    ASSERT_TRUE(holder->HasTheTurn());
+
+    SettingsLock lock;
+    RecordingWaiter waiter;
+    lock.SetWaiter(&waiter);
+    waiter.onPause = [&] {
+        if (!waiter.told.empty() && holder)
+            holder.reset();  // killed: a killed holder holds nothing
+    };
+    const Clock::time_point start = Clock::now();
+    {
+        const auto turn = lock.Take(path);
+        EXPECT_GE(waiter.started - start, SettingsLock::kNoticeAfter);
+        EXPECT_EQ(waiter.told.size(), 1u);
+        EXPECT_EQ(waiter.ended, 1);
+
+        test::RunningProgram second(SAVE_ONCE, {path, "b"});
+        ASSERT_TRUE(Eventually([&] { return second.Errors() == "waiting\n"; })) << second.Errors();
+        EXPECT_EQ(ReadBytes(path), kFile);
+    }
+    // A turn free from the start is taken without a word.
+    RecordingWaiter quiet;
+    lock.SetWaiter(&quiet);
+    const auto turn = lock.Take(path);
+    EXPECT_TRUE(quiet.told.empty());
+    EXPECT_EQ(quiet.ended, 0);
+}
+
+// A file with two names is locked twice, its folder first. While another holds the file
+// itself, the folder is not kept meanwhile: a Brisko that gives up holds nothing at all.
+TEST(TurnWait, AWaitForAManyLinkedFileKeepsNoHalfOfTheLock) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    WriteBytes(path, kFile);
+    ASSERT_EQ(::link(path.c_str(), dir.File("second name.ini").c_str()), 0);
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::flock(file, LOCK_EX), 0);
+
+    SettingsLock lock;
+    RecordingWaiter waiter;
+    lock.SetWaiter(&waiter);
+    lock.SetWaitLimit(milliseconds(1200));
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    bool folderFree = true;
+    waiter.onPause = [&] {
+        if (::flock(folder, LOCK_EX | LOCK_NB) == 0)
+            ::flock(folder, LOCK_UN);
+        else
+            folderFree = false;
+    };
+    EXPECT_THROW(static_cast<void>(lock.Take(path)), SettingsBusyError);
+    EXPECT_TRUE(folderFree);
+    EXPECT_EQ(waiter.told.size(), 1u);
+    ::close(folder);
+    ::close(file);
+}
+
+}  // namespace
+}  // namespace brisko
