@@ -4,6 +4,8 @@
 # Prints the medians and their ratios.
 #   scripts/startup_bench.sh [RUNS]      (default 31; build/ must hold a build)
 # BRISKO=path measures another build of the program in place of build/src/brisko.
+# BEFORE=path measures a second build in the same alternation (e.g. the last commit's),
+# so that a change is compared against what it changes under the same load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-31}"
@@ -11,7 +13,8 @@ build="${BUILD:-build}"
 brisko="${BRISKO:-$build/src/brisko}"
 probe="$build/bench/window_start_probe"
 bare="$build/bench/bare_window"
-for f in "$brisko" "$probe" "$bare"; do
+before="${BEFORE:-}"
+for f in "$brisko" "$probe" "$bare" ${before:+"$before"}; do
     [ -x "$f" ] || { echo "startup_bench: $f is missing; build first" >&2; exit 1; }
 done
 
@@ -43,17 +46,21 @@ cp /bin/true "$work/mail/EUDORA.EXE"
 printf '[Settings]\r\nRealName=Ann\r\nPOPAccount=ann@example.org\r\nReturnAddress=ann@example.org\r\n' \
     >"$work/mail/EUDORA.INI"
 brisko_cmd=("$brisko" "$work/mail/EUDORA.EXE" "$work/mail/EUDORA.INI" "$work/mail")
+before_cmd=("$before" "${brisko_cmd[@]:1}")
 
 # Warm-up runs, once the display takes connections.
 for ((i = 0; i < 50; i++)); do "$probe" "$bare" >/dev/null 2>&1 && break; sleep 0.1; done
 "$probe" "${brisko_cmd[@]}" >/dev/null
+[ -n "$before" ] && "$probe" "${before_cmd[@]}" >/dev/null
 : >"$work/bare"
+: >"$work/before"
 : >"$work/text"
 : >"$work/brisko"
 for ((i = 0; i < runs; i++)); do
     "$probe" "$bare" >>"$work/bare"
     "$probe" "${brisko_cmd[@]}" >>"$work/brisko"
     "$probe" "$bare" --text >>"$work/text"
+    if [ -n "$before" ]; then "$probe" "${before_cmd[@]}" >>"$work/before"; fi
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -63,7 +70,14 @@ echo "start to mapped window and RSS then, median of $runs alternating runs:"
 printf '  bare Qt window            %8.1f ms  %7d KiB\n' "$(ms bare)" "$(kb bare)"
 printf '  bare window, one label    %8.1f ms  %7d KiB\n' "$(ms text)" "$(kb text)"
 printf '  Brisko                    %8.1f ms  %7d KiB\n' "$(ms brisko)" "$(kb brisko)"
+if [ -n "$before" ]; then
+    printf '  Brisko before (BEFORE)    %8.1f ms  %7d KiB\n' "$(ms before)" "$(kb before)"
+fi
 awk -v a="$(ms brisko)" -v b="$(ms bare)" -v t="$(ms text)" -v c="$(kb brisko)" -v d="$(kb bare)" \
     -v u="$(kb text)" 'BEGIN {
         printf "  Brisko / bare             %7.2fx     %7.2fx\n", a / b, c / d
         printf "  Brisko / one label        %7.2fx     %7.2fx\n", a / t, c / u }'
+if [ -n "$before" ]; then
+    awk -v a="$(ms brisko)" -v b="$(ms before)" -v c="$(kb brisko)" -v d="$(kb before)" \
+        'BEGIN { printf "  Brisko / before           %7.2fx     %7.2fx\n", a / b, c / d }'
+fi

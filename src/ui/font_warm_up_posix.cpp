@@ -1,0 +1,26 @@
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
+#include "ui/font_warm_up.h"
+
+namespace brisko {
+
+// FcInit loads fontconfig's current configuration once per process; Qt's font database
+// calls it again when it first fills itself and then finds the configuration already
+// there. Two threads loading it at the same moment would each do the whole work, so the
+// caller waits (Finish) before Qt first needs a font.
+struct FontWarmUp::Work {
+    std::jthread reader{[] { FcInit(); }};
+};
+
+FontWarmUp::FontWarmUp() : work_(std::make_unique<Work>()) {}
+
+FontWarmUp::~FontWarmUp() = default;
+
+void FontWarmUp::Finish() {
+    if (work_->reader.joinable())
+        work_->reader.join();
+}
+
+}  // namespace brisko
