@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QProxyStyle>
 #include <QStyleFactory>
 
@@ -49,6 +50,20 @@ void SetUpAppearance(QApplication& app) {
     QFont::insertSubstitution(QStringLiteral("Arial"), nearest);
 
     app.setStyle(new BriskoStyle);
+}
+
+QString InstalledFamily(const char* design) {
+    const QString family = QString::fromLatin1(design);
+    const QStringList installed = QFontDatabase::families();
+    auto isInstalled = [&installed](const QString& name) {
+        return installed.contains(name, Qt::CaseInsensitive);
+    };
+    if (isInstalled(family))
+        return family;
+    for (const QString& substitute : QFont::substitutes(family))
+        if (isInstalled(substitute))
+            return substitute;
+    return family;
 }
 
 }  // namespace brisko

@@ -1,4 +1,5 @@
 #include <fontconfig/fontconfig.h>
+#include <pthread.h>
 
 #include <thread>
 
@@ -11,7 +12,10 @@ namespace brisko {
 // there. Two threads loading it at the same moment would each do the whole work, so the
 // caller waits (Finish) before Qt first needs a font.
 struct FontWarmUp::Work {
-    std::jthread reader{[] { FcInit(); }};
+    std::jthread reader{[] {
+        pthread_setname_np(pthread_self(), "brisko-fonts");  // as profilers and top show it
+        FcInit();
+    }};
 };
 
 FontWarmUp::FontWarmUp() : work_(std::make_unique<Work>()) {}
