@@ -55,14 +55,18 @@ void SetUpAppearance(QApplication& app) {
 QString InstalledFamily(const char* design) {
     const QString family = QString::fromLatin1(design);
     const QStringList installed = QFontDatabase::families();
-    auto isInstalled = [&installed](const QString& name) {
-        return installed.contains(name, Qt::CaseInsensitive);
+    // The installed spelling: Qt keeps its substitutions in lower case.
+    auto installedAs = [&installed](const QString& name) {
+        for (const QString& candidate : installed)
+            if (candidate.compare(name, Qt::CaseInsensitive) == 0)
+                return candidate;
+        return QString();
     };
-    if (isInstalled(family))
+    if (!installedAs(family).isEmpty())
         return family;
     for (const QString& substitute : QFont::substitutes(family))
-        if (isInstalled(substitute))
-            return substitute;
+        if (const QString found = installedAs(substitute); !found.isEmpty())
+            return found;
     return family;
 }
 
