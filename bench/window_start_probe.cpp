@@ -1,6 +1,8 @@
 // Starts a program once and reports how long it took until its first top-level window
-// was mapped on the X display, and how much memory it held at that moment:
-//   window_start_probe PROGRAM [ARG...]   prints "<milliseconds> <RSS in KiB>"
+// was mapped on the X display, how much memory it held at that moment, and how much CPU
+// time its main thread had used by then (work moved to other threads is not in it; on a
+// loaded machine it varies less than the wall time):
+//   window_start_probe PROGRAM [ARG...]   prints "<milliseconds> <RSS in KiB> <CPU ms>"
 // The display is DISPLAY's; the program is stopped once its window is up. With no window
 // manager on the display, a top-level window is a child of the root window, so its
 // mapping arrives as a MapNotify of the root's substructure.
@@ -26,6 +28,15 @@ long ResidentKib(pid_t pid) {
         if (line.rfind("VmRSS:", 0) == 0)
             return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
+}
+
+// The main thread's time on a CPU so far, from the scheduler's statistics (nanoseconds).
+double MainThreadCpuMs(pid_t pid) {
+    const std::string id = std::to_string(pid);
+    std::ifstream stat("/proc/" + id + "/task/" + id + "/schedstat");
+    double ns = -1e6;
+    stat >> ns;
+    return ns / 1e6;
 }
 
 }  // namespace
@@ -59,6 +70,7 @@ int main(int argc, char* argv[]) {
     const auto deadline = start + std::chrono::seconds(20);
     double ms = -1;
     long rss = -1;
+    double cpu = -1;
     while (ms < 0 && std::chrono::steady_clock::now() < deadline) {
         pollfd p{xcb_get_file_descriptor(x), POLLIN, 0};
         poll(&p, 1, 100);
@@ -68,6 +80,7 @@ int main(int argc, char* argv[]) {
                                                                start)
                          .count();
                 rss = ResidentKib(pid);
+                cpu = MainThreadCpuMs(pid);
             }
             std::free(event);
         }
@@ -84,6 +97,6 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "window_start_probe: no window within 20 s\n");
         return 1;
     }
-    std::printf("%.2f %ld\n", ms, rss);
+    std::printf("%.2f %ld %.2f\n", ms, rss, cpu);
     return 0;
 }

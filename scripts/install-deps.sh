@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libgl-dev
+    qt6-base-dev libgl-dev libfontconfig-dev
     libgtest-dev libbenchmark-dev
     fonts-liberation
     wine wine64 gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 acl

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QProxyStyle>
 #include <QStyleFactory>
 
@@ -49,6 +50,24 @@ void SetUpAppearance(QApplication& app) {
     QFont::insertSubstitution(QStringLiteral("Arial"), nearest);
 
     app.setStyle(new BriskoStyle);
+}
+
+QString InstalledFamily(const char* design) {
+    const QString family = QString::fromLatin1(design);
+    const QStringList installed = QFontDatabase::families();
+    // The installed spelling: Qt keeps its substitutions in lower case.
+    auto installedAs = [&installed](const QString& name) {
+        for (const QString& candidate : installed)
+            if (candidate.compare(name, Qt::CaseInsensitive) == 0)
+                return candidate;
+        return QString();
+    };
+    if (!installedAs(family).isEmpty())
+        return family;
+    for (const QString& substitute : QFont::substitutes(family))
+        if (const QString found = installedAs(substitute); !found.isEmpty())
+            return found;
+    return family;
 }
 
 }  // namespace brisko

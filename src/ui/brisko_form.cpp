@@ -27,7 +27,7 @@ namespace brisko {
 namespace {
 
 QFont DesignFont(const char* family, int pixelHeight, bool bold = false) {
-    QFont font(QString::fromLatin1(family));
+    QFont font(InstalledFamily(family));
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     return font;

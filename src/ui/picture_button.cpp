@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include "ui/appearance.h"
+
 namespace brisko {
 
 PictureButton::PictureButton(ButtonPicture picture, const QString& hint, QWidget* parent)
@@ -11,7 +13,7 @@ PictureButton::PictureButton(ButtonPicture picture, const QString& hint, QWidget
     setToolTip(hint);
     setAutoDefault(false);
     setDefault(false);
-    QFont font(QStringLiteral("Arial"));
+    QFont font(InstalledFamily("Arial"));
     font.setPixelSize(19);
     setFont(font);
 }

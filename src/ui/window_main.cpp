@@ -8,6 +8,7 @@
 #include "ui/appearance.h"
 #include "ui/brisko_form.h"
 #include "ui/error_text.h"
+#include "ui/font_warm_up.h"
 #include "ui/message_boxes.h"
 #include "ui/single_instance.h"
 
@@ -27,6 +28,8 @@ void FatalWhileStarting(QtMsgType type, const QMessageLogContext&, const QString
 }  // namespace
 
 int RunWindow(char* programName, StartInput input) {
+    // Read while Qt connects to the display; the form's first label needs it.
+    FontWarmUp fonts;
     // Qt is given the program's name alone: its own options ("-style", "-platform") never
     // take one of our words. Its QT_* variables still work.
     int qtArgc = 1;
@@ -34,6 +37,7 @@ int RunWindow(char* programName, StartInput input) {
     const QtMessageHandler standard = qInstallMessageHandler(FatalWhileStarting);
     QApplication app(qtArgc, qtArgv);
     qInstallMessageHandler(standard);
+    fonts.Finish();
     SetUpAppearance(app);
 
     TBriskoForm form(std::move(input));

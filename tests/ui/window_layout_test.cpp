@@ -94,6 +94,36 @@ private slots:
         QCOMPARE(window->font().pixelSize(), 11);
     }
 
+    // The window names installed families where the design's are missing: each control
+    // must still get the face, and the text the width, that Qt gives the design's own
+    // family through the substitutions.
+    void textUsesTheFontTheDesignFamilyResolvesTo() {
+        test::MailFolder folder("[Settings]\r\n");
+        auto window = folder.MakeWindow();
+        const struct {
+            QWidget* widget;
+            const char* design;
+        } controls[] = {
+            {window.get(), "MS Sans Serif"},
+            {window->Label1, "Arial Rounded MT Bold"},
+            {window->Edit1, "Arial Rounded MT Bold"},
+            {window->Exec, "Arial"},
+        };
+        for (const auto& c : controls) {
+            QFont designed = c.widget->font();
+            designed.setFamilies({QString::fromLatin1(c.design)});
+            const QString caption = QStringLiteral("Return Address");
+            QCOMPARE(QFontInfo(c.widget->font()).family(), QFontInfo(designed).family());
+            QCOMPARE(QFontMetrics(c.widget->font()).horizontalAdvance(caption),
+                     QFontMetrics(designed).horizontalAdvance(caption));
+        }
+        // An installed family is asked for as it is; a missing one without an installed
+        // substitute keeps its name, so that Qt's own choice stands.
+        QCOMPARE(InstalledFamily("Liberation Sans"), QStringLiteral("Liberation Sans"));
+        QCOMPARE(InstalledFamily("Arial Rounded MT Bold"), QStringLiteral("Liberation Sans"));
+        QCOMPARE(InstalledFamily("No Such Face"), QStringLiteral("No Such Face"));
+    }
+
     void buttonPictureHasTransparentBackground() {
         const QImage image = ButtonIcon(ButtonPicture::Exec).pixmap(16, 16).toImage();
         QCOMPARE(image.size(), QSize(16, 16));
