@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -112,6 +113,21 @@ struct OpenWindow {
         ASSERT_TRUE(WaitFor([&] {
             return SocketIn(runtime) != 0 && ReadBytes(ini).find("Profile 1=") != std::string::npos;
         })) << window->Errors();
+        // The capture saved by a rename, which gave the file a new number: the window
+        // listens under it once it has seen the change, and no longer under the old one.
+        ASSERT_TRUE(WaitFor([&] { return ListensUnderTheFilesNamesAlone(); })) << window->Errors();
+    }
+    // The window's sockets are those of the file's names as they are now, and no others.
+    bool ListensUnderTheFilesNamesAlone() const {
+        std::vector<std::string> expected, listening;
+        for (const std::string& key : AddressesFor(ini).keys)
+            expected.push_back("brisko-" + key + ".socket");
+        for (const std::string& name : test::FolderEntries(runtime))
+            if (name.find(".socket") != std::string::npos)
+                listening.push_back(name);
+        std::sort(expected.begin(), expected.end());
+        std::sort(listening.begin(), listening.end());
+        return expected == listening;
     }
     // A start on the file by another of its names, run to its end.
     std::optional<int> StartAgainAs(const std::string& path) {
@@ -181,6 +197,7 @@ TEST(SingleInstance, AWindowOnAnotherFileSaysSoAndDoesNothing) {
     ASSERT_EQ(sockets().size(), 2u);
     for (const bool same : {false, true}) {
         for (std::size_t i = 0; i < 2; ++i) {
+            ASSERT_TRUE(WaitFor([&] { return open.ListensUnderTheFilesNamesAlone(); }));
             const std::vector<std::string> now = sockets();
             ASSERT_EQ(now.size(), 2u);
             const std::string& socket = now[i];
