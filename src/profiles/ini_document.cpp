@@ -280,11 +280,45 @@ std::string IniDocument::Bytes() const {
     return Join(PrintedRuns());
 }
 
-std::string IniDocument::TakeBytes() {
-    const std::vector<std::string_view> runs = PrintedRuns();
-    // The lines go before the new bytes come: at no time are both in memory.
+BytePieces IniDocument::Utf16Pieces(const std::vector<std::string_view>& runs) {
+    const std::string_view file = *original_;
+    const std::string_view units = file.substr(kUtf16Bom.size());
+    const char* const view = text_.data();
+    auto inView = [&](std::string_view run) {
+        return run.data() >= view && run.data() + run.size() <= view + text_.size();
+    };
+    // All that is encoded goes into one block, made large enough first so that the views
+    // into it stay where they are.
+    std::size_t encoded = 0;
+    for (const std::string_view run : runs)
+        if (!inView(run))
+            encoded += 2 * run.size();
+    std::string& block = added_.emplace_back();
+    block.reserve(encoded);
+    BytePieces pieces;
+    Runs joined([&](std::string_view piece) { pieces.push_back(piece); });
+    joined.Add(file.substr(0, kUtf16Bom.size()));
+    for (const std::string_view run : runs) {
+        if (inView(run)) {
+            joined.Add(
+                units.substr(2 * static_cast<std::size_t>(run.data() - view), 2 * run.size()));
+        } else {
+            const std::size_t from = block.size();
+            AppendUtf16(block, run, bigEndian_);
+            joined.Add(std::string_view(block).substr(from));
+        }
+    }
+    if (units.size() % 2)
+        joined.Add(units.substr(units.size() - 1));  // half a unit at the end, as in Join
+    joined.Flush();
+    return pieces;
+}
+
+BytePieces IniDocument::TakePieces() {
+    BytePieces runs = PrintedRuns();
+    // The lines go before anything else is made: what stays is the text they pointed into.
     std::vector<Line>().swap(lines_);
-    return Join(runs);
+    return unicodeView_ ? Utf16Pieces(runs) : runs;
 }
 
 IniDocument::Span IniDocument::SpanAt(std::size_t header) const {

@@ -29,6 +29,8 @@ void ExpectEdits(const std::vector<EditCase>& cases) {
         EXPECT_EQ(doc.Bytes(), c.before) << c.what << ": parsing alone changed the bytes";
         c.edit(doc);
         EXPECT_EQ(doc.Bytes(), c.after) << c.what;
+        // What a save writes out: the same bytes, as pieces of the document.
+        EXPECT_EQ(Joined(doc.TakePieces()), c.after) << c.what << ", as pieces";
     }
 }
 
