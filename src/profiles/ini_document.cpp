@@ -606,6 +606,62 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
                   NewLine(std::string(key) + "=" + EncodeValue(value), newLineEnd_));
 }
 
+void IniDocument::SetValues(std::string_view section, const std::vector<KeyView>& keys) {
+    // A key named twice: the later value wins, as it does one key at a time.
+    for (std::size_t a = 0; a < keys.size(); ++a)
+        for (std::size_t b = a + 1; b < keys.size(); ++b)
+            if (SameName(keys[a].first, keys[b].first)) {
+                for (const auto& [key, value] : keys) SetValue(section, key, value);
+                return;
+            }
+    CheckSectionName(section);
+    for (const auto& [key, value] : keys) {
+        CheckKeyName(key);
+        CheckValue(key, value);
+        CheckCodePage(key, value);
+    }
+    const auto span = FirstSpan(section);
+    if (!span) {
+        if (!keys.empty())
+            AppendAtEnd(
+                NewSectionLines(section, keys, std::vector<const Line*>(keys.size(), nullptr)));
+        return;
+    }
+    std::vector<bool> found(keys.size(), false);
+    std::size_t left = keys.size();
+    for (std::size_t i = span->header + 1; i < span->end && left > 0; ++i) {
+        ++linesVisited_;
+        Line& line = lines_[i];
+        if (line.kind != Kind::Key)
+            continue;
+        const std::string_view name = line.Name();
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (found[k] || !SameName(name, keys[k].first))
+                continue;
+            found[k] = true;
+            --left;
+            // A line that already holds its value keeps its bytes.
+            if (line.Value() != keys[k].second) {
+                line = NewLine(std::string(name) + "=" + EncodeValue(keys[k].second), line.Eol());
+                changed_ = true;
+            }
+            break;
+        }
+    }
+    // The keys the section lacks go after its last line, in their order.
+    std::vector<Line> missing;
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        if (!found[k])
+            missing.push_back(NewLine(
+                std::string(keys[k].first) + "=" + EncodeValue(keys[k].second), newLineEnd_));
+    if (missing.empty())
+        return;
+    changed_ = true;
+    EnsureLastLineEnded(span->last);
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(span->last + 1),
+                  std::make_move_iterator(missing.begin()), std::make_move_iterator(missing.end()));
+}
+
 void IniDocument::RemoveKey(std::string_view section, std::string_view key) {
     const auto span = FirstSpan(section);
     if (!span)

@@ -71,6 +71,9 @@ public:
     // Replaces the value of the key where it stands, or adds the key after the last line
     // of its section, or adds the section at the end of the file.
     void SetValue(std::string_view section, std::string_view key, std::string_view value);
+    // The same for several keys at once, as SetValue for each in turn would do, in one pass
+    // over the section whatever its size.
+    void SetValues(std::string_view section, const std::vector<KeyView>& keys);
     // Removes every line of the key in the first section of that name.
     void RemoveKey(std::string_view section, std::string_view key);
     // Removes every copy of the section: its header and its lines.
