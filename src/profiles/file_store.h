@@ -63,7 +63,10 @@ struct Overtaken {
 // `basis` is what the new bytes were computed from (the file's bytes as read, empty for
 // no file): when the file no longer holds it right before the swap, nothing is written
 // and the step is Changed. The file it displaced is looked at afterwards: another
-// program's last-moment write to it gives Overtaken. The file keeps its permission bits
+// program's last-moment write to it gives Overtaken. (Its bytes are read again only when
+// someone may have written it: a lease held from that last look to the swap, where the
+// system grants one, shows that no one opened it meanwhile; an opener then waits for the
+// swap.) The file keeps its permission bits
 // and owner; a symlink stays a link and its target gets the bytes.
 //
 // Where no temporary file can be made there but the file is writable, for a file with
