@@ -8,7 +8,7 @@ flush the folder): CPU time, and peak memory against the file's size. Each figur
 median of alternating runs.
 
     bench/settings_file_figures.py [BRISKO] [--runs N] [--list-mb 2 20] [--big-mb M]
-        [--value-size BYTES]
+        [--value-size BYTES] [--against OTHER-BRISKO]
 """
 import argparse
 import os
@@ -64,13 +64,13 @@ int main(int argc, char** argv) {
 
 
 def run(argv):
-    """CPU seconds (user + system) and peak resident KB of one run of argv."""
+    """CPU seconds (user + system), peak resident KB and system seconds of one run of argv."""
     with open(os.devnull, "wb") as null:
         proc = subprocess.Popen(argv, stdout=null, stderr=null)
         _, status, usage = os.wait4(proc.pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"failed: {' '.join(argv)}")
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss, usage.ru_stime
 
 
 def settings_file(path, settings_bytes, value_size):
@@ -93,13 +93,18 @@ def settings_file(path, settings_bytes, value_size):
         f.write("\r\n[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw}\r\nHome={Bo},{bo},{bo@y},{}\r\n")
 
 
+def medians(runs, *commands):
+    """For each command, the medians of its figures (see run) over runs taken in turn."""
+    figures = [[] for _ in commands]
+    for _ in range(runs):  # alternating, so that a change of load hits all alike
+        for command, mine in zip(commands, figures):
+            mine.append(command())
+    return [tuple(statistics.median(x[i] for x in mine) for i in range(3)) for mine in figures]
+
+
 def median_pair(runs, first, second):
-    a, b = [], []
-    for _ in range(runs):  # alternating, so that a change of load hits both alike
-        a.append(first())
-        b.append(second())
-    return statistics.median(x[0] for x in a), statistics.median(x[0] for x in b), \
-        statistics.median(x[1] for x in a), statistics.median(x[1] for x in b)
+    (b, bm, _), (c, cm, _) = medians(runs, first, second)
+    return b, c, bm, cm
 
 
 def main():
@@ -111,6 +116,8 @@ def main():
     parser.add_argument("--value-size", type=int, default=8, help="bytes of each key's value")
     parser.add_argument("--list-mb", type=int, nargs="*", default=[2, 20],
                         help="sizes of the Settings section for --list (none: skip)")
+    parser.add_argument("--against", metavar="BRISKO",
+                        help="another build's brisko, run in turn with the first for --use")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="brisko-figures-")
     try:
@@ -136,15 +143,21 @@ def main():
         names = ["Work", "Home"]
         turn = [0]
 
-        def use():
+        def use(brisko):
             turn[0] += 1
-            return run([args.brisko, "--use", names[turn[0] % 2], exe, ini, work])
+            return run([brisko, "--use", names[turn[0] % 2], exe, ini, work])
 
-        b, c, bm, cm = median_pair(args.runs, use,
-                                   lambda: run([floor, ini, "Ann" if turn[0] % 2 else "Bo"]))
-        print(f"{f'--use, {size_kb / 1024:.0f} MB file, CPU s':34} {b:10.3f} {c:10.3f} {b / c:7.1f}x")
-        print(f"{'--use, peak memory / file size':34} {bm / size_kb:10.2f} {cm / size_kb:10.2f} "
-              f"{bm / cm:7.1f}x")
+        builds = [args.brisko] + ([args.against] if args.against else [])
+        *ours, (c, cm, cs) = medians(args.runs, *[lambda b=b: use(b) for b in builds],
+                                     lambda: run([floor, ini, "Ann" if turn[0] % 2 else "Bo"]))
+        for brisko, (b, bm, bs) in zip(builds, ours):
+            if len(builds) > 1:
+                print(brisko)
+            print(f"{f'--use, {size_kb / 1024:.0f} MB file, CPU s':34} {b:10.3f} {c:10.3f} "
+                  f"{b / c:7.1f}x")
+            print(f"{'  of which system, s':34} {bs:10.3f} {cs:10.3f} {bs / cs:7.1f}x")
+            print(f"{'--use, peak memory / file size':34} {bm / size_kb:10.2f} {cm / size_kb:10.2f} "
+                  f"{bm / cm:7.1f}x")
     finally:
         shutil.rmtree(work)
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/brisko_error.h"
+#include "profiles/byte_pieces.h"
 
 namespace brisko {
 
@@ -55,13 +56,17 @@ struct Overtaken {
     std::string now;
 };
 
-// Puts new bytes in place of the file's content, so that a reader sees either the old
-// or the new bytes, never a mix: a temporary file in the same folder, flushed, swapped
+// Puts new bytes (the pieces in order) in place of the file's content, so that a reader
+// sees either the old or the new bytes, never a mix: a temporary file in the same folder,
+// written from the pieces as they are, flushed, swapped
 // with the file (renamed over it where the system cannot swap), the folder flushed.
 // `basis` is what the new bytes were computed from (the file's bytes as read, empty for
 // no file): when the file no longer holds it right before the swap, nothing is written
 // and the step is Changed. The file it displaced is looked at afterwards: another
-// program's last-moment write to it gives Overtaken. The file keeps its permission bits
+// program's last-moment write to it gives Overtaken. (Its bytes are read again only when
+// someone may have written it: a lease held from that last look to the swap, where the
+// system grants one, shows that no one opened it meanwhile; an opener then waits for the
+// swap.) The file keeps its permission bits
 // and owner; a symlink stays a link and its target gets the bytes.
 //
 // Where no temporary file can be made there but the file is writable, for a file with
@@ -74,7 +79,7 @@ struct Overtaken {
 // its owner writing is never written, whoever runs us. On any other failure nothing was
 // changed.
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
-                             const std::string& newBytes, Overtaken* overtaken = nullptr,
+                             const BytePieces& newBytes, Overtaken* overtaken = nullptr,
                              bool inPlace = false);
 
 // A write in place keeps a copy of the old bytes, with a record of the write, until the

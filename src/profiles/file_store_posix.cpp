@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -33,10 +35,90 @@ mode_t NewFileMode() {
 
 // Writes in place where the file allows it, else gives `failure`.
 FileFailure InPlaceOr(FileFailure failure, const std::string& target, std::string_view basis,
-                      const std::string& newBytes, Overtaken* overtaken) {
+                      const BytePieces& newBytes, Overtaken* overtaken) {
     if (::access(target.c_str(), W_OK) != 0)
         return failure;
-    return posix::WriteInPlace(target, basis, newBytes, overtaken);
+    return posix::WriteInPlace(target, basis, Joined(newBytes), overtaken);
+}
+
+// Writes a new file from its pieces. The long ones (the runs of the file as it was read)
+// go straight from where they lie, in writes of 64 KiB (measured: larger ones cost the
+// kernel more); the short ones between them (the lines an edit made) are gathered, so
+// that many changed lines still cost few calls.
+int WritePieces(int fd, const BytePieces& pieces) {
+    constexpr std::size_t kGathered = 1 << 16;
+    std::string gathered;
+    off_t at = 0;
+    auto flush = [&] {
+        const int error = posix::WriteAll(fd, gathered, at);
+        at += static_cast<off_t>(gathered.size());
+        gathered.clear();
+        return error;
+    };
+    for (const std::string_view piece : pieces) {
+        if (piece.size() < kGathered / 4) {
+            if (gathered.size() + piece.size() > kGathered)
+                if (const int error = flush())
+                    return error;
+            if (gathered.empty())
+                gathered.reserve(kGathered);
+            gathered.append(piece);
+            continue;
+        }
+        if (const int error = flush())
+            return error;
+        if (const int error = posix::WriteAll(fd, piece, at))
+            return error;
+        at += static_cast<off_t>(piece.size());
+    }
+    return flush();
+}
+
+// A lease tells whether anyone opened a file while we held it: the system grants a write
+// lease only while no one else has the file open, and breaks it when anyone opens it or
+// cuts it, making the opener wait until we let go. A lease still whole at the end proves
+// that no one wrote the file meanwhile, without a look at its bytes.
+//
+// A break is announced by a signal, SIGIO unless told otherwise, which would end the
+// program. SIGURG is ignored unless someone asks for it, and nothing here does: the
+// break is then read from the lease itself.
+void AnnounceBreaksQuietly(int fd) {
+#ifdef F_SETSIG
+    (void)::fcntl(fd, F_SETSIG, SIGURG);
+#else
+    (void)fd;
+#endif
+}
+
+bool TakeLease(int fd) {
+#ifdef F_SETLEASE
+    AnnounceBreaksQuietly(fd);
+    return ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
+bool LeaseIsWhole(int fd) {
+#ifdef F_GETLEASE
+    return ::fcntl(fd, F_GETLEASE) == F_WRLCK;
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
+void EndLease(int fd) {
+#ifdef F_SETLEASE
+    (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+#else
+    (void)fd;
+#endif
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
 
 }  // namespace
@@ -92,7 +174,7 @@ FileContent ReadWholeFile(const std::string& path) {
 }
 
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
-                             const std::string& newBytes, Overtaken* overtaken, bool inPlace) {
+                             const BytePieces& newBytes, Overtaken* overtaken, bool inPlace) {
     std::string target = path;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -114,8 +196,8 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         // Asked to write in place, only what does not shorten the file: a cut of its end
         // could take with it what another program appends at that moment.
         if (st.st_nlink > 1 ||
-            (inPlace && newBytes.size() >= basis.size() && ::access(target.c_str(), W_OK) == 0))
-            return posix::WriteInPlace(target, basis, newBytes, overtaken);
+            (inPlace && SizeOf(newBytes) >= basis.size() && ::access(target.c_str(), W_OK) == 0))
+            return posix::WriteInPlace(target, basis, Joined(newBytes), overtaken);
     }
 
     const std::string folder = Folder(target);
@@ -146,17 +228,20 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
     } else if (::fchmod(fd.get(), NewFileMode()) != 0) {
         return discard(Failed(Step::KeepOwner, errno));
     }
-    if (const int error = posix::WriteAll(fd.get(), newBytes, 0))
+    if (const int error = WritePieces(fd.get(), newBytes))
         return discard(Failed(Step::Write, error));
     if (::fsync(fd.get()) != 0)
         return discard(Failed(Step::Flush, errno));
 
     // The last moment before the new bytes take the old ones' place: were they computed
     // from what the file holds now? The old file stays open, so that what another program
-    // appends to it while ours goes in is seen afterwards.
+    // writes to it while ours goes in is seen afterwards; a lease on it, taken before this
+    // look, tells whether anyone opened it since.
     Fd old(exists ? ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
-    if (exists && old.get() < 0)
+    struct stat was {};
+    if (exists && (old.get() < 0 || ::fstat(old.get(), &was) != 0))
         return discard(errno == ENOENT ? Failed(Step::Changed, 0) : Failed(Step::Read, errno));
+    const bool leased = exists && TakeLease(old.get());
     if (const FileFailure changed =
             exists ? posix::CheckHolds(old.get(), basis) : posix::CheckStillHolds(target, basis))
         return discard(changed);
@@ -171,42 +256,54 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
     } else if (!exchanged && ::rename(temporary.c_str(), target.c_str()) != 0) {
         return discard(Failed(Step::Rename, errno));
     }
+
+    // Ours is in. The file it displaced is the old one, unless another program put a file
+    // of its own under the name just before the swap.
+    struct stat is {};
+    const bool displacedIsOld =
+        exists && (!exchanged || (::lstat(temporary.c_str(), &is) == 0 && SameFile(is, was)));
+    if (displacedIsOld && exchanged)
+        ::unlink(temporary.c_str());  // no one finds it by a name any more
+    // Nobody has opened it since it was found to hold `basis`: it still does. One who was on
+    // the way in as we looked, and has it open by now, keeps a new lease from being had.
+    bool untouched = leased && displacedIsOld && LeaseIsWhole(old.get());
+    if (leased)
+        EndLease(old.get());  // an opener its break holds up goes on now
+    untouched = untouched && TakeLease(old.get());
+    if (untouched)
+        EndLease(old.get());
     posix::SyncFolder(folder);
-    if (!exists)
+    if (!exists || untouched)
         return {};
 
-    // Ours is in. Did another program write the old file meanwhile?
+    // Did another program write the old file meanwhile?
     std::string theirs;
     bool changed = false;
-    if (exchanged) {
-        struct stat was {};
-        struct stat is {};
-        const bool statted = ::fstat(old.get(), &was) == 0;
-        old.Close();
-        Fd displaced(::open(temporary.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        // A writer that opened the old file before the swap may write it a moment later:
-        // once no one else has it open, what it holds is final.
-        if (displaced.get() >= 0)
-            posix::WaitUntilNoOneElseHasItOpen(displaced.get());
-        changed = displaced.get() < 0 || !statted || ::fstat(displaced.get(), &is) != 0 ||
-                  is.st_ino != was.st_ino || is.st_dev != was.st_dev ||
-                  posix::CheckHolds(displaced.get(), basis);
-        if (changed && displaced.get() >= 0)
-            changed = posix::ReadFrom(displaced.get(), 0, theirs);
-        posix::EndWait(displaced.get());
-        ::unlink(temporary.c_str());
-    } else {
-        // Renamed over: the old file is seen through our descriptor of it.
+    if (displacedIsOld) {
+        // Seen through our descriptor of it; once no one else has it open, what it holds is
+        // final.
         posix::WaitUntilNoOneElseHasItOpen(old.get());
         if (posix::CheckHolds(old.get(), basis))
             changed = posix::ReadFrom(old.get(), 0, theirs);
         posix::EndWait(old.get());
+    } else {
+        old.Close();
+        Fd displaced(::open(temporary.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        // What cannot be read is not merged: their change made of nothing would empty the file.
+        if (displaced.get() >= 0) {
+            AnnounceBreaksQuietly(displaced.get());
+            posix::WaitUntilNoOneElseHasItOpen(displaced.get());
+            if (posix::CheckHolds(displaced.get(), basis))
+                changed = posix::ReadFrom(displaced.get(), 0, theirs);
+            posix::EndWait(displaced.get());
+        }
+        ::unlink(temporary.c_str());
     }
     if (!changed)
         return {};
     if (overtaken) {
         overtaken->theirs = std::move(theirs);
-        overtaken->now = newBytes;
+        overtaken->now = Joined(newBytes);
     }
     return Failed(Step::Overtaken, 0);
 }

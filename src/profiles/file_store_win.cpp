@@ -94,16 +94,20 @@ std::wstring TemporaryName(const std::wstring& folder, const std::wstring& name,
     return folder + L"\\." + name + L".brisko-" + suffix;
 }
 
-bool WriteAll(HANDLE file, const std::string& bytes, DWORD& error) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-            error = GetLastError();
-            return false;
+// Writes the pieces one after the other, each straight from where it lies.
+bool WriteAll(HANDLE file, const BytePieces& pieces, DWORD& error) {
+    for (const std::string_view bytes : pieces) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const DWORD chunk =
+                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
+            DWORD written = 0;
+            if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+                error = GetLastError();
+                return false;
+            }
+            done += written;
         }
-        done += written;
     }
     return true;
 }
@@ -154,7 +158,7 @@ FileContent ReadWholeFile(const std::string& path) {
 // attributes and security (and its name for the programs that have it open by name), or
 // MoveFileExW with write-through for a file that does not exist yet.
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
-                             const std::string& newBytes, Overtaken* overtaken, bool) {
+                             const BytePieces& newBytes, Overtaken* overtaken, bool) {
     const std::wstring target = Wide(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -226,7 +230,7 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         if (was.status == FileContent::Status::Read && was.bytes != basis) {
             if (overtaken) {
                 overtaken->theirs = std::move(was.bytes);
-                overtaken->now = newBytes;
+                overtaken->now = Joined(newBytes);
             }
             return {Step::Overtaken, 0};
         }

@@ -280,11 +280,45 @@ std::string IniDocument::Bytes() const {
     return Join(PrintedRuns());
 }
 
-std::string IniDocument::TakeBytes() {
-    const std::vector<std::string_view> runs = PrintedRuns();
-    // The lines go before the new bytes come: at no time are both in memory.
+BytePieces IniDocument::Utf16Pieces(const std::vector<std::string_view>& runs) {
+    const std::string_view file = *original_;
+    const std::string_view units = file.substr(kUtf16Bom.size());
+    const char* const view = text_.data();
+    auto inView = [&](std::string_view run) {
+        return run.data() >= view && run.data() + run.size() <= view + text_.size();
+    };
+    // All that is encoded goes into one block, made large enough first so that the views
+    // into it stay where they are.
+    std::size_t encoded = 0;
+    for (const std::string_view run : runs)
+        if (!inView(run))
+            encoded += 2 * run.size();
+    std::string& block = added_.emplace_back();
+    block.reserve(encoded);
+    BytePieces pieces;
+    Runs joined([&](std::string_view piece) { pieces.push_back(piece); });
+    joined.Add(file.substr(0, kUtf16Bom.size()));
+    for (const std::string_view run : runs) {
+        if (inView(run)) {
+            joined.Add(
+                units.substr(2 * static_cast<std::size_t>(run.data() - view), 2 * run.size()));
+        } else {
+            const std::size_t from = block.size();
+            AppendUtf16(block, run, bigEndian_);
+            joined.Add(std::string_view(block).substr(from));
+        }
+    }
+    if (units.size() % 2)
+        joined.Add(units.substr(units.size() - 1));  // half a unit at the end, as in Join
+    joined.Flush();
+    return pieces;
+}
+
+BytePieces IniDocument::TakePieces() {
+    BytePieces runs = PrintedRuns();
+    // The lines go before anything else is made: what stays is the text they pointed into.
     std::vector<Line>().swap(lines_);
-    return Join(runs);
+    return unicodeView_ ? Utf16Pieces(runs) : runs;
 }
 
 IniDocument::Span IniDocument::SpanAt(std::size_t header) const {
@@ -570,6 +604,62 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     EnsureLastLineEnded(span->last);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(span->last + 1),
                   NewLine(std::string(key) + "=" + EncodeValue(value), newLineEnd_));
+}
+
+void IniDocument::SetValues(std::string_view section, const std::vector<KeyView>& keys) {
+    // A key named twice: the later value wins, as it does one key at a time.
+    for (std::size_t a = 0; a < keys.size(); ++a)
+        for (std::size_t b = a + 1; b < keys.size(); ++b)
+            if (SameName(keys[a].first, keys[b].first)) {
+                for (const auto& [key, value] : keys) SetValue(section, key, value);
+                return;
+            }
+    CheckSectionName(section);
+    for (const auto& [key, value] : keys) {
+        CheckKeyName(key);
+        CheckValue(key, value);
+        CheckCodePage(key, value);
+    }
+    const auto span = FirstSpan(section);
+    if (!span) {
+        if (!keys.empty())
+            AppendAtEnd(
+                NewSectionLines(section, keys, std::vector<const Line*>(keys.size(), nullptr)));
+        return;
+    }
+    std::vector<bool> found(keys.size(), false);
+    std::size_t left = keys.size();
+    for (std::size_t i = span->header + 1; i < span->end && left > 0; ++i) {
+        ++linesVisited_;
+        Line& line = lines_[i];
+        if (line.kind != Kind::Key)
+            continue;
+        const std::string_view name = line.Name();
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (found[k] || !SameName(name, keys[k].first))
+                continue;
+            found[k] = true;
+            --left;
+            // A line that already holds its value keeps its bytes.
+            if (line.Value() != keys[k].second) {
+                line = NewLine(std::string(name) + "=" + EncodeValue(keys[k].second), line.Eol());
+                changed_ = true;
+            }
+            break;
+        }
+    }
+    // The keys the section lacks go after its last line, in their order.
+    std::vector<Line> missing;
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        if (!found[k])
+            missing.push_back(NewLine(
+                std::string(keys[k].first) + "=" + EncodeValue(keys[k].second), newLineEnd_));
+    if (missing.empty())
+        return;
+    changed_ = true;
+    EnsureLastLineEnded(span->last);
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(span->last + 1),
+                  std::make_move_iterator(missing.begin()), std::make_move_iterator(missing.end()));
 }
 
 void IniDocument::RemoveKey(std::string_view section, std::string_view key) {

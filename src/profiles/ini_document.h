@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "profiles/byte_pieces.h"
+
 namespace brisko {
 
 // A key and its value, as views into a document or a table that outlives them.
@@ -38,9 +40,10 @@ public:
 
     // The file's bytes, changes included.
     std::string Bytes() const;
-    // The same for the last use of the document: its lines are let go before the bytes are
-    // made, so that the two are never in memory at once. Only OriginalBytes() is left.
-    std::string TakeBytes();
+    // The same for the last use of the document, as the pieces they are made of (views into
+    // the document, valid while it lives): its lines are let go, and no copy of the file is
+    // made. Only OriginalBytes() and the pieces are left.
+    BytePieces TakePieces();
     // The bytes the document was made from.
     const std::string& OriginalBytes() const { return *original_; }
     bool IsUtf16() const { return unicodeView_ != nullptr; }
@@ -68,6 +71,9 @@ public:
     // Replaces the value of the key where it stands, or adds the key after the last line
     // of its section, or adds the section at the end of the file.
     void SetValue(std::string_view section, std::string_view key, std::string_view value);
+    // The same for several keys at once, as SetValue for each in turn would do, in one pass
+    // over the section whatever its size.
+    void SetValues(std::string_view section, const std::vector<KeyView>& keys);
     // Removes every line of the key in the first section of that name.
     void RemoveKey(std::string_view section, std::string_view key);
     // Removes every copy of the section: its header and its lines.
@@ -139,6 +145,9 @@ private:
     // The printed file as pieces of text, those that lie together in memory joined.
     std::vector<std::string_view> PrintedRuns() const;
     std::string Join(const std::vector<std::string_view>& runs) const;
+    // A UTF-16 file's runs as the file's own bytes: a run read from the file as a view of
+    // its units, one we wrote encoded into the document's storage.
+    BytePieces Utf16Pieces(const std::vector<std::string_view>& runs);
     Span SpanAt(std::size_t header) const;
     std::vector<Span> SectionSpans(std::string_view section) const;
     std::optional<Span> FirstSpan(std::string_view section) const;

@@ -108,14 +108,13 @@ void IniFile::ChangeOnce(IniDocument doc, const std::function<void(IniDocument&)
     };
     for (int attempt = 1;; ++attempt) {
         edit(doc);
-        // The new bytes only when an edit changed a line (then once, for the write), or
-        // when the file lost a change of theirs that the document holds.
+        // The new bytes only when an edit changed a line, or when the file lost a change of
+        // theirs that the document holds; as pieces of the document, never copied whole.
         if (!doc.Changed() && !inFile)
             return;
-        const std::string bytes =
-            doc.Changed() ? doc.TakeBytes() : std::string(doc.OriginalBytes());
+        const BytePieces bytes = doc.Changed() ? doc.TakePieces() : BytePieces{doc.OriginalBytes()};
         const std::string_view basis = inFile ? std::string_view(*inFile) : doc.OriginalBytes();
-        if (bytes == basis)
+        if (SameBytes(bytes, basis))
             return;
         Overtaken overtaken;
         const FileFailure failure =

@@ -27,10 +27,16 @@ std::string CapturedValue(const StringList& identity) {
                             identity.ValueOf(kIdentityKeys[2]), identity.ValueOf(kIdentityKeys[3]));
 }
 
-// The four identity keys, written from a profile's value.
+// The four identity keys, written from a profile's value: one pass over the client's
+// section, however many keys of its own it holds.
 void WriteIdentity(IniDocument& doc, const std::string& value) {
-    for (int field = 1; field <= 4; ++field)
-        doc.SetValue(kClientSettings, kIdentityKeys[field - 1], ProfileField(field, value));
+    std::string fields[4];
+    std::vector<KeyView> keys;
+    for (int field = 1; field <= 4; ++field) {
+        fields[field - 1] = ProfileField(field, value);
+        keys.emplace_back(kIdentityKeys[field - 1], fields[field - 1]);
+    }
+    doc.SetValues(kClientSettings, keys);
 }
 
 std::string ValueOfLine(const StringList& table, int index) {

@@ -196,6 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string after = doc.Bytes();
         Check(IniDocument(after).Bytes() == after, "what is printed parses back to itself");
         Check(doc.Changed() || after == before, "an edit that reports no change made none");
+        Check(brisko::Joined(doc.TakePieces()) == after,
+              "the pieces a save writes out are the bytes");
+        doc = IniDocument(after);
         if (!accepted) {
             Check(after == before, "a refused edit changes nothing");
             continue;

@@ -29,6 +29,8 @@ void ExpectEdits(const std::vector<EditCase>& cases) {
         EXPECT_EQ(doc.Bytes(), c.before) << c.what << ": parsing alone changed the bytes";
         c.edit(doc);
         EXPECT_EQ(doc.Bytes(), c.after) << c.what;
+        // What a save writes out: the same bytes, as pieces of the document.
+        EXPECT_EQ(Joined(doc.TakePieces()), c.after) << c.what << ", as pieces";
     }
 }
 
@@ -94,6 +96,43 @@ TEST(IniDocumentEdits, SetValueTouchesOnlyItsLine) {
         {"an empty section gets its first key", "[A]\r\n\r\n[B]\r\n", Set("A", "k", "1"),
          "[A]\r\nk=1\r\n\r\n[B]\r\n"},
     });
+}
+
+// Several keys set in one pass give the bytes that setting them one after the other gives,
+// whether each key is there, holds its value already, is missing or has no section yet.
+TEST(IniDocumentEdits, SettingSeveralKeysAtOnceIsSettingEachInTurn) {
+    const std::vector<KeyView> identity = {
+        {"RealName", "Bo"}, {"POPAccount", "bo"}, {"ReturnAddress", " b@y "}, {"Save", ""}};
+    const std::vector<std::pair<std::string, std::vector<KeyView>>> cases = {
+        {kCrlf, identity},
+        {"[settings]\r\nrealname=Bo\r\nSave=x\r\nRealName=Old\r\n[Settings]\r\nPOPAccount=1\r\n",
+         identity},
+        {"[Settings]\nx=1\n\n; next\n[B]\n", identity},
+        {"[B]\r\nk=1", identity},
+        {"[Settings]\r\nx=1", identity},
+        {"", identity},
+        {"[Settings]\r\nRealName=A\r\n", {{"RealName", "B"}, {"REALNAME", "C"}}},
+        {"[Settings]\r\nRealName=A\r\n", {}},
+    };
+    for (const auto& [file, keys] : cases) {
+        IniDocument each(file), once(file);
+        for (const auto& [key, value] : keys) each.SetValue("Settings", key, value);
+        once.SetValues("Settings", keys);
+        EXPECT_EQ(once.Bytes(), each.Bytes()) << file;
+        EXPECT_EQ(once.Changed(), each.Changed()) << file;
+    }
+    // A refused value changes nothing, wherever it stands among the keys.
+    IniDocument doc(kCrlf);
+    EXPECT_THROW(doc.SetValues("Settings", {{"RealName", "B"}, {"POPAccount", "a\r\nb"}}),
+                 IniRefusal);
+    EXPECT_FALSE(doc.Changed());
+
+    // One pass over the section, whatever its size.
+    std::string big = "[Settings]\r\n";
+    for (int i = 0; i < 5000; ++i) big += "Key" + std::to_string(i) + "=1\r\n";
+    IniDocument large(big);
+    large.SetValues("Settings", identity);
+    EXPECT_LE(large.LinesVisited(), 2 * 5000 + 10u);
 }
 
 TEST(IniDocumentEdits, SectionsAndKeysGoWhole) {

@@ -79,6 +79,30 @@ TEST(IniFile, WritesOnlyWhatItIsAskedTo) {
     EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"e.ini"});
 }
 
+// A file goes out as pieces: long runs of what was read, with the changed lines between
+// them. Changes near both ends and between long runs, of a growing and a shrinking file,
+// each read back byte for byte.
+TEST(IniFile, ALargeFileChangedHereAndThereIsWrittenInOrder) {
+    std::string keys;
+    for (int i = 0; i < 3000; ++i) keys += "Key" + std::to_string(i) + "=value\r\n";
+    const std::string before = "[Settings]\r\nRealName=Ann\r\n" + keys + "POPAccount=ann\r\n" +
+                               keys + "[Brisko]\r\nW=1\r\n";
+    for (const std::string& value : {std::string(300, 'x'), std::string()}) {
+        TempDir dir;
+        const std::string path = dir.File("e.ini");
+        WriteBytes(path, before);
+        IniFile(path).Change([&](IniDocument& d) {
+            d.SetValue("Settings", "RealName", value);
+            d.SetValue("Settings", "POPAccount", value);
+            d.SetValue("Brisko", "W", value);
+        });
+        EXPECT_EQ(ReadBytes(path), "[Settings]\r\nRealName=" + value + "\r\n" + keys +
+                                       "POPAccount=" + value + "\r\n" + keys +
+                                       "[Brisko]\r\nW=" + value + "\r\n")
+            << value.size();
+    }
+}
+
 TEST(IniFile, ARefusedWriteChangesNothing) {
     TempDir dir;
     const std::string path = dir.File("e.ini");

@@ -3,8 +3,9 @@
  * process with SIGKILL just before call number KILL_AT_CALL, so that a test can cut a save
  * short at each of its steps in turn. With APPEND_AT_CALL instead, it appends
  * APPEND_TEXT to APPEND_FILE just before that call, as another program that takes no lock
- * would at that moment. NO_RENAMEAT2 makes renameat2 fail as a file system without it
- * would. Test code only. */
+ * would at that moment (should the save hold a lease on the file then, the append waits for
+ * it to end, as another program's would). NO_RENAMEAT2 makes renameat2 fail as a file system
+ * without it would. Test code only. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -13,7 +14,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 static long calls;
@@ -26,17 +29,7 @@ static long Setting(const char* name) {
     return at ? atol(at) : 0;
 }
 
-/* Appends APPEND_TEXT, with "%d" in it made the number of the call. */
-static void AppendAsAnotherProgram(const char* before) {
-    const char* file = getenv("APPEND_FILE");
-    const char* format = getenv("APPEND_TEXT");
-    if (!file || !format)
-        return;
-    char text[256];
-    const int length = snprintf(text, sizeof text, format, (int)calls);
-    const int fd = open(file, O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 || length <= 0)
-        return;
+static void Append(int fd, const char* text, int length, const char* before) {
     if (NEXT(write)(fd, text, (size_t)length) < 0)
         perror("append");
     close(fd);
@@ -45,6 +38,73 @@ static void AppendAsAnotherProgram(const char* before) {
     const int n = snprintf(said, sizeof said, "appended before %s\n", before);
     if (n > 0)
         (void)!NEXT(write)(2, said, (size_t)n);
+}
+
+/* Whether a process waits in the kernel for a lock or lease on the file: in /proc/locks a
+ * "->" line after the line of the lock with its inode, under the same number. */
+static int SomeoneWaitsFor(const char* file) {
+    struct stat st;
+    if (stat(file, &st) != 0)
+        return 0;
+    char inode[32];
+    snprintf(inode, sizeof inode, ":%lu ", (unsigned long)st.st_ino);
+    FILE* locks = fopen("/proc/locks", "re");
+    if (!locks)
+        return 0;
+    char line[256];
+    long held = -1;
+    int found = 0;
+    while (!found && fgets(line, sizeof line, locks)) {
+        const long number = atol(line);
+        if (strstr(line, "->"))
+            found = number == held;
+        else if (strstr(line, inode))
+            held = number;
+    }
+    fclose(locks);
+    return found;
+}
+
+static pid_t appenders[16];
+static int appenderCount;
+
+/* Appends APPEND_TEXT, with "%d" in it made the number of the call. */
+static void AppendAsAnotherProgram(const char* before) {
+    const char* file = getenv("APPEND_FILE");
+    const char* format = getenv("APPEND_TEXT");
+    if (!file || !format)
+        return;
+    char text[256];
+    const int length = snprintf(text, sizeof text, format, (int)calls);
+    if (length <= 0)
+        return;
+    const int fd = open(file, O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        Append(fd, text, length, before);
+        return;
+    }
+    if (errno != EWOULDBLOCK || appenderCount == 16)
+        return;
+    /* This very process holds a lease on the file, which makes any opener wait until it
+     * lets go: another program, in a child, waits for it while the save goes on, and is
+     * seen waiting before it does. It is waited for at the end. */
+    const pid_t child = fork();
+    if (child == 0) {
+        /* Nothing of ours: a lease goes with the descriptors that share its open file. */
+        close_range(3, ~0u, 0);
+        const int blocking = open(file, O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (blocking >= 0)
+            Append(blocking, text, length, before);
+        _exit(0);
+    }
+    if (child < 0)
+        return;
+    appenders[appenderCount++] = child;
+    for (int i = 0; i < 4000 && !SomeoneWaitsFor(file); ++i) usleep(500);
+}
+
+__attribute__((destructor)) static void WaitForAppenders(void) {
+    for (int i = 0; i < appenderCount; ++i) waitpid(appenders[i], NULL, 0);
 }
 
 /* APPEND_AT_CALL: one call number, or several separated by commas. */
