@@ -6,6 +6,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "base/large_pages.h"
 #include "base/name_compare.h"
 #include "base/windows1252.h"
 #include "profiles/ini_errors.h"
@@ -217,6 +218,7 @@ void IniDocument::Parse() {
          (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - data)))); ++p)
         ++lineFeeds;
     lines_.reserve(lineFeeds + 1);
+    AdviseLargePages(lines_.data(), lines_.capacity() * sizeof(Line));
     // A file without a zero byte, as nearly all are, is searched for one once, not line by line.
     const bool zeros = std::memchr(data, '\0', size) != nullptr;
     std::size_t crlf = 0, lf = 0, cr = 0;

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/large_pages.h"
 #include "base/name_compare.h"
 
 namespace brisko {
@@ -60,8 +61,13 @@ std::size_t TableSize(std::size_t expected) {
 
 }  // namespace
 
-NameIndex::NameIndex(std::size_t expected) : slots_(TableSize(expected)) {
+NameIndex::NameIndex(std::size_t expected) {
+    const std::size_t size = TableSize(expected);
+    slots_.reserve(size);
+    AdviseLargePages(slots_.data(), size * sizeof(Slot));
+    slots_.resize(size);
     entries_.reserve(expected);
+    AdviseLargePages(entries_.data(), expected * sizeof(entries_[0]));
 }
 
 std::size_t NameIndex::SlotFor(std::string_view name, std::uint32_t hash) const {

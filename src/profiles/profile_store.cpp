@@ -4,6 +4,7 @@
 #include <deque>
 #include <unordered_map>
 
+#include "base/large_pages.h"
 #include "base/name_compare.h"
 #include "profiles/name_index.h"
 
@@ -136,8 +137,11 @@ void Load(const IniDocument& doc, std::unique_ptr<StringList>& table,
     auto used = std::make_unique<NameIndex>(bound);
     std::vector<std::string_view> lines;
     lines.reserve(bound);
-    if (names)
+    AdviseLargePages(lines.data(), bound * sizeof(lines[0]));
+    if (names) {
         names->reserve(bound);
+        AdviseLargePages(names->data(), bound * sizeof(std::string));
+    }
     KeysAhead keys(walk, *used);
     KeyView key;
     for (std::uint32_t hash = 0; keys.Next(key, hash);) {
