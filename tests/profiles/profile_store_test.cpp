@@ -101,6 +101,30 @@ TEST(ProfileStore, LoadingLosesAndMergesNothing) {
               "[Settings]\r\nRealName=Ann\r\n");
 }
 
+// As a capture saves: the table loaded from the reading, one profile changed and one
+// added, the section written over that reading. Where the profiles are most of the file the
+// table points into its text, else it holds copies: either way only the changed line and
+// the new one differ.
+TEST(ProfileStore, ASaveOfALoadedTableRewritesOnlyWhatChanged) {
+    const std::string section =
+        "[Brisko]\r\nWork = {A},{a},{a@x},{}\nHome={B},{b},{b@y},{}\r\n"
+        "Club={C},{c},{c@z},{}\r\n";
+    for (const std::string& settings : {std::string("[Settings]\r\nRealName=Ann\r\n"),
+                                        "[Settings]\r\n" + std::string(4000, ';') + "\r\n"}) {
+        IniDocument doc(settings + section);
+        std::unique_ptr<StringList> table;
+        LoadProfiles(doc, table);
+        ASSERT_EQ(table->LineCount(), 3);
+        EXPECT_EQ(table->NameAt(0), "Work");
+        table->PutLine(1, "Home={B2},{b},{b@y},{}");
+        table->AddLine("New={N},{n},{n@w},{}");
+        doc.ReplaceSection(kProfileSection, NamesAndValues(*table));
+        EXPECT_EQ(doc.Bytes(), settings +
+                                   "[Brisko]\r\nWork = {A},{a},{a@x},{}\nHome={B2},{b},{b@y},{}\r\n"
+                                   "Club={C},{c},{c@z},{}\r\nNew={N},{n},{n@w},{}\r\n");
+    }
+}
+
 TEST(ProfileStore, AFailedSaveLeavesFileAndTableAsTheyWere) {
     TempDir dir;
     const std::string path = dir.File("EUDORA.INI");
