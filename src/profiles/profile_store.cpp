@@ -114,6 +114,8 @@ void Load(const IniDocument& doc, std::unique_ptr<StringList>& table,
     // that comes later: made when a name first repeats, at line `line`, of the names of
     // the lines before it and of every key from position `line` on.
     std::unique_ptr<NameIndex> taken;
+    std::vector<std::string_view> takenNames;
+    const auto takenAt = [&](std::size_t i) { return takenNames[i]; };
     auto isTaken = [&](std::string_view name, std::size_t line) {
         if (!taken) {
             taken = std::make_unique<NameIndex>(bound);
@@ -121,12 +123,14 @@ void Load(const IniDocument& doc, std::unique_ptr<StringList>& table,
             std::size_t position = 0, before = 0;
             for (KeyView key; again.Next(key); ++position) {
                 const bool loaded = !key.first.empty() && !key.second.empty();
-                if (position >= line || (loaded && before < line))
-                    taken->Insert(key.first, position);
+                if (position >= line || (loaded && before < line)) {
+                    takenNames.push_back(key.first);
+                    taken->Insert(key.first, takenNames.size() - 1, takenAt);
+                }
                 before += loaded;
             }
         }
-        return taken->Find(name) >= 0;
+        return taken->Find(name, takenAt) >= 0;
     };
     // For each name that repeats, the number its next repeat tries first: the search for
     // a free "name (k)" goes on where the last one ended.
@@ -136,6 +140,8 @@ void Load(const IniDocument& doc, std::unique_ptr<StringList>& table,
     // new here, as the repeats are renamed.
     auto used = std::make_unique<NameIndex>(bound);
     std::vector<std::string_view> lines;
+    // A line's name is its text up to the "=": no loaded name holds one.
+    const auto usedAt = [&](std::size_t i) { return lines[i].substr(0, lines[i].find('=')); };
     lines.reserve(bound);
     AdviseLargePages(lines.data(), bound * sizeof(lines[0]));
     if (names) {
@@ -154,21 +160,21 @@ void Load(const IniDocument& doc, std::unique_ptr<StringList>& table,
         text = copied ? texts->copies.Add(name, value)
                       : std::string_view(name.data(), name.size() + 1 + value.size());
         std::string_view loadedName = text.substr(0, name.size());
-        if (used->Insert(loadedName, line, hash) != line) {
+        if (used->Insert(loadedName, line, hash, usedAt) != line) {
             if (copied)
                 texts->copies.DropLast(text);
             int& k = nextNumber.try_emplace(FoldedName(name), 2).first->second;
             std::string candidate;
             for (;; ++k) {
                 candidate = std::string(name) + " (" + std::to_string(k) + ")";
-                if (!isTaken(candidate, line) && used->Find(candidate) < 0)
+                if (!isTaken(candidate, line) && used->Find(candidate, usedAt) < 0)
                     break;
             }
             ++k;
             const std::size_t nameSize = candidate.size();
             text = texts->madeLines.emplace_back(std::move(candidate.append("=").append(value)));
             loadedName = text.substr(0, nameSize);
-            used->Insert(loadedName, line);
+            used->Insert(loadedName, line, usedAt);
         }
         lines.push_back(text);
         if (names)

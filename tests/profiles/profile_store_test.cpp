@@ -187,11 +187,18 @@ TEST(ProfileStore, ManyRepeatsOfANameEachGetTheNextFreeNumber) {
 TEST(NameIndex, FindsTheFirstEqualNameAndGrowsPastItsGuess) {
     std::vector<std::string> names;
     for (int i = 0; i < 100; ++i) names.push_back("Name \xC9" + std::to_string(i));
+    const auto nameAt = [&](std::size_t i) { return std::string_view(names[i]); };
     NameIndex index(2);  // far too small a guess
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(index.Insert(names[i], i), i);
-    EXPECT_EQ(index.Insert("NAME \xE9" "42", 500), 42u);
-    EXPECT_EQ(index.Find("name \xe9" "99"), 99);
-    EXPECT_EQ(index.Find("Name 42"), -1);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(index.Insert(names[i], i, nameAt), i);
+    EXPECT_EQ(index.Insert("NAME \xE9"
+                           "42",
+                           500, nameAt),
+              42u);
+    EXPECT_EQ(index.Find("name \xe9"
+                         "99",
+                         nameAt),
+              99);
+    EXPECT_EQ(index.Find("Name 42", nameAt), -1);
 }
 
 TEST(ProfileStore, NewProfileNamesAreFree) {
