@@ -187,6 +187,18 @@ std::array<std::string_view, 4> ProfileFieldViews(std::string_view value) {
     return fields;
 }
 
+bool ProfileFieldsAre(std::string_view value, std::string_view realName,
+                      std::string_view popAccount, std::string_view returnAddress) {
+    // A value that opens with "{" has its first field right after it (a delimiter at the
+    // frame's start), so a first field of some text begins with that text.
+    const std::string_view unquoted = Unquoted(value);
+    if (!realName.empty() && !unquoted.empty() && unquoted.front() == '{' &&
+        unquoted.compare(1, realName.size(), realName) != 0)
+        return false;
+    const auto fields = ProfileFieldViews(value);
+    return fields[0] == realName && fields[1] == popAccount && fields[2] == returnAddress;
+}
+
 std::string ProfileField(int n, std::string_view value) {
     return std::string(ProfileFieldView(n, value));
 }

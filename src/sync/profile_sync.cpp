@@ -86,11 +86,9 @@ int LastMatch(std::size_t count, ValueAt valueAt, const StringList& identity) {
     const std::string popAccount = identity.ValueOf(kIdentityKeys[1]);
     const std::string returnAddress = identity.ValueOf(kIdentityKeys[2]);
     int found = -1;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto fields = ProfileFieldViews(valueAt(i));
-        if (fields[0] == realName && fields[1] == popAccount && fields[2] == returnAddress)
+    for (std::size_t i = 0; i < count; ++i)
+        if (ProfileFieldsAre(valueAt(i), realName, popAccount, returnAddress))
             found = static_cast<int>(i);
-    }
     return found;
 }
 
