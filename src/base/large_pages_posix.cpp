@@ -14,7 +14,7 @@ void AdviseLargePages([[maybe_unused]] const void* data, [[maybe_unused]] std::s
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
     const std::uintptr_t end = (begin + size) & ~(kLargePage - 1);
-    if (size >= 2 * kLargePage && first < end)
+    if (first < end)
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #endif
 }

@@ -203,6 +203,7 @@ std::vector<KeyView> NamesAndValues(const StringList& table) {
     const bool distinct = table.NamesAreDistinct();
     std::vector<KeyView> keys;
     keys.reserve(static_cast<std::size_t>(count));
+    AdviseLargePages(keys.data(), keys.capacity() * sizeof(KeyView));
     for (int i = 0; i < count; ++i) {
         const std::string_view line = table.LineAt(i);
         const auto eq = line.find('=');
