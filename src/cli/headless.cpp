@@ -44,15 +44,22 @@ IniDocument ReadSettings(const std::string& path) {
 // match) as a column of its own, then the name and three fields, tab-separated. Each
 // line's value is its own (names are distinct once loaded), not looked up by name.
 void List(const StringList& table, const StringList& identity, std::ostream& out) {
-    const std::vector<KeyView> lines = NamesAndValues(table);
-    const int current = FindMatchingProfile(lines, identity);
+    const int current = FindMatchingProfile(table, identity);
     // Written some lines at a time: a stream call a line was most of a long list's time.
     // Each field is escaped straight into the one buffer, read as a view of its value.
     std::string text;
     text.reserve(65536 + 1024);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto& [name, value] = lines[i];
-        text += static_cast<int>(i) == current ? "* " : "  ";
+    const bool distinct = table.NamesAreDistinct();
+    for (int i = 0; i < table.LineCount(); ++i) {
+        // Read where it stands: no list of every line's name and value first.
+        std::string_view name, value;
+        const std::string_view line = table.LineAt(i);
+        if (const std::size_t eq = line.find('='); eq != std::string_view::npos) {
+            name = line.substr(0, eq);
+            const std::string_view first = distinct ? line : table.LineAt(table.IndexOfName(name));
+            value = first.substr(first.find('=') + 1);
+        }
+        text += i == current ? "* " : "  ";
         AppendForTerminal(text, name);
         const auto fields = ProfileFieldViews(value);
         for (int field = 0; field < 3; ++field) {
@@ -143,8 +150,7 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
             Say(err, TerminalText(*notice));
         IniDocument doc = ReadSettings(ini);
-        std::vector<std::string> names;
-        LoadProfiles(doc, session.profileTable, names);
+        LoadProfiles(doc, session.profileTable);
         const StringList& table = *session.profileTable;
         if (options.action == Action::List) {
             List(table, ReadIdentity(doc), out);
@@ -154,8 +160,8 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         const int index = wanted ? table.IndexOfName(*wanted) : -1;
         if (index < 0) {
             std::string known;
-            for (const std::string& name : names)
-                known += (known.empty() ? "" : ", ") + ForTerminal(name);
+            for (int i = 0; i < table.LineCount(); ++i)
+                known += (known.empty() ? "" : ", ") + ForTerminal(table.NameAt(i));
             Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini +
                          "; profiles: " + (known.empty() ? "none" : known));
             return 2;

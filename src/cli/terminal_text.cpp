@@ -1,4 +1,6 @@
 #include "cli/terminal_text.h"
+
+#include "base/byte_words.h"
 #include "base/windows1252.h"
 #include "cli/terminal_escape.h"
 
@@ -65,9 +67,24 @@ std::string ForTerminal(std::string_view fileText) {
 
 void AppendForTerminal(std::string& utf8, std::string_view fileText) {
     auto plain = [](unsigned char b) { return b >= 0x20 && b < 0x7F && b != '\\'; };
+    // The bytes of a word that do not go over as they are.
+    auto notPlain = [](std::uint64_t word) {
+        namespace words = byte_words;
+        return (word & words::kHighBits) | words::SmallBelow(word, 0x20) |
+               words::Equal(word, 0x7F) | words::Equal(word, '\\');
+    };
     for (std::size_t i = 0; i < fileText.size();) {
-        // The common case, a run of printable ASCII, goes over as it is, at once.
+        // The common case, a run of printable ASCII, goes over as it is, at once; it is
+        // looked for eight bytes at a time.
         std::size_t end = i;
+        if constexpr (byte_words::kUsable) {
+            for (; end + 8 <= fileText.size(); end += 8) {
+                if (const std::uint64_t stop = notPlain(byte_words::Load(fileText.data() + end))) {
+                    end += byte_words::First(stop);
+                    break;
+                }
+            }
+        }
         while (end < fileText.size() && plain(static_cast<unsigned char>(fileText[end]))) ++end;
         utf8.append(fileText.substr(i, end - i));
         if (end == fileText.size())

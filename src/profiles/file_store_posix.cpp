@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/large_pages.h"
 #include "base/path_text.h"
 #include "profiles/posix_file.h"
 
@@ -147,6 +148,8 @@ FileContent ReadWholeFile(const std::string& path) {
     // Straight into the text, as long as it is the size the file was: no copy of every
     // byte through a buffer. What the file gained meanwhile is read on in pieces.
     std::string& bytes = content.bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    AdviseLargePages(bytes.data(), bytes.capacity());
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t have = 0;
     char spill[65536];

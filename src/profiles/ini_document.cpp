@@ -6,6 +6,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "base/large_pages.h"
 #include "base/name_compare.h"
 #include "base/windows1252.h"
 #include "profiles/ini_errors.h"
@@ -84,6 +85,20 @@ std::string_view IniDocument::Line::Value() const {
     if (Quoted(value))
         value = value.substr(1, value.size() - 2);
     return value;
+}
+
+KeyView IniDocument::Line::NameAndValue() const {
+    const std::string_view t = Trim(Text());
+    const std::size_t eq = t.find('=');
+    std::string_view name = Trim(t.substr(0, eq));
+    std::string_view value = Trim(t.substr(eq + 1));
+    if (zero) {
+        name = UpToZero(name);
+        value = UpToZero(value);
+    }
+    if (Quoted(value))
+        value = value.substr(1, value.size() - 2);
+    return {name, value};
 }
 
 IniDocument::Line IniDocument::ParseLine(std::string_view text, std::string_view eol,
@@ -203,6 +218,7 @@ void IniDocument::Parse() {
          (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - data)))); ++p)
         ++lineFeeds;
     lines_.reserve(lineFeeds + 1);
+    AdviseLargePages(lines_.data(), lines_.capacity() * sizeof(Line));
     // A file without a zero byte, as nearly all are, is searched for one once, not line by line.
     const bool zeros = std::memchr(data, '\0', size) != nullptr;
     std::size_t crlf = 0, lf = 0, cr = 0;
@@ -419,6 +435,35 @@ std::vector<KeyView> IniDocument::KeysInEveryCopy(std::string_view section) cons
     return keys;
 }
 
+IniDocument::KeyWalk::KeyWalk(const IniDocument& doc, std::vector<Span> spans)
+    : doc_(&doc), spans_(std::move(spans)) {
+    for (const Span& span : spans_) {
+        lineCount_ += span.end - span.header - 1;
+        for (std::size_t i = span.header + 1; i < span.end; ++i) textBytes_ += doc.lines_[i].size;
+    }
+    if (!spans_.empty())
+        line_ = spans_[0].header + 1;
+}
+
+bool IniDocument::KeyWalk::Next(KeyView& key) {
+    for (; span_ < spans_.size(); ++span_) {
+        if (line_ <= spans_[span_].header)
+            line_ = spans_[span_].header + 1;
+        for (const std::size_t end = spans_[span_].end; line_ < end;) {
+            const Line& line = doc_->lines_[line_++];
+            if (line.kind == Kind::Key) {
+                key = line.NameAndValue();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+IniDocument::KeyWalk IniDocument::WalkKeys(std::string_view section) const {
+    return KeyWalk(*this, SectionSpans(section));
+}
+
 void IniDocument::CheckSectionName(std::string_view section) {
     if (section.empty() || HasLineBreakOrZero(section) ||
         section.find(']') != std::string_view::npos || Trim(section).size() != section.size())
@@ -487,6 +532,59 @@ void IniDocument::EnsureLastLineEnded(std::size_t index) {
     }
 }
 
+namespace {
+
+// For each key in turn, the old line that holds it exactly so, or null. Mostly the keys
+// come in the order the lines hold them: the two are walked together, and a name is looked
+// up only where they part. `Old` gives the old key lines by position (`size()`, `[]`).
+template <typename Line, typename Old>
+class UnchangedFinder {
+public:
+    explicit UnchangedFinder(const Old& old) : old_(old) {}
+
+    const Line* Next(const KeyView& key) {
+        const auto& [name, value] = key;
+        const Line* line = nullptr;
+        if (next_ < old_.size()) {
+            const Line* candidate = old_[next_];
+            // A key that is a view of the very line, "name=value" as it stands (as a table
+            // loaded from this document holds it), is that line unchanged.
+            if (name.data() == candidate->data && value.data() == name.data() + name.size() + 1 &&
+                name.size() + 1 + value.size() == candidate->size) {
+                ++next_;
+                return candidate;
+            }
+            if (candidate->Name() == name) {
+                line = candidate;
+                ++next_;
+            }
+        }
+        if (!line) {
+            if (byName_.empty())
+                for (std::size_t i = old_.size(); i-- > 0;) byName_[old_[i]->Name()] = old_[i];
+            const auto found = byName_.find(name);
+            line = found == byName_.end() ? nullptr : found->second;
+        }
+        return line && line->Value() == value ? line : nullptr;
+    }
+
+private:
+    const Old& old_;
+    std::size_t next_ = 0;
+    std::unordered_map<std::string_view, const Line*> byName_;
+};
+
+// Lines that lie one after another, by position.
+template <typename Line>
+struct LineRun {
+    const Line* first;
+    std::size_t count;
+    std::size_t size() const { return count; }
+    const Line* operator[](std::size_t i) const { return first + i; }
+};
+
+}  // namespace
+
 std::vector<const IniDocument::Line*> IniDocument::UnchangedLines(
     const std::vector<Span>& spans, const std::vector<KeyView>& keys) const {
     std::vector<const Line*> old;
@@ -494,34 +592,108 @@ std::vector<const IniDocument::Line*> IniDocument::UnchangedLines(
         for (std::size_t i = span.header + 1; i < span.end; ++i)
             if (lines_[i].kind == Kind::Key)
                 old.push_back(&lines_[i]);
-    // Mostly the keys come in the order the section holds them: the two are walked
-    // together, and a name is looked up only where they part.
-    std::unordered_map<std::string_view, const Line*> byName;
+    UnchangedFinder<Line, std::vector<const Line*>> finder(old);
     std::vector<const Line*> unchanged(keys.size(), nullptr);
-    std::size_t next = 0;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        const auto& [key, value] = keys[k];
-        const Line* line = nullptr;
-        // A key that is a view of the very line, "name=value" as it stands (as a table
-        // loaded from this document holds it), is that line unchanged.
-        if (next < old.size() && key.data() == old[next]->data &&
-            value.data() == key.data() + key.size() + 1 &&
-            key.size() + 1 + value.size() == old[next]->size) {
-            unchanged[k] = old[next++];
-            continue;
-        }
-        if (next < old.size() && old[next]->Name() == key) {
-            line = old[next++];
-        } else {
-            if (byName.empty())
-                for (auto it = old.rbegin(); it != old.rend(); ++it) byName[(*it)->Name()] = *it;
-            const auto found = byName.find(key);
-            line = found == byName.end() ? nullptr : found->second;
-        }
-        if (line && line->Value() == value)
-            unchanged[k] = line;
-    }
+    for (std::size_t k = 0; k < keys.size(); ++k) unchanged[k] = finder.Next(keys[k]);
     return unchanged;
+}
+
+void IniDocument::CheckNewKey(std::string_view key, std::string_view value) const {
+    CheckKeyName(key);
+    CheckValue(key, value);
+    CheckCodePage(key, value);
+}
+
+bool IniDocument::ReplaceInPlace(std::string_view section, const Span& span,
+                                 const std::vector<KeyView>& keys) {
+    // Only a section of key lines alone: the keys then go over them one for one, and the
+    // lines that hold their key already stay where they are, not copied.
+    const std::size_t first = span.header + 1;
+    const std::size_t count = span.lastOwned + 1 - first;
+    for (std::size_t i = first; i <= span.lastOwned; ++i)
+        if (lines_[i].kind != Kind::Key)
+            return false;
+    // What becomes of each key: its line as it stands, a new line, or a copy of the line
+    // elsewhere that holds it. All is known, and every new key checked, before a change.
+    enum Fate : std::uint8_t { kStays, kNew, kCopied };
+    std::vector<Fate> fates(keys.size());
+    std::vector<Line> copied;  // taken now: the line may be written over before it is copied
+    const LineRun<Line> old{lines_.data() + first, count};
+    UnchangedFinder<Line, LineRun<Line>> finder(old);
+    std::size_t newBytes = section.size() + 2 + newLineEnd_.size();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const Line* line = finder.Next(keys[k]);
+        if (k < count && line && line != old[k])
+            return false;  // a line moves: the section is made anew
+        if (!line) {
+            CheckNewKey(keys[k].first, keys[k].second);
+            newBytes += keys[k].first.size() + keys[k].second.size() + 3 + newLineEnd_.size();
+        } else if (k >= count) {
+            copied.push_back(*line);
+        }
+        fates[k] = !line ? kNew : k < count ? kStays : kCopied;
+    }
+
+    // The new lines' text, in one block.
+    std::string& block = added_.emplace_back();
+    block.reserve(newBytes);
+    auto newLine = [&](auto write) {
+        const std::size_t begin = block.size();
+        write();
+        const std::size_t end = block.size();
+        block.append(newLineEnd_);
+        const std::string_view text = block;
+        return ParseLine(text.substr(begin, end - begin), text.substr(end, newLineEnd_.size()));
+    };
+    auto keyLine = [&](const KeyView& key) {
+        return newLine([&] {
+            block.append(key.first).append("=");
+            AppendEncodedValue(block, key.second);
+        });
+    };
+    bool changed = false;
+    // Puts a line in place of another, unless the two print the same bytes.
+    auto put = [&](Line& at, const Line& line) {
+        if (at.Text() != line.Text() || at.Eol() != line.Eol()) {
+            at = line;
+            changed = true;
+        }
+    };
+    const bool endedFile = lines_[span.lastOwned].Eol().empty();
+    put(lines_[span.header], newLine([&] { block.append("[").append(section).append("]"); }));
+
+    const std::size_t kept = std::min(count, keys.size());
+    for (std::size_t k = 0; k < kept; ++k)
+        if (fates[k] == kNew)
+            put(lines_[first + k], keyLine(keys[k]));
+    if (keys.size() > count) {
+        std::vector<Line> more;
+        more.reserve(keys.size() - count);
+        std::size_t c = 0;
+        for (std::size_t k = count; k < keys.size(); ++k)
+            more.push_back(fates[k] == kNew ? keyLine(keys[k]) : copied[c++]);
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(first + count), more.begin(),
+                      more.end());
+        changed = true;
+    } else if (keys.size() < count) {
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first + kept),
+                     lines_.begin() + static_cast<std::ptrdiff_t>(first + count));
+        changed = true;
+    }
+    // Every line of the section ends in a line break but its last, which ends the file
+    // without one where the section did.
+    const std::size_t last = first + keys.size() - 1;
+    for (std::size_t i = std::max(first + kept, first + 1) - 1; i < last; ++i)
+        if (lines_[i].Eol().empty()) {
+            lines_[i].SetEol(newLineEnd_);
+            changed = true;
+        }
+    if (endedFile && !lines_[last].Eol().empty()) {
+        lines_[last].SetEol({});
+        changed = true;
+    }
+    changed_ = changed_ || changed;
+    return true;
 }
 
 std::vector<IniDocument::Line> IniDocument::NewSectionLines(
@@ -725,14 +897,12 @@ void IniDocument::ReplaceSection(std::string_view section, const std::vector<Key
     // A key the section holds as it was read goes back as the very line it was read from:
     // a line that reading accepts but a write would refuse (a name that starts with "[",
     // a zero in a value) must not block every later save. What is new must read back.
+    if (spans.size() == 1 && !keys.empty() && ReplaceInPlace(section, spans[0], keys))
+        return;
     const std::vector<const Line*> unchanged = UnchangedLines(spans, keys);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (unchanged[k])
-            continue;
-        CheckKeyName(keys[k].first);
-        CheckValue(keys[k].first, keys[k].second);
-        CheckCodePage(keys[k].first, keys[k].second);
-    }
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        if (!unchanged[k])
+            CheckNewKey(keys[k].first, keys[k].second);
     std::vector<Line> replacement;
     if (!keys.empty())
         replacement = NewSectionLines(section, keys, unchanged);

@@ -67,6 +67,9 @@ public:
     }
     // Every key line of every section of that name, each with its own value, in file order.
     std::vector<KeyView> KeysInEveryCopy(std::string_view section) const;
+    // The same one at a time, for a reader of very many that needs no list of them all.
+    class KeyWalk;
+    KeyWalk WalkKeys(std::string_view section) const;
 
     // Replaces the value of the key where it stands, or adds the key after the last line
     // of its section, or adds the section at the end of the file.
@@ -123,6 +126,8 @@ private:
         // A section's or a key's name; a key's value, as read.
         std::string_view Name() const;
         std::string_view Value() const;
+        // A key's name and value at once: the line read once, not once for each.
+        KeyView NameAndValue() const;
         // "\r\n", "\n", "\r" or "".
         std::string_view Eol() const;
         void SetEol(std::string_view ending);
@@ -155,6 +160,13 @@ private:
     // For each key, the line of these spans that holds it exactly so, or null.
     std::vector<const Line*> UnchangedLines(const std::vector<Span>& spans,
                                             const std::vector<KeyView>& keys) const;
+    // ReplaceSection on a section that is one copy of key lines alone, over its lines where
+    // they stand: the lines that hold their key already are neither copied nor moved. False
+    // (with nothing changed) where that does not fit.
+    bool ReplaceInPlace(std::string_view section, const Span& span,
+                        const std::vector<KeyView>& keys);
+    // Throws IniRefusal for a key that would not read back as written.
+    void CheckNewKey(std::string_view key, std::string_view value) const;
     // The header and a line for each key: an unchanged one as it stands, else new text.
     std::vector<Line> NewSectionLines(std::string_view section, const std::vector<KeyView>& keys,
                                       const std::vector<const Line*>& unchanged);
@@ -171,6 +183,27 @@ private:
     std::string_view newLineEnd_;  // the line ending for lines this document adds
     bool changed_ = false;
     mutable std::size_t linesVisited_ = 0;
+};
+
+class IniDocument::KeyWalk {
+public:
+    // The next key line; false after the last. The views point into the document.
+    bool Next(KeyView& key);
+    // How many lines the copies hold, and how many bytes: bounds for the number of keys and
+    // for their names and values together.
+    std::size_t LineCount() const { return lineCount_; }
+    std::size_t TextBytes() const { return textBytes_; }
+
+private:
+    friend class IniDocument;
+    explicit KeyWalk(const IniDocument& doc, std::vector<Span> spans);
+
+    const IniDocument* doc_;
+    std::vector<Span> spans_;
+    std::size_t span_ = 0;
+    std::size_t line_ = 0;  // the next line to look at, in the span `span_`
+    std::size_t lineCount_ = 0;
+    std::size_t textBytes_ = 0;
 };
 
 }  // namespace brisko

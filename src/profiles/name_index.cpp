@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "base/name_compare.h"
+#include "base/large_pages.h"
 
 namespace brisko {
 
@@ -60,17 +60,11 @@ std::size_t TableSize(std::size_t expected) {
 
 }  // namespace
 
-NameIndex::NameIndex(std::size_t expected) : slots_(TableSize(expected)) {
-    entries_.reserve(expected);
-}
-
-std::size_t NameIndex::SlotFor(std::string_view name, std::uint32_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    while (slots_[i].entry != 0 &&
-           (slots_[i].hash != hash || !SameName(entries_[slots_[i].entry - 1].first, name)))
-        i = (i + 1) & mask;
-    return i;
+NameIndex::NameIndex(std::size_t expected) {
+    const std::size_t size = TableSize(expected);
+    slots_.reserve(size);
+    AdviseLargePages(slots_.data(), size * sizeof(Slot));
+    slots_.resize(size);
 }
 
 void NameIndex::Grow() {
@@ -88,26 +82,6 @@ void NameIndex::Grow() {
 
 std::uint32_t NameIndex::HashOf(std::string_view name) {
     return FoldedHash(name);
-}
-
-std::size_t NameIndex::Insert(std::string_view name, std::size_t position) {
-    return Insert(name, position, FoldedHash(name));
-}
-
-std::size_t NameIndex::Insert(std::string_view name, std::size_t position, std::uint32_t hash) {
-    if ((entries_.size() + 1) * 2 > slots_.size())
-        Grow();
-    Slot& slot = slots_[SlotFor(name, hash)];
-    if (slot.entry != 0)
-        return entries_[slot.entry - 1].second;
-    entries_.emplace_back(name, position);
-    slot = Slot{hash, static_cast<std::uint32_t>(entries_.size())};
-    return position;
-}
-
-std::int64_t NameIndex::Find(std::string_view name) const {
-    const Slot& slot = slots_[SlotFor(name, FoldedHash(name))];
-    return slot.entry != 0 ? static_cast<std::int64_t>(entries_[slot.entry - 1].second) : -1;
 }
 
 }  // namespace brisko

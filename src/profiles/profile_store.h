@@ -22,6 +22,8 @@ void LoadProfiles(const IniFile& ini, std::unique_ptr<StringList>& table,
 // The same from a file already read.
 void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table,
                   std::vector<std::string>& names);
+// The same without the list of names, for a reader that has the table's (NameAt).
+void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table);
 
 // Rewrites the profile section from the table in one change of the file: every copy of the
 // section goes, and the table's lines are written as one section where the first copy

@@ -23,4 +23,9 @@ std::string_view ProfileFieldView(int n, std::string_view value);
 // Fields 1 to 4 as views, read in one pass over the value.
 std::array<std::string_view, 4> ProfileFieldViews(std::string_view value);
 
+// Whether fields 1 to 3 of a value are these: ProfileFieldViews compared, but without
+// reading the whole value where its first field plainly differs.
+bool ProfileFieldsAre(std::string_view value, std::string_view realName,
+                      std::string_view popAccount, std::string_view returnAddress);
+
 }  // namespace brisko

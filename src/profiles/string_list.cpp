@@ -26,6 +26,13 @@ bool NameOf(std::string_view line, std::string_view& name) {
     return SplitLine(line, name, value);
 }
 
+// The name of a line that the index holds: one with a name.
+std::string_view IndexedName(const std::vector<std::string_view>& lines, std::size_t i) {
+    std::string_view name;
+    NameOf(lines[i], name);
+    return name;
+}
+
 }  // namespace
 
 StringList::StringList(const StringList& other)
@@ -77,9 +84,10 @@ const NameIndex* StringList::Index() const {
     if (!index_ && lines_.size() >= kIndexedFrom) {
         index_ = std::make_unique<NameIndex>(lines_.size());
         distinct_ = true;
+        const auto nameAt = [this](std::size_t i) { return IndexedName(lines_, i); };
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             std::string_view name;
-            if (NameOf(lines_[i], name) && index_->Insert(name, i) != i)
+            if (NameOf(lines_[i], name) && index_->Insert(name, i, nameAt) != i)
                 distinct_ = false;
         }
     }
@@ -88,7 +96,8 @@ const NameIndex* StringList::Index() const {
 
 int StringList::IndexOfName(std::string_view wanted) const {
     if (const NameIndex* index = Index())
-        return static_cast<int>(index->Find(wanted));
+        return static_cast<int>(
+            index->Find(wanted, [this](std::size_t i) { return IndexedName(lines_, i); }));
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         std::string_view name;
         if (NameOf(lines_[i], name) && SameName(name, wanted))
@@ -137,7 +146,8 @@ int StringList::AddLine(std::string text) {
     lines_.push_back(line);
     const std::size_t i = lines_.size() - 1;
     std::string_view name;
-    if (index_ && NameOf(line, name) && index_->Insert(name, i) != i)
+    if (index_ && NameOf(line, name) &&
+        index_->Insert(name, i, [this](std::size_t at) { return IndexedName(lines_, at); }) != i)
         distinct_ = false;
     return LineCount() - 1;
 }

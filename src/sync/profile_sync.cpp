@@ -83,22 +83,40 @@ void ShowProfile(Session& session, int index, ProfileView& view) {
     view.ShowDetails(details);
 }
 
-int FindMatchingProfile(const StringList& table, const StringList& identity) {
-    return FindMatchingProfile(NamesAndValues(table), identity);
-}
+namespace {
 
-int FindMatchingProfile(const std::vector<KeyView>& lines, const StringList& identity) {
+// The last of `count` values, given by `valueAt`, whose fields 1 to 3 are the identity's.
+template <typename ValueAt>
+int LastMatch(std::size_t count, ValueAt valueAt, const StringList& identity) {
     const std::string realName = identity.ValueOf(kIdentityKeys[0]);
     const std::string popAccount = identity.ValueOf(kIdentityKeys[1]);
     const std::string returnAddress = identity.ValueOf(kIdentityKeys[2]);
     int found = -1;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view value = lines[i].second;
-        const auto fields = ProfileFieldViews(value);
-        if (fields[0] == realName && fields[1] == popAccount && fields[2] == returnAddress)
+    for (std::size_t i = 0; i < count; ++i)
+        if (ProfileFieldsAre(valueAt(i), realName, popAccount, returnAddress))
             found = static_cast<int>(i);
-    }
     return found;
+}
+
+}  // namespace
+
+int FindMatchingProfile(const StringList& table, const StringList& identity) {
+    if (!table.NamesAreDistinct())
+        return FindMatchingProfile(NamesAndValues(table), identity);
+    // Each line's value is its own, as after a load: read where it stands, with no list.
+    return LastMatch(
+        static_cast<std::size_t>(table.LineCount()),
+        [&](std::size_t i) {
+            const std::string_view line = table.LineAt(static_cast<int>(i));
+            const std::size_t eq = line.find('=');
+            return eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
+        },
+        identity);
+}
+
+int FindMatchingProfile(const std::vector<KeyView>& lines, const StringList& identity) {
+    return LastMatch(
+        lines.size(), [&](std::size_t i) { return lines[i].second; }, identity);
 }
 
 void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {

@@ -209,6 +209,21 @@ TEST(Headless, ListEscapesControlCharacters) {
               "  *star\t\\201\\235\xE2\x82\xAC\t\t\n");  // undefined bytes escaped, € shown
 }
 
+// Long names and fields are shown a word at a time: what needs an escape or UTF-8 may lie
+// anywhere in one, or straddle two.
+TEST(Headless, ListShowsLongFieldsWholeWithEveryEscape) {
+    MailFolder m;
+    const std::string a(20, 'a'), b(10, 'b'), x(30, 'x'), z(16, 'z');
+    WriteBytes(m.ini,
+               "[Settings]\r\nRealName=x\r\n[Brisko]\r\n"
+               "Long name with a tab\there and more text={Caf\xE9 " +
+                   a + "\\" + b + "},{" + x + "\x01y},{\x80" + z + "\x7F},{}\r\n");
+    const test::ProgramRun run = Brisko({"--list", m.exe});
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(run.output, "  Long name with a tab\\there and more text\tCaf\xC3\xA9 " + a + "\\\\" +
+                              b + "\t" + x + "\\001y\t\xE2\x82\xAC" + z + "\\177\n");
+}
+
 TEST(Headless, UseWritesTheFourKeysOnlyAndNamesIgnoreLetterCase) {
     MailFolder m;
     const test::ProgramRun run = Brisko({"--use", "CAF\xC3\x89", m.exe, m.ini});  // "CAFÉ"

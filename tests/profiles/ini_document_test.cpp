@@ -174,6 +174,33 @@ TEST(IniDocumentEdits, SectionsAndKeysGoWhole) {
     });
 }
 
+// A section of key lines alone is replaced over its lines where they stand: what holds its
+// key already keeps its bytes, and the section's end keeps its shape.
+TEST(IniDocumentEdits, ReplacingASectionOfKeysTouchesOnlyTheLinesThatDiffer) {
+    auto replace = [](std::vector<KeyView> keys) {
+        return [=](IniDocument& d) { d.ReplaceSection("B", keys); };
+    };
+    ExpectEdits({
+        {"one key changed: the others keep their spacing and line ends",
+         "[B]\r\na = 1\nb=2\r\nc=3\r\n[S]\r\n", replace({{"a", "1"}, {"b", "9"}, {"c", "3"}}),
+         "[B]\r\na = 1\nb=9\r\nc=3\r\n[S]\r\n"},
+        {"keys added to a section that ends the file without a line break", "[B]\r\nk=1",
+         replace({{"k", "1"}, {"j", "2"}}), "[B]\r\nk=1\r\nj=2"},
+        {"keys added after a header that ends the file", "[S]\r\n[B]", replace({{"k", "v"}}),
+         "[S]\r\n[B]\r\nk=v"},
+        {"the last keys dropped from a section that ended the file", "[B]\r\nk=1\r\nj=2",
+         replace({{"k", "1"}}), "[B]\r\nk=1"},
+        {"a later key holds the line an earlier one writes over", "[B]\r\nA=1\r\n[S]\r\n",
+         replace({{"B", "2"}, {"A", "1"}}), "[B]\r\nB=2\r\nA=1\r\n[S]\r\n"},
+        {"keys that change places", "[B]\r\nx=1\r\ny=2\r\n", replace({{"y", "2"}, {"x", "1"}}),
+         "[B]\r\ny=2\r\nx=1\r\n"},
+        {"the header is written as the section is named", "[ b ]\r\nx=1\r\n", replace({{"x", "1"}}),
+         "[B]\r\nx=1\r\n"},
+        {"a new line takes the file's line end", "[B]\nx=1\ny=2\n",
+         replace({{"x", "0"}, {"y", "2"}}), "[B]\nx=0\ny=2\n"},
+    });
+}
+
 TEST(IniDocumentReading, FollowsTheWindowsRules) {
     const IniDocument doc(
         Bytes("top=0\r\n"

@@ -101,6 +101,30 @@ TEST(ProfileStore, LoadingLosesAndMergesNothing) {
               "[Settings]\r\nRealName=Ann\r\n");
 }
 
+// As a capture saves: the table loaded from the reading, one profile changed and one
+// added, the section written over that reading. Where the profiles are most of the file the
+// table points into its text, else it holds copies: either way only the changed line and
+// the new one differ.
+TEST(ProfileStore, ASaveOfALoadedTableRewritesOnlyWhatChanged) {
+    const std::string section =
+        "[Brisko]\r\nWork = {A},{a},{a@x},{}\nHome={B},{b},{b@y},{}\r\n"
+        "Club={C},{c},{c@z},{}\r\n";
+    for (const std::string& settings : {std::string("[Settings]\r\nRealName=Ann\r\n"),
+                                        "[Settings]\r\n" + std::string(4000, ';') + "\r\n"}) {
+        IniDocument doc(settings + section);
+        std::unique_ptr<StringList> table;
+        LoadProfiles(doc, table);
+        ASSERT_EQ(table->LineCount(), 3);
+        EXPECT_EQ(table->NameAt(0), "Work");
+        table->PutLine(1, "Home={B2},{b},{b@y},{}");
+        table->AddLine("New={N},{n},{n@w},{}");
+        doc.ReplaceSection(kProfileSection, NamesAndValues(*table));
+        EXPECT_EQ(doc.Bytes(), settings +
+                                   "[Brisko]\r\nWork = {A},{a},{a@x},{}\nHome={B2},{b},{b@y},{}\r\n"
+                                   "Club={C},{c},{c@z},{}\r\nNew={N},{n},{n@w},{}\r\n");
+    }
+}
+
 TEST(ProfileStore, AFailedSaveLeavesFileAndTableAsTheyWere) {
     TempDir dir;
     const std::string path = dir.File("EUDORA.INI");
@@ -163,11 +187,18 @@ TEST(ProfileStore, ManyRepeatsOfANameEachGetTheNextFreeNumber) {
 TEST(NameIndex, FindsTheFirstEqualNameAndGrowsPastItsGuess) {
     std::vector<std::string> names;
     for (int i = 0; i < 100; ++i) names.push_back("Name \xC9" + std::to_string(i));
+    const auto nameAt = [&](std::size_t i) { return std::string_view(names[i]); };
     NameIndex index(2);  // far too small a guess
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(index.Insert(names[i], i), i);
-    EXPECT_EQ(index.Insert("NAME \xE9" "42", 500), 42u);
-    EXPECT_EQ(index.Find("name \xe9" "99"), 99);
-    EXPECT_EQ(index.Find("Name 42"), -1);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(index.Insert(names[i], i, nameAt), i);
+    EXPECT_EQ(index.Insert("NAME \xE9"
+                           "42",
+                           500, nameAt),
+              42u);
+    EXPECT_EQ(index.Find("name \xe9"
+                         "99",
+                         nameAt),
+              99);
+    EXPECT_EQ(index.Find("Name 42", nameAt), -1);
 }
 
 TEST(ProfileStore, NewProfileNamesAreFree) {

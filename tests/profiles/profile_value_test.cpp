@@ -49,6 +49,15 @@ TEST(ProfileField, TakesFieldsOutOfValuesOfEveryShape) {
                 << "value [" << c.value << "] field " << n;
             EXPECT_EQ(views[n - 1], c.fields[n - 1]) << "value [" << c.value << "] field " << n;
         }
+        // The match of fields 1 to 3 reads the same fields, whatever it skips.
+        const auto& [f1, f2, f3, f4] = c.fields;
+        EXPECT_TRUE(ProfileFieldsAre(c.value, f1, f2, f3)) << "value [" << c.value << "]";
+        EXPECT_FALSE(ProfileFieldsAre(c.value, f1 + "x", f2, f3)) << "value [" << c.value << "]";
+        EXPECT_FALSE(ProfileFieldsAre(c.value, f1, f2, f3 + "}")) << "value [" << c.value << "]";
+        if (!f1.empty()) {
+            EXPECT_FALSE(ProfileFieldsAre(c.value, f1.substr(1), f2, f3))
+                << "value [" << c.value << "]";
+        }
     }
 }
 
