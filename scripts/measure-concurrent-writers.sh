@@ -51,9 +51,9 @@ open(added, "w").write(str(n))
 PY
     local writer=$!
     local env=(env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME="$dir/state")
-    (for _ in $(seq "$count"); do "${env[@]}" "$brisko" --use Work "$dir" 2>>"$dir/errors" || echo x >>"$dir/failed"; done) &
+    (for _ in $(seq "$count"); do "${env[@]}" "$brisko" --use Work "$dir/EUDORA.EXE" 2>>"$dir/errors" || echo x >>"$dir/failed"; done) &
     local a=$!
-    (for _ in $(seq "$count"); do "${env[@]}" "$brisko" --use Home "$dir" 2>>"$dir/errors" || echo x >>"$dir/failed"; done) &
+    (for _ in $(seq "$count"); do "${env[@]}" "$brisko" --use Home "$dir/EUDORA.EXE" 2>>"$dir/errors" || echo x >>"$dir/failed"; done) &
     local b=$!
     wait "$a" "$b"
     touch "$dir/stop"

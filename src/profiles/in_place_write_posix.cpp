@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "base/environment.h"
 #include "base/path_text.h"
@@ -232,13 +233,71 @@ int WriteKeepingAppends(int fd, const std::string& path, std::string_view basis,
     return 0;
 }
 
+// Writes ours over `basis` while no one else has the file open: bytes before the first
+// change left alone, the length set last; gives 0 or the errno of the step that failed.
+int WriteAlone(int fd, std::string_view basis, std::string_view ours, std::size_t first) {
+    if (first < ours.size()) {
+        if (const int error = WriteAll(fd, ours.substr(first), static_cast<off_t>(first)))
+            return error;
+    }
+    if (::fsync(fd) != 0)
+        return errno;
+    if (ours.size() < basis.size() &&
+        (::ftruncate(fd, static_cast<off_t>(ours.size())) != 0 || ::fsync(fd) != 0))
+        return errno;
+    return 0;
+}
+
+// A descriptor to write the file with. Where this process has the file open for reading
+// and writing already (the settings lock keeps a file with several names open), that very
+// opening is shared: the system grants a lease only to the one opening of a file.
+int OpenToWrite(const std::string& path) {
+    struct stat file {};
+    std::unique_ptr<DIR, int (*)(DIR*)> fds(
+        ::stat(path.c_str(), &file) == 0 ? ::opendir("/proc/self/fd") : nullptr, ::closedir);
+    while (fds) {
+        const dirent* entry = ::readdir(fds.get());
+        if (!entry)
+            break;
+        const int held = std::atoi(entry->d_name);
+        struct stat st {};
+        if (entry->d_name[0] == '.' || held == ::dirfd(fds.get()) || ::fstat(held, &st) != 0 ||
+            st.st_dev != file.st_dev || st.st_ino != file.st_ino)
+            continue;
+        // Not one that appends, where pwrite would ignore its offset.
+        const int flags = ::fcntl(held, F_GETFL);
+        if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR && (flags & O_APPEND) == 0)
+            return ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+    }
+    return OpenWaitingOutLeases(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+}
+
+// The lease of WaitUntilNoOneElseHasItOpen, given up when it goes unless given up before.
+class Alone {
+public:
+    explicit Alone(int fd) : fd_(WaitUntilNoOneElseHasItOpen(fd) ? fd : -1) {}
+    ~Alone() { End(); }
+    Alone(const Alone&) = delete;
+    Alone& operator=(const Alone&) = delete;
+    explicit operator bool() const { return fd_ >= 0; }
+    void End() { EndWait(std::exchange(fd_, -1)); }
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
 FileFailure WriteInPlace(const std::string& path, std::string_view basis,
                          const std::string& newBytes, Overtaken* overtaken) {
-    Fd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    Fd fd(OpenToWrite(path));
     if (fd.get() < 0)
         return Failed(Step::Write, errno);
+    // Where the system lets us, no one else opens the file from the check until ours is
+    // whole: a program that appends or rewrites the file then does so after us, on ours,
+    // and no one reads it half written. Where not, what others append meanwhile is kept
+    // as far as it can be seen.
+    Alone alone(fd.get());
     if (const FileFailure changed = CheckHolds(fd.get(), basis))
         return changed;
     struct stat st {};
@@ -256,23 +315,30 @@ FileFailure WriteInPlace(const std::string& path, std::string_view basis,
         std::mismatch(basis.begin(), basis.end(), newBytes.begin(), newBytes.end()).first -
         basis.begin());
     std::string theirs;
-    if (const int error = WriteKeepingAppends(fd.get(), path, basis, newBytes, first, theirs)) {
+    if (const int error =
+            alone ? WriteAlone(fd.get(), basis, newBytes, first)
+                  : WriteKeepingAppends(fd.get(), path, basis, newBytes, first, theirs)) {
         // Put back whole, the copy has served; else it stays for the next Brisko to undo.
         if (PutBack(fd.get(), basis, first))
             ::unlink(copy.c_str());
         return Failed(Step::Write, error);
     }
+    const bool wasAlone = static_cast<bool>(alone);
+    alone.End();
     ::unlink(copy.c_str());
 
     // Whatever else came in meanwhile: ours must stand at the start (compared a block at a
     // time, without a second copy of the file), and what follows it is another program's.
+    // Written alone, what follows ours came after it was whole: theirs, made on ours.
     const FileFailure differs = CheckHolds(fd.get(), newBytes);
     if (!differs || differs.step == Step::Read)
         return {};  // ours is in and flushed; nothing else came, or it cannot be looked at
+    const bool oursFirst = StartsWith(fd.get(), newBytes);
+    if (wasAlone && oursFirst)
+        return {};
     if (overtaken) {
         std::string after;
-        if (StartsWith(fd.get(), newBytes) &&
-            ReadFrom(fd.get(), static_cast<off_t>(newBytes.size()), after)) {
+        if (oursFirst && ReadFrom(fd.get(), static_cast<off_t>(newBytes.size()), after)) {
             overtaken->theirs = std::string(basis) + after;
             overtaken->now = newBytes + after;
         } else if (ReadFrom(fd.get(), 0, overtaken->now)) {

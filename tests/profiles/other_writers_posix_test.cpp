@@ -94,10 +94,12 @@ const std::string kSettingsLast =
     "[Brisko]\r\nW={Ann},{ann},{ann@x},{}\r\n\r\n[Settings]\r\n"
     "RealName=Ann\r\n";
 
-// A program that takes no lock appends a key just before each system call of our save in
-// turn (and so between every two steps of it): the key is kept, after our change, and the
-// file is never garbled. Only an append between the last look at the length and the cut
-// of a shorter file in place is lost, and the file then is exactly ours.
+// A program that takes no lock, in a process of its own, adds a key just before each
+// system call of our save in turn (and so between every two steps of it): the key is
+// kept, after our change, and the file is never garbled. It appends, or, as the Windows
+// profile functions do, reads the whole file and writes it back with the key; a save in
+// place keeps it out of the file until ours is whole, so that it never reads ours half
+// written nor we its, and no cut of a shorter file takes its key.
 TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
     struct Row {
         const char* what;
@@ -105,13 +107,21 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
         const char* from;
         const char* to;
         bool noSwap = false;  // a file system that cannot swap two files: a plain rename
+        // The other program rewrites the whole file in place: at once ("1"), or it reads it
+        // at the first call and writes it back at the second, or after our save ("split").
+        const char* rewrite = nullptr;
     };
-    const Row rows[] = {{"replaced, longer", false, "a", "b"},
-                        {"replaced, shorter", false, "b", "a"},
-                        {"renamed over, longer", false, "a", "b", true},
-                        {"renamed over, shorter", false, "b", "a", true},
-                        {"in place, longer", true, "a", "b"},
-                        {"in place, shorter", true, "b", "a"}};
+    const Row rows[] = {
+        {"replaced, longer", false, "a", "b"},
+        {"replaced, shorter", false, "b", "a"},
+        {"renamed over, longer", false, "a", "b", true},
+        {"renamed over, shorter", false, "b", "a", true},
+        {"in place, longer", true, "a", "b"},
+        {"in place, shorter", true, "b", "a"},
+        {"in place, longer, rewritten", true, "a", "b", false, "1"},
+        {"in place, shorter, rewritten", true, "b", "a", false, "1"},
+        {"in place, longer, read and then rewritten", true, "a", "b", false, "split"},
+        {"in place, shorter, read and then rewritten", true, "b", "a", false, "split"}};
     for (const Row& row : rows) {
         TempDir dir;
         const std::string path = dir.File("EUDORA.INI");
@@ -126,8 +136,9 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
         const std::string after = ReadBytes(path);
         const std::vector<std::string> entries = test::FolderEntries(dir.path());
 
-        // One append at a call, or two, the second a little later (after ours went in, it
-        // may meet the change made again on the first).
+        // One change at a call, or two, the second a little later (after ours went in, it
+        // may meet the change made again on the first); a split rewrite reads at the one
+        // and writes at the other.
         int appends = 0;
         for (const int later : {0, 2}) {
             for (int call = 1; call < 100; ++call) {
@@ -141,7 +152,9 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
                     {env[0], std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
                      "ASAN_OPTIONS=verify_asan_link_order=0", "APPEND_AT_CALL=" + calls,
                      "APPEND_FILE=" + path, "APPEND_TEXT=Added%d=1\r\n",
-                     row.noSwap ? "NO_RENAMEAT2=1" : "-NO_RENAMEAT2"},
+                     row.noSwap ? "NO_RENAMEAT2=1" : "-NO_RENAMEAT2",
+                     row.rewrite ? std::string("APPEND_BY_REWRITE=") + row.rewrite
+                                 : "-APPEND_BY_REWRITE"},
                     20000);
                 ASSERT_EQ(run.exitStatus, 0) << when << ": " << run.errors;
                 const std::string now = ReadBytes(path);
@@ -156,11 +169,6 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
                      (at = run.errors.find("appended before", at)) != std::string::npos; ++at)
                     added +=
                         "Added" + std::to_string(call + (added.empty() ? 0 : later)) + "=1\r\n";
-                if (row.hardLinked && run.errors.find("before ftruncate") != std::string::npos) {
-                    // The one moment an append can be cut off: the file is then ours, whole.
-                    EXPECT_EQ(now.compare(0, after.size(), after), 0) << when;
-                    continue;
-                }
                 EXPECT_EQ(now, after + added) << when << ": " << now.size() << " bytes";
             }
         }
