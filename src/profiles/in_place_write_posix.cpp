@@ -7,6 +7,13 @@
 // (old length, new length, hash of the new bytes and the file's path). The copy goes once
 // the write has reached the disk. A copy found later means the write may not have ended:
 // the file's bytes then tell which it was.
+//
+// Other programs that take no lock (the mail client) are kept out for the while from the
+// last check of the old bytes until ours are whole, by a write lease: whoever opens the
+// file then waits, and so appends or rewrites it after us, on ours. The system grants a
+// lease only while no one has the file open, and only to its owner; without one, what is
+// appended meanwhile is kept as far as it can be seen, and an append at the very moment
+// a shorter file is cut can still be lost.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>

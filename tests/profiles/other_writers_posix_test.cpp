@@ -1,12 +1,18 @@
 // Other writers at the same moment as a save, in processes of their own: another Brisko,
 // which waits for its turn, and a program that takes no lock and appends to the file at
 // any step of our save, whose addition is kept.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -66,6 +72,47 @@ TEST(TakingTurns, ASecondBriskoWaitsUntilTheFirstEndsEvenByAKill) {
     EXPECT_NE(ReadBytes(path).find("Other 1999="), std::string::npos);
     // The lock was the file's own: nothing of it stays in the folder.
     EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"EUDORA.INI"});
+}
+
+// Whether the process sleeps, as a Brisko does while it waits for another's lease to go.
+bool Sleeps(long pid) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    call >> number;
+    return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+}
+
+// A save in place holds a lease on the file while it writes it. A Brisko that comes by a
+// name in another folder, so that no folder's lock holds it up, waits for the lease to go
+// and then takes its turn: it neither goes on without the file's lock nor fails to read.
+TEST(TakingTurns, ABriskoWaitsForTheLeaseOfASaveInPlace) {
+    TempDir dir, elsewhere;
+    const std::string path = dir.File("EUDORA.INI");
+    const std::string old = "[Settings]\r\nRealName=Ann\r\n";
+    WriteBytes(path, old);
+    const std::string link = elsewhere.File("EUDORA.INI");
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    struct Lease {
+        int fd;
+        ~Lease() { ::close(fd); }
+    } saving{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
+    ASSERT_GE(saving.fd, 0);
+    ASSERT_EQ(::fcntl(saving.fd, F_SETSIG, SIGURG), 0);  // not SIGIO, which would end us
+    ASSERT_EQ(::fcntl(saving.fd, F_SETLEASE, F_WRLCK), 0) << std::strerror(errno);
+
+    test::RunningProgram other(SAVE_ONCE, {link, "b"}, {"XDG_STATE_HOME=" + dir.File("state")});
+    // The system tells the lease's holder that someone opens the file.
+    ASSERT_TRUE(Eventually([&] { return ::fcntl(saving.fd, F_GETLEASE) != F_WRLCK; }));
+    ASSERT_TRUE(Eventually([&] { return Sleeps(other.pid()) || other.Wait(0).has_value(); }));
+    ASSERT_EQ(other.Wait(0), std::nullopt) << other.Errors();
+    std::string now(old.size() + 1, '\0');
+    now.resize(static_cast<std::size_t>(std::max<ssize_t>(
+        0, ::pread(saving.fd, now.data(), now.size(), 0))));  // our own open would wait too
+    EXPECT_EQ(now, old);
+
+    ASSERT_EQ(::fcntl(saving.fd, F_SETLEASE, F_UNLCK), 0);
+    EXPECT_EQ(other.Wait(20000), std::optional<int>(0)) << other.Errors();
+    EXPECT_NE(ReadBytes(path).find("Other 1999="), std::string::npos);
 }
 
 // Two Brisko processes that each load the profiles, add one and save them, as the capture
