@@ -280,9 +280,12 @@ int OpenToWrite(const std::string& path) {
 }
 
 // The lease of WaitUntilNoOneElseHasItOpen, given up when it goes unless given up before.
+// Waited for half a millisecond at most: a program that opens the file for a moment to
+// write it is soon done, one that keeps it open never is, and the longer we wait the
+// likelier the file has changed since we read it, and our bytes are then made again.
 class Alone {
 public:
-    explicit Alone(int fd) : fd_(WaitUntilNoOneElseHasItOpen(fd) ? fd : -1) {}
+    explicit Alone(int fd) : fd_(WaitUntilNoOneElseHasItOpen(fd, 5, 100) ? fd : -1) {}
     ~Alone() { End(); }
     Alone(const Alone&) = delete;
     Alone& operator=(const Alone&) = delete;

@@ -154,19 +154,21 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-bool WaitUntilNoOneElseHasItOpen(int fd) {
+bool WaitUntilNoOneElseHasItOpen(int fd, int attempts, int pause) {
 #ifdef F_SETLEASE
     // SIGURG is ignored by default: we give the lease up soon enough without being told.
     (void)::fcntl(fd, F_SETSIG, SIGURG);
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0)
             return true;
         if (errno != EAGAIN)
             return false;
-        ::usleep(500);
+        ::usleep(static_cast<useconds_t>(pause));
     }
 #else
     (void)fd;
+    (void)attempts;
+    (void)pause;
 #endif
     return false;
 }

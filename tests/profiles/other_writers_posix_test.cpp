@@ -146,7 +146,9 @@ const std::string kSettingsLast =
 // kept, after our change, and the file is never garbled. It appends, or, as the Windows
 // profile functions do, reads the whole file and writes it back with the key; a save in
 // place keeps it out of the file until ours is whole, so that it never reads ours half
-// written nor we its, and no cut of a shorter file takes its key.
+// written nor we its, and no cut of a shorter file takes its key. Where it cannot (a
+// program keeps the file open), only an append between the last look at the length and
+// the cut of a shorter file is lost, and the file then is exactly ours.
 TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
     struct Row {
         const char* what;
@@ -157,6 +159,7 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
         // The other program rewrites the whole file in place: at once ("1"), or it reads it
         // at the first call and writes it back at the second, or after our save ("split").
         const char* rewrite = nullptr;
+        bool heldOpen = false;  // another program keeps the file open: no lease
     };
     const Row rows[] = {
         {"replaced, longer", false, "a", "b"},
@@ -168,7 +171,9 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
         {"in place, longer, rewritten", true, "a", "b", false, "1"},
         {"in place, shorter, rewritten", true, "b", "a", false, "1"},
         {"in place, longer, read and then rewritten", true, "a", "b", false, "split"},
-        {"in place, shorter, read and then rewritten", true, "b", "a", false, "split"}};
+        {"in place, shorter, read and then rewritten", true, "b", "a", false, "split"},
+        {"in place, longer, held open", true, "a", "b", false, nullptr, true},
+        {"in place, shorter, held open", true, "b", "a", false, nullptr, true}};
     for (const Row& row : rows) {
         TempDir dir;
         const std::string path = dir.File("EUDORA.INI");
@@ -194,6 +199,10 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
                 const std::string calls =
                     std::to_string(call) + (later ? "," + std::to_string(call + later) : "");
                 WriteBytes(path, before);
+                struct Holder {
+                    int fd;
+                    ~Holder() { ::close(fd); }
+                } holder{row.heldOpen ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1};
                 const test::ProgramRun run = test::RunProgram(
                     SAVE_ONCE, {path, row.to},
                     {env[0], std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
@@ -216,6 +225,11 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
                      (at = run.errors.find("appended before", at)) != std::string::npos; ++at)
                     added +=
                         "Added" + std::to_string(call + (added.empty() ? 0 : later)) + "=1\r\n";
+                if (row.heldOpen && run.errors.find("before ftruncate") != std::string::npos) {
+                    // The one moment an append can be cut off: the file is then ours, whole.
+                    EXPECT_EQ(now.compare(0, after.size(), after), 0) << when;
+                    continue;
+                }
                 EXPECT_EQ(now, after + added) << when << ": " << now.size() << " bytes";
             }
         }
