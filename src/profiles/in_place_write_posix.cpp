@@ -257,11 +257,13 @@ int WriteAlone(int fd, std::string_view basis, std::string_view ours, std::size_
 
 // A descriptor to write the file with. Where this process has the file open for reading
 // and writing already (the settings lock keeps a file with several names open), that very
-// opening is shared: the system grants a lease only to the one opening of a file.
+// opening is shared, as long as we may still write the file: the system grants a lease
+// only to the one opening of a file.
 int OpenToWrite(const std::string& path) {
     struct stat file {};
-    std::unique_ptr<DIR, int (*)(DIR*)> fds(
-        ::stat(path.c_str(), &file) == 0 ? ::opendir("/proc/self/fd") : nullptr, ::closedir);
+    const bool mayWrite = ::stat(path.c_str(), &file) == 0 && ::access(path.c_str(), W_OK) == 0;
+    std::unique_ptr<DIR, int (*)(DIR*)> fds(mayWrite ? ::opendir("/proc/self/fd") : nullptr,
+                                            ::closedir);
     while (fds) {
         const dirent* entry = ::readdir(fds.get());
         if (!entry)
@@ -279,13 +281,12 @@ int OpenToWrite(const std::string& path) {
     return OpenWaitingOutLeases(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
 }
 
-// The lease of WaitUntilNoOneElseHasItOpen, given up when it goes unless given up before.
-// Waited for half a millisecond at most: a program that opens the file for a moment to
-// write it is soon done, one that keeps it open never is, and the longer we wait the
-// likelier the file has changed since we read it, and our bytes are then made again.
+// The lease of WaitUntilNoOneElseHasItOpen, given up when this goes unless given up
+// before. Waited for 0.1 s at most: a program that opens the file for a moment to write
+// it is soon done, even when the machine is busy; one that keeps it open never is.
 class Alone {
 public:
-    explicit Alone(int fd) : fd_(WaitUntilNoOneElseHasItOpen(fd, 5, 100) ? fd : -1) {}
+    explicit Alone(int fd) : fd_(WaitUntilNoOneElseHasItOpen(fd, 600, 100) ? fd : -1) {}
     ~Alone() { End(); }
     Alone(const Alone&) = delete;
     Alone& operator=(const Alone&) = delete;
@@ -308,15 +309,25 @@ FileFailure WriteInPlace(const std::string& path, std::string_view basis,
     // and no one reads it half written. Where not, what others append meanwhile is kept
     // as far as it can be seen.
     Alone alone(fd.get());
-    if (const FileFailure changed = CheckHolds(fd.get(), basis))
-        return changed;
+    // Without a lease, what a program that keeps the file open appended since we read it
+    // is kept after ours, as what it appends during the write is, and the copy holds it.
+    std::string appended;
+    if (const FileFailure changed = CheckHolds(fd.get(), basis)) {
+        if (alone || changed.step != Step::Changed || !StartsWith(fd.get(), basis) ||
+            !ReadFrom(fd.get(), static_cast<off_t>(basis.size()), appended) || appended.empty())
+            return changed;
+    }
+    const std::string withAppended =
+        appended.empty() ? std::string() : std::string(basis) + appended;
+    const std::string_view old = appended.empty() ? basis : std::string_view(withAppended);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return Failed(Step::Inspect, errno);
     // No write that could not be undone.
     int why = 0;
-    const std::string copy = KeepOldBytes(
-        path, st, Record{basis.size(), newBytes.size(), Hash(newBytes), path}, basis, why);
+    const Record record{old.size(), newBytes.size() + appended.size(),
+                        Hash(appended, Hash(newBytes)), path};
+    const std::string copy = KeepOldBytes(path, st, record, old, why);
     if (copy.empty())
         return Failed(Step::KeepCopy, why);
 
@@ -329,7 +340,7 @@ FileFailure WriteInPlace(const std::string& path, std::string_view basis,
             alone ? WriteAlone(fd.get(), basis, newBytes, first)
                   : WriteKeepingAppends(fd.get(), path, basis, newBytes, first, theirs)) {
         // Put back whole, the copy has served; else it stays for the next Brisko to undo.
-        if (PutBack(fd.get(), basis, first))
+        if (PutBack(fd.get(), old, first))
             ::unlink(copy.c_str());
         return Failed(Step::Write, error);
     }

@@ -63,12 +63,11 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 
 // Waits, `attempts` times `pause` microseconds at most, until no other opening of the
 // file is left anywhere, ours included, by taking a write lease, which the system grants
-// only then. While the lease
-// is held, whoever opens or truncates the file by its name waits until EndWait gives it
-// up: true then. Best effort: false where leases are not to be had (a file of another
-// user's, a file system without them) or someone kept the file open. The system's
-// notice that someone waits is a signal that is ignored unless handled, never SIGIO,
-// which would end the process.
+// only then. While the lease is held, whoever opens or truncates the file by its name
+// waits until EndWait gives it up: true then. Best effort: false where leases are not to
+// be had (a file of another user's, a file system without them) or someone kept the file
+// open. The system's notice that someone waits is a signal that is ignored unless
+// handled, never SIGIO, which would end the process.
 bool WaitUntilNoOneElseHasItOpen(int fd, int attempts = 200, int pause = 500);
 void EndWait(int fd);
 
