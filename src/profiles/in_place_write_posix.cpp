@@ -344,9 +344,16 @@ FileFailure WriteInPlace(const std::string& path, std::string_view basis,
             ::unlink(copy.c_str());
         return Failed(Step::Write, error);
     }
+    // Someone waited to open the file (the system told the lease so): once they are done
+    // with it (we are given the lease again), what they wrote is looked at below. A
+    // program that read the file before ours went in may write back what it read.
     const bool wasAlone = static_cast<bool>(alone);
+    const bool someoneWaited = wasAlone && ::fcntl(fd.get(), F_GETLEASE) != F_WRLCK;
     alone.End();
     ::unlink(copy.c_str());
+    if (someoneWaited) {
+        Alone again(fd.get());
+    }
 
     // Whatever else came in meanwhile: ours must stand at the start (compared a block at a
     // time, without a second copy of the file), and what follows it is another program's.

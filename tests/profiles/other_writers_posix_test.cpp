@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "profiles/ini_file.h"
@@ -157,7 +158,8 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
         const char* to;
         bool noSwap = false;  // a file system that cannot swap two files: a plain rename
         // The other program rewrites the whole file in place: at once ("1"), or it reads it
-        // at the first call and writes it back at the second, or after our save ("split").
+        // at the first call and writes it back at the second, or after our save ("split"),
+        // or it writes back what it read before our save began ("stale").
         const char* rewrite = nullptr;
         bool heldOpen = false;  // another program keeps the file open: no lease
     };
@@ -172,6 +174,8 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
         {"in place, shorter, rewritten", true, "b", "a", false, "1"},
         {"in place, longer, read and then rewritten", true, "a", "b", false, "split"},
         {"in place, shorter, read and then rewritten", true, "b", "a", false, "split"},
+        {"in place, longer, written back from before", true, "a", "b", false, "stale"},
+        {"in place, shorter, written back from before", true, "b", "a", false, "stale"},
         {"in place, longer, held open", true, "a", "b", false, nullptr, true},
         {"in place, shorter, held open", true, "b", "a", false, nullptr, true}};
     for (const Row& row : rows) {
@@ -193,6 +197,9 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
         // and writes at the other.
         int appends = 0;
         for (const int later : {0, 2}) {
+            // A second program's stale copy would undo the first's key: theirs to lose.
+            if (later && row.rewrite && std::string_view(row.rewrite) == "stale")
+                continue;
             for (int call = 1; call < 100; ++call) {
                 const std::string when = std::string(row.what) + ", call " + std::to_string(call) +
                                          (later ? " and " + std::to_string(call + later) : "");

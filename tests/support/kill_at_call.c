@@ -3,7 +3,8 @@
  * process with SIGKILL just before call number KILL_AT_CALL, so that a test can cut a save
  * short at each of its steps in turn. With APPEND_AT_CALL instead, another process
  * appends APPEND_TEXT to APPEND_FILE just before that call (or, with APPEND_BY_REWRITE,
- * rewrites the whole file with it at the end), as another program that takes no lock
+ * rewrites the whole file with it at the end, or writes back what it read earlier with it),
+ * as another program that takes no lock
  * would at that moment. NO_RENAMEAT2 makes renameat2 fail as a file system without it
  * would. Test code only. */
 #define _GNU_SOURCE
@@ -36,6 +37,26 @@ static void Say(const char* what, const char* before) {
         (void)!NEXT(write)(2, said, (size_t)n);
 }
 
+/* With APPEND_BY_REWRITE=stale, the other program writes back, with its key, what the file
+ * held when this process started, as a program that read it earlier and kept what it read
+ * would. */
+static char* earlier;
+static off_t earlierSize;
+
+__attribute__((constructor)) static void ReadItEarlier(void) {
+    const char* rewrite = getenv("APPEND_BY_REWRITE");
+    const char* file = getenv("APPEND_FILE");
+    if (!rewrite || strcmp(rewrite, "stale") != 0 || !file)
+        return;
+    const int fd = open(file, O_RDONLY | O_CLOEXEC);
+    earlierSize = fd < 0 ? -1 : lseek(fd, 0, SEEK_END);
+    earlier = earlierSize > 0 ? malloc((size_t)earlierSize) : NULL;
+    if (earlier && pread(fd, earlier, (size_t)earlierSize, 0) != earlierSize)
+        earlierSize = -1;
+    if (fd >= 0)
+        close(fd);
+}
+
 /* The other program, in a child process: it waits for the one before it to end, so that
  * their changes come in order, then changes the file. `ready` is told once it has changed
  * the file or is seen waiting to (for a lease, or for the one before it); with `go`, a
@@ -43,6 +64,7 @@ static void Say(const char* what, const char* before) {
 static void ChangeTheFile(const char* file, const char* text, size_t length, int previous,
                           int ready, int go, const char* before) {
     const int rewrite = getenv("APPEND_BY_REWRITE") != NULL;
+    const int stale = rewrite && strcmp(getenv("APPEND_BY_REWRITE"), "stale") == 0;
     if (previous >= 0) {
         struct pollfd done = {previous, POLLIN, 0};
         if (poll(&done, 1, 0) == 0) {
@@ -61,12 +83,26 @@ static void ChangeTheFile(const char* file, const char* text, size_t length, int
             (void)!NEXT(write)(ready, "w", 1);
         ready = -1;
         fd = open(file, flags);
+        /* A program a little slower than the save that held it up, which has looked at
+         * the file once the lease went, before this writes back its earlier copy. */
+        if (stale)
+            usleep(3000);
     }
     if (fd < 0) {
         perror("append");
         _exit(1);
     }
-    if (rewrite) {
+    if (stale) {
+        /* Its copy and its key over what is there, the length set last. */
+        const off_t size = earlierSize + (off_t)length;
+        char* bytes = earlierSize < 0 ? NULL : malloc((size_t)size);
+        if (!bytes)
+            _exit(1);
+        memcpy(bytes, earlier, (size_t)earlierSize);
+        memcpy(bytes + earlierSize, text, length);
+        if (NEXT(pwrite)(fd, bytes, (size_t)size, 0) != size || NEXT(ftruncate)(fd, size) != 0)
+            _exit(1);
+    } else if (rewrite) {
         /* As the Windows profile functions do: read it all, write it back with the key. */
         const off_t size = lseek(fd, 0, SEEK_END);
         char* bytes = malloc((size_t)size + length);
