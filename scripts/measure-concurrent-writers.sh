@@ -8,7 +8,10 @@
 #   hard-linked the file has a second name: Brisko writes it in place; the third appends
 #   in place    hard-linked, and the third process rewrites the whole file in place to add
 #               its key, as the Windows private-profile functions do
-# Usage: scripts/measure-concurrent-writers.sh [BRISKO [COUNT]]
+#   held open   hard-linked, and the third process appends through one descriptor that it
+#               keeps open all along (so that the system grants Brisko no lease: what is
+#               left without one)
+# Usage: [VARIANTS="hard-linked ..."] scripts/measure-concurrent-writers.sh [BRISKO [COUNT]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 brisko="$(realpath "${1:-build/src/brisko}")"
@@ -29,14 +32,18 @@ measure() {
     fi
     local mode=append
     [ "$variant" = "in-place" ] && mode=rewrite
+    [ "$variant" = "held-open" ] && mode=held
     python3 - "$dir/EUDORA.INI" "$mode" "$dir/added" "$dir/stop" <<'PY' &
 import os, sys, time
 path, mode, added, stop = sys.argv[1:]
 n = 0
+held = os.open(path, os.O_WRONLY | os.O_APPEND) if mode == "held" else -1
 while not os.path.exists(stop):
     n += 1
     line = b"Key%d=%d\r\n" % (n, n)
-    if mode == "append":
+    if mode == "held":
+        os.write(held, line)
+    elif mode == "append":
         fd = os.open(path, os.O_WRONLY | os.O_APPEND)
         os.write(fd, line)
         os.close(fd)
@@ -51,9 +58,9 @@ open(added, "w").write(str(n))
 PY
     local writer=$!
     local env=(env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME="$dir/state")
-    (for _ in $(seq "$count"); do "${env[@]}" "$brisko" --use Work "$dir" 2>>"$dir/errors" || echo x >>"$dir/failed"; done) &
+    (for _ in $(seq "$count"); do "${env[@]}" "$brisko" --use Work "$dir/EUDORA.EXE" 2>>"$dir/errors" || echo x >>"$dir/failed"; done) &
     local a=$!
-    (for _ in $(seq "$count"); do "${env[@]}" "$brisko" --use Home "$dir" 2>>"$dir/errors" || echo x >>"$dir/failed"; done) &
+    (for _ in $(seq "$count"); do "${env[@]}" "$brisko" --use Home "$dir/EUDORA.EXE" 2>>"$dir/errors" || echo x >>"$dir/failed"; done) &
     local b=$!
     wait "$a" "$b"
     touch "$dir/stop"
@@ -95,6 +102,6 @@ PY
 }
 
 echo "brisko: $brisko, $count runs of --use Work and of --use Home"
-for variant in renamed hard-linked in-place; do
+for variant in ${VARIANTS:-renamed hard-linked in-place held-open}; do
     measure "$variant"
 done

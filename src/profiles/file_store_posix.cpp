@@ -127,7 +127,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 FileContent ReadWholeFile(const std::string& path) {
     FileContent content;
     // Without blocking: a pipe named as the file must not hang us in open().
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    Fd fd(posix::OpenWaitingOutLeases(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         content.error = errno;
         content.status =
@@ -223,10 +223,15 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         // Where one cannot be carried over, the file is written in place instead: a
         // replaced file would change hands or lose what it had.
         Fd old(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0 ||
-            ::fchmod(fd.get(), st.st_mode & 07777) != 0 || old.get() < 0 ||
-            !posix::CopyAttributes(old.get(), fd.get()))
-            return InPlaceOr(discard(Failed(Step::KeepOwner, errno)), target, basis, newBytes,
+        const bool kept = ::fchown(fd.get(), st.st_uid, st.st_gid) == 0 &&
+                          ::fchmod(fd.get(), st.st_mode & 07777) == 0 && old.get() >= 0 &&
+                          posix::CopyAttributes(old.get(), fd.get());
+        const int error = errno;
+        // Closed first: a write in place keeps others out only with the file to itself.
+        if (old.get() >= 0)
+            old.Close();
+        if (!kept)
+            return InPlaceOr(discard(Failed(Step::KeepOwner, error)), target, basis, newBytes,
                              overtaken);
     } else if (::fchmod(fd.get(), NewFileMode()) != 0) {
         return discard(Failed(Step::KeepOwner, errno));

@@ -7,6 +7,13 @@
 // (old length, new length, hash of the new bytes and the file's path). The copy goes once
 // the write has reached the disk. A copy found later means the write may not have ended:
 // the file's bytes then tell which it was.
+//
+// Other programs that take no lock (the mail client) are kept out for the while from the
+// last check of the old bytes until ours are whole, by a write lease: whoever opens the
+// file then waits, and so appends or rewrites it after us, on ours. The system grants a
+// lease only while no one has the file open, and only to its owner; without one, what is
+// appended meanwhile is kept as far as it can be seen, and an append at the very moment
+// a shorter file is cut can still be lost.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "base/environment.h"
 #include "base/path_text.h"
@@ -232,22 +240,94 @@ int WriteKeepingAppends(int fd, const std::string& path, std::string_view basis,
     return 0;
 }
 
+// Writes ours over `basis` while no one else has the file open: bytes before the first
+// change left alone, the length set last; gives 0 or the errno of the step that failed.
+int WriteAlone(int fd, std::string_view basis, std::string_view ours, std::size_t first) {
+    if (first < ours.size()) {
+        if (const int error = WriteAll(fd, ours.substr(first), static_cast<off_t>(first)))
+            return error;
+    }
+    if (::fsync(fd) != 0)
+        return errno;
+    if (ours.size() < basis.size() &&
+        (::ftruncate(fd, static_cast<off_t>(ours.size())) != 0 || ::fsync(fd) != 0))
+        return errno;
+    return 0;
+}
+
+// A descriptor to write the file with. Where this process has the file open for reading
+// and writing already (the settings lock keeps a file with several names open), that very
+// opening is shared, as long as we may still write the file: the system grants a lease
+// only to the one opening of a file.
+int OpenToWrite(const std::string& path) {
+    struct stat file {};
+    const bool mayWrite = ::stat(path.c_str(), &file) == 0 && ::access(path.c_str(), W_OK) == 0;
+    std::unique_ptr<DIR, int (*)(DIR*)> fds(mayWrite ? ::opendir("/proc/self/fd") : nullptr,
+                                            ::closedir);
+    while (fds) {
+        const dirent* entry = ::readdir(fds.get());
+        if (!entry)
+            break;
+        const int held = std::atoi(entry->d_name);
+        struct stat st {};
+        if (entry->d_name[0] == '.' || held == ::dirfd(fds.get()) || ::fstat(held, &st) != 0 ||
+            st.st_dev != file.st_dev || st.st_ino != file.st_ino)
+            continue;
+        // Not one that appends, where pwrite would ignore its offset.
+        const int flags = ::fcntl(held, F_GETFL);
+        if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR && (flags & O_APPEND) == 0)
+            return ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+    }
+    return OpenWaitingOutLeases(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+}
+
+// The lease of WaitUntilNoOneElseHasItOpen, given up when this goes unless given up
+// before. Waited for 0.1 s at most: a program that opens the file for a moment to write
+// it is soon done, even when the machine is busy; one that keeps it open never is.
+class Alone {
+public:
+    explicit Alone(int fd) : fd_(WaitUntilNoOneElseHasItOpen(fd, 600, 100) ? fd : -1) {}
+    ~Alone() { End(); }
+    Alone(const Alone&) = delete;
+    Alone& operator=(const Alone&) = delete;
+    explicit operator bool() const { return fd_ >= 0; }
+    void End() { EndWait(std::exchange(fd_, -1)); }
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
 FileFailure WriteInPlace(const std::string& path, std::string_view basis,
                          const std::string& newBytes, Overtaken* overtaken) {
-    Fd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    Fd fd(OpenToWrite(path));
     if (fd.get() < 0)
         return Failed(Step::Write, errno);
-    if (const FileFailure changed = CheckHolds(fd.get(), basis))
-        return changed;
+    // Where the system lets us, no one else opens the file from the check until ours is
+    // whole: a program that appends or rewrites the file then does so after us, on ours,
+    // and no one reads it half written. Where not, what others append meanwhile is kept
+    // as far as it can be seen.
+    Alone alone(fd.get());
+    // Without a lease, what a program that keeps the file open appended since we read it
+    // is kept after ours, as what it appends during the write is, and the copy holds it.
+    std::string appended;
+    if (const FileFailure changed = CheckHolds(fd.get(), basis)) {
+        if (alone || changed.step != Step::Changed || !StartsWith(fd.get(), basis) ||
+            !ReadFrom(fd.get(), static_cast<off_t>(basis.size()), appended) || appended.empty())
+            return changed;
+    }
+    const std::string withAppended =
+        appended.empty() ? std::string() : std::string(basis) + appended;
+    const std::string_view old = appended.empty() ? basis : std::string_view(withAppended);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return Failed(Step::Inspect, errno);
     // No write that could not be undone.
     int why = 0;
-    const std::string copy = KeepOldBytes(
-        path, st, Record{basis.size(), newBytes.size(), Hash(newBytes), path}, basis, why);
+    const Record record{old.size(), newBytes.size() + appended.size(),
+                        Hash(appended, Hash(newBytes)), path};
+    const std::string copy = KeepOldBytes(path, st, record, old, why);
     if (copy.empty())
         return Failed(Step::KeepCopy, why);
 
@@ -256,23 +336,37 @@ FileFailure WriteInPlace(const std::string& path, std::string_view basis,
         std::mismatch(basis.begin(), basis.end(), newBytes.begin(), newBytes.end()).first -
         basis.begin());
     std::string theirs;
-    if (const int error = WriteKeepingAppends(fd.get(), path, basis, newBytes, first, theirs)) {
+    if (const int error =
+            alone ? WriteAlone(fd.get(), basis, newBytes, first)
+                  : WriteKeepingAppends(fd.get(), path, basis, newBytes, first, theirs)) {
         // Put back whole, the copy has served; else it stays for the next Brisko to undo.
-        if (PutBack(fd.get(), basis, first))
+        if (PutBack(fd.get(), old, first))
             ::unlink(copy.c_str());
         return Failed(Step::Write, error);
     }
+    // Someone waited to open the file (the system told the lease so): once they are done
+    // with it (we are given the lease again), what they wrote is looked at below. A
+    // program that read the file before ours went in may write back what it read.
+    const bool wasAlone = static_cast<bool>(alone);
+    const bool someoneWaited = wasAlone && ::fcntl(fd.get(), F_GETLEASE) != F_WRLCK;
+    alone.End();
     ::unlink(copy.c_str());
+    if (someoneWaited) {
+        Alone again(fd.get());
+    }
 
     // Whatever else came in meanwhile: ours must stand at the start (compared a block at a
     // time, without a second copy of the file), and what follows it is another program's.
+    // Written alone, what follows ours came after it was whole: theirs, made on ours.
     const FileFailure differs = CheckHolds(fd.get(), newBytes);
     if (!differs || differs.step == Step::Read)
         return {};  // ours is in and flushed; nothing else came, or it cannot be looked at
+    const bool oursFirst = StartsWith(fd.get(), newBytes);
+    if (wasAlone && oursFirst)
+        return {};
     if (overtaken) {
         std::string after;
-        if (StartsWith(fd.get(), newBytes) &&
-            ReadFrom(fd.get(), static_cast<off_t>(newBytes.size()), after)) {
+        if (oursFirst && ReadFrom(fd.get(), static_cast<off_t>(newBytes.size()), after)) {
             overtaken->theirs = std::string(basis) + after;
             overtaken->now = newBytes + after;
         } else if (ReadFrom(fd.get(), 0, overtaken->now)) {

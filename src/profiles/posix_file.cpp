@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -153,16 +154,23 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-void WaitUntilNoOneElseHasItOpen(int fd) {
+bool WaitUntilNoOneElseHasItOpen(int fd, int attempts, int pause) {
 #ifdef F_SETLEASE
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 || errno != EAGAIN)
-            return;
-        ::usleep(500);
+    // SIGURG is ignored by default: we give the lease up soon enough without being told.
+    (void)::fcntl(fd, F_SETSIG, SIGURG);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0)
+            return true;
+        if (errno != EAGAIN)
+            return false;
+        ::usleep(static_cast<useconds_t>(pause));
     }
 #else
     (void)fd;
+    (void)attempts;
+    (void)pause;
 #endif
+    return false;
 }
 
 void EndWait(int fd) {
@@ -172,6 +180,16 @@ void EndWait(int fd) {
 #else
     (void)fd;
 #endif
+}
+
+int OpenWaitingOutLeases(const std::string& path, int flags) {
+    // The system breaks a lease within its lease-break-time at most, so this ends.
+    for (;;) {
+        const int fd = ::open(path.c_str(), flags);
+        if (fd >= 0 || errno != EWOULDBLOCK)
+            return fd;
+        ::usleep(200);
+    }
 }
 
 void SyncFolder(const std::string& folder) {

@@ -61,11 +61,20 @@ bool ExchangeFiles(const std::string& a, const std::string& b);
 // cannot tell. Gives 0 or the errno.
 int RenameNoReplace(const std::string& from, const std::string& to);
 
-// Waits, a little at most, until no other descriptor of the file is open anywhere (by
-// taking a write lease, which the system grants only then); EndWait gives the lease up.
-// Best effort: where leases are not to be had, it returns at once.
-void WaitUntilNoOneElseHasItOpen(int fd);
+// Waits, `attempts` times `pause` microseconds at most, until no other opening of the
+// file is left anywhere, ours included, by taking a write lease, which the system grants
+// only then. While the lease is held, whoever opens or truncates the file by its name
+// waits until EndWait gives it up: true then. Best effort: false where leases are not to
+// be had (a file of another user's, a file system without them) or someone kept the file
+// open. The system's notice that someone waits is a signal that is ignored unless
+// handled, never SIGIO, which would end the process.
+bool WaitUntilNoOneElseHasItOpen(int fd, int attempts = 200, int pause = 500);
 void EndWait(int fd);
+
+// Opens `path` as `flags` say, O_NONBLOCK among them (a pipe named as the file must not
+// hang us), and waits out a lease that another save holds on it, which refuses such an
+// opening for its short while.
+int OpenWaitingOutLeases(const std::string& path, int flags);
 
 // Flushes the folder's entries (a rename or a new file in it) to the disk.
 void SyncFolder(const std::string& folder);
@@ -85,8 +94,9 @@ void HoldTemporary(int fd);
 // that changes, flushed, the length set last. A complete, flushed copy of the old bytes
 // with a record of the write is made first (none: nothing is written, Step::KeepCopy),
 // and removed once the write has ended; an error puts the old bytes back as far as the
-// system lets us. What another program appends meanwhile stays in the file, after ours,
-// and is given back as Step::Overtaken.
+// system lets us. Other programs are kept from opening the file meanwhile where the
+// system grants a lease (then what they write comes after ours, on ours); else what they
+// append meanwhile stays in the file, after ours, and is given back as Step::Overtaken.
 FileFailure WriteInPlace(const std::string& path, std::string_view basis,
                          const std::string& newBytes, Overtaken* overtaken);
 

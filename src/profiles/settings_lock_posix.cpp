@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "base/path_text.h"
+#include "profiles/posix_file.h"
 #include "profiles/settings_lock.h"
 
 namespace brisko {
@@ -40,11 +41,21 @@ std::string RealPath(const std::string& path) {
     return real ? std::string(real.get()) : path;
 }
 
+// The file opened to be locked. For reading and writing where we may: a save in place
+// then writes through this very opening, which lets it take a lease on the file (the
+// system grants one only to the one opening of a file) to keep other programs out while
+// it writes; and it waits out such a lease of another Brisko's save.
+int OpenToLock(const std::string& path) {
+    const int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    const int fd = posix::OpenWaitingOutLeases(path, O_RDWR | flags);
+    return fd >= 0 ? fd : posix::OpenWaitingOutLeases(path, O_RDONLY | flags);
+}
+
 // The file alone, opened again should a save have replaced it meanwhile: its descriptor,
 // -1 when it cannot be locked at all, nothing while another process holds it.
 std::optional<int> LockFileItself(const std::string& path) {
     for (;;) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        const int fd = OpenToLock(path);
         if (fd < 0)
             return -1;
         struct stat held {

@@ -1,13 +1,21 @@
 // Other writers at the same moment as a save, in processes of their own: another Brisko,
 // which waits for its turn, and a program that takes no lock and appends to the file at
 // any step of our save, whose addition is kept.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "profiles/ini_file.h"
@@ -52,6 +60,47 @@ TEST(TakingTurns, ASecondBriskoWaitsUntilTheFirstEndsEvenByAKill) {
     EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"EUDORA.INI"});
 }
 
+// Whether the process sleeps, as a Brisko does while it waits for another's lease to go.
+bool Sleeps(long pid) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    call >> number;
+    return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+}
+
+// A save in place holds a lease on the file while it writes it. A Brisko that comes by a
+// name in another folder, so that no folder's lock holds it up, waits for the lease to go
+// and then takes its turn: it neither goes on without the file's lock nor fails to read.
+TEST(TakingTurns, ABriskoWaitsForTheLeaseOfASaveInPlace) {
+    TempDir dir, elsewhere;
+    const std::string path = dir.File("EUDORA.INI");
+    const std::string old = "[Settings]\r\nRealName=Ann\r\n";
+    WriteBytes(path, old);
+    const std::string link = elsewhere.File("EUDORA.INI");
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    struct Lease {
+        int fd;
+        ~Lease() { ::close(fd); }
+    } saving{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
+    ASSERT_GE(saving.fd, 0);
+    ASSERT_EQ(::fcntl(saving.fd, F_SETSIG, SIGURG), 0);  // not SIGIO, which would end us
+    ASSERT_EQ(::fcntl(saving.fd, F_SETLEASE, F_WRLCK), 0) << std::strerror(errno);
+
+    test::RunningProgram other(SAVE_ONCE, {link, "b"}, {"XDG_STATE_HOME=" + dir.File("state")});
+    // The system tells the lease's holder that someone opens the file.
+    ASSERT_TRUE(Eventually([&] { return ::fcntl(saving.fd, F_GETLEASE) != F_WRLCK; }));
+    ASSERT_TRUE(Eventually([&] { return Sleeps(other.pid()) || other.Wait(0).has_value(); }));
+    ASSERT_EQ(other.Wait(0), std::nullopt) << other.Errors();
+    std::string now(old.size() + 1, '\0');
+    now.resize(static_cast<std::size_t>(std::max<ssize_t>(
+        0, ::pread(saving.fd, now.data(), now.size(), 0))));  // our own open would wait too
+    EXPECT_EQ(now, old);
+
+    ASSERT_EQ(::fcntl(saving.fd, F_SETLEASE, F_UNLCK), 0);
+    EXPECT_EQ(other.Wait(20000), std::optional<int>(0)) << other.Errors();
+    EXPECT_NE(ReadBytes(path).find("Other 1999="), std::string::npos);
+}
+
 // Two Brisko processes that each load the profiles, add one and save them, as the capture
 // does, over and over at once: every profile reaches the file.
 TEST(TakingTurns, CapturesAtTheSameTimeLoseNoProfile) {
@@ -78,10 +127,14 @@ const std::string kSettingsLast =
     "[Brisko]\r\nW={Ann},{ann},{ann@x},{}\r\n\r\n[Settings]\r\n"
     "RealName=Ann\r\n";
 
-// A program that takes no lock appends a key just before each system call of our save in
-// turn (and so between every two steps of it): the key is kept, after our change, and the
-// file is never garbled. Only an append between the last look at the length and the cut
-// of a shorter file in place is lost, and the file then is exactly ours.
+// A program that takes no lock, in a process of its own, adds a key just before each
+// system call of our save in turn (and so between every two steps of it): the key is
+// kept, after our change, and the file is never garbled. It appends, or, as the Windows
+// profile functions do, reads the whole file and writes it back with the key; a save in
+// place keeps it out of the file until ours is whole, so that it never reads ours half
+// written nor we its, and no cut of a shorter file takes its key. Where it cannot (a
+// program keeps the file open), only an append between the last look at the length and
+// the cut of a shorter file is lost, and the file then is exactly ours.
 TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
     struct Row {
         const char* what;
@@ -89,13 +142,27 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
         const char* from;
         const char* to;
         bool noSwap = false;  // a file system that cannot swap two files: a plain rename
+        // The other program rewrites the whole file in place: at once ("1"), or it reads it
+        // at the first call and writes it back at the second, or after our save ("split"),
+        // or it writes back what it read before our save began ("stale").
+        const char* rewrite = nullptr;
+        bool heldOpen = false;  // another program keeps the file open: no lease
     };
-    const Row rows[] = {{"replaced, longer", false, "a", "b"},
-                        {"replaced, shorter", false, "b", "a"},
-                        {"renamed over, longer", false, "a", "b", true},
-                        {"renamed over, shorter", false, "b", "a", true},
-                        {"in place, longer", true, "a", "b"},
-                        {"in place, shorter", true, "b", "a"}};
+    const Row rows[] = {
+        {"replaced, longer", false, "a", "b"},
+        {"replaced, shorter", false, "b", "a"},
+        {"renamed over, longer", false, "a", "b", true},
+        {"renamed over, shorter", false, "b", "a", true},
+        {"in place, longer", true, "a", "b"},
+        {"in place, shorter", true, "b", "a"},
+        {"in place, longer, rewritten", true, "a", "b", false, "1"},
+        {"in place, shorter, rewritten", true, "b", "a", false, "1"},
+        {"in place, longer, read and then rewritten", true, "a", "b", false, "split"},
+        {"in place, shorter, read and then rewritten", true, "b", "a", false, "split"},
+        {"in place, longer, written back from before", true, "a", "b", false, "stale"},
+        {"in place, shorter, written back from before", true, "b", "a", false, "stale"},
+        {"in place, longer, held open", true, "a", "b", false, nullptr, true},
+        {"in place, shorter, held open", true, "b", "a", false, nullptr, true}};
     for (const Row& row : rows) {
         TempDir dir;
         const std::string path = dir.File("EUDORA.INI");
@@ -110,22 +177,32 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
         const std::string after = ReadBytes(path);
         const std::vector<std::string> entries = test::FolderEntries(dir.path());
 
-        // One append at a call, or two, the second a little later (after ours went in, it
-        // may meet the change made again on the first).
+        // One change at a call, or two, the second a little later (after ours went in, it
+        // may meet the change made again on the first); a split rewrite reads at the one
+        // and writes at the other.
         int appends = 0;
         for (const int later : {0, 2}) {
+            // A second program's stale copy would undo the first's key: theirs to lose.
+            if (later && row.rewrite && std::string_view(row.rewrite) == "stale")
+                continue;
             for (int call = 1; call < 100; ++call) {
                 const std::string when = std::string(row.what) + ", call " + std::to_string(call) +
                                          (later ? " and " + std::to_string(call + later) : "");
                 const std::string calls =
                     std::to_string(call) + (later ? "," + std::to_string(call + later) : "");
                 WriteBytes(path, before);
+                struct Holder {
+                    int fd;
+                    ~Holder() { ::close(fd); }
+                } holder{row.heldOpen ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1};
                 const test::ProgramRun run = test::RunProgram(
                     SAVE_ONCE, {path, row.to},
                     {env[0], std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
                      "ASAN_OPTIONS=verify_asan_link_order=0", "APPEND_AT_CALL=" + calls,
                      "APPEND_FILE=" + path, "APPEND_TEXT=Added%d=1\r\n",
-                     row.noSwap ? "NO_RENAMEAT2=1" : "-NO_RENAMEAT2"},
+                     row.noSwap ? "NO_RENAMEAT2=1" : "-NO_RENAMEAT2",
+                     row.rewrite ? std::string("APPEND_BY_REWRITE=") + row.rewrite
+                                 : "-APPEND_BY_REWRITE"},
                     20000);
                 ASSERT_EQ(run.exitStatus, 0) << when << ": " << run.errors;
                 const std::string now = ReadBytes(path);
@@ -140,7 +217,7 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
                      (at = run.errors.find("appended before", at)) != std::string::npos; ++at)
                     added +=
                         "Added" + std::to_string(call + (added.empty() ? 0 : later)) + "=1\r\n";
-                if (row.hardLinked && run.errors.find("before ftruncate") != std::string::npos) {
+                if (row.heldOpen && run.errors.find("before ftruncate") != std::string::npos) {
                     // The one moment an append can be cut off: the file is then ours, whole.
                     EXPECT_EQ(now.compare(0, after.size(), after), 0) << when;
                     continue;

@@ -1,15 +1,17 @@
 /* Preloaded into a test's child process: counts its calls of the system functions that
  * write a file (pwrite, write, ftruncate, fsync, rename, renameat2, unlink) and kills the
  * process with SIGKILL just before call number KILL_AT_CALL, so that a test can cut a save
- * short at each of its steps in turn. With APPEND_AT_CALL instead, it appends
- * APPEND_TEXT to APPEND_FILE just before that call, as another program that takes no lock
- * would at that moment (should the save hold a lease on the file then, the append waits for
- * it to end, as another program's would). NO_RENAMEAT2 makes renameat2 fail as a file system
- * without it would. Test code only. */
+ * short at each of its steps in turn. With APPEND_AT_CALL instead, another process
+ * appends APPEND_TEXT to APPEND_FILE just before that call (or, with APPEND_BY_REWRITE,
+ * rewrites the whole file with it at the end, or writes back what it read earlier with it),
+ * as another program that takes no lock
+ * would at that moment. NO_RENAMEAT2 makes renameat2 fail as a file system without it
+ * would. Test code only. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,15 +31,31 @@ static long Setting(const char* name) {
     return at ? atol(at) : 0;
 }
 
-static void Append(int fd, const char* text, int length, const char* before) {
-    if (NEXT(write)(fd, text, (size_t)length) < 0)
-        perror("append");
-    close(fd);
-    /* Says where it came, for the test to tell. */
-    char said[64];
-    const int n = snprintf(said, sizeof said, "appended before %s\n", before);
+static void Say(const char* what, const char* before) {
+    char said[96];
+    const int n = snprintf(said, sizeof said, "%s before %s\n", what, before);
     if (n > 0)
         (void)!NEXT(write)(2, said, (size_t)n);
+}
+
+/* With APPEND_BY_REWRITE=stale, the other program writes back, with its key, what the file
+ * held when this process started, as a program that read it earlier and kept what it read
+ * would. */
+static char* earlier;
+static off_t earlierSize;
+
+__attribute__((constructor)) static void ReadItEarlier(void) {
+    const char* rewrite = getenv("APPEND_BY_REWRITE");
+    const char* file = getenv("APPEND_FILE");
+    if (!rewrite || strcmp(rewrite, "stale") != 0 || !file)
+        return;
+    const int fd = open(file, O_RDONLY | O_CLOEXEC);
+    earlierSize = fd < 0 ? -1 : lseek(fd, 0, SEEK_END);
+    earlier = earlierSize > 0 ? malloc((size_t)earlierSize) : NULL;
+    if (earlier && pread(fd, earlier, (size_t)earlierSize, 0) != earlierSize)
+        earlierSize = -1;
+    if (fd >= 0)
+        close(fd);
 }
 
 /* Whether a process waits in the kernel for a lock or lease on the file: in /proc/locks a
@@ -65,46 +83,153 @@ static int SomeoneWaitsFor(const char* file) {
     return found;
 }
 
-static pid_t appenders[16];
-static int appenderCount;
+/* The other program, in a child process: it waits for the one before it to end, so that
+ * their changes come in order, then changes the file. `ready` is told once it has changed
+ * the file or is seen waiting to (for a lease, or for the one before it); with `go`, a
+ * rewrite split in two, once it has read the file ("r"), and it writes when `go` says. */
+static void ChangeTheFile(const char* file, const char* text, size_t length, int previous,
+                          int ready, int go, const char* before) {
+    const int rewrite = getenv("APPEND_BY_REWRITE") != NULL;
+    const int stale = rewrite && strcmp(getenv("APPEND_BY_REWRITE"), "stale") == 0;
+    if (previous >= 0) {
+        struct pollfd done = {previous, POLLIN, 0};
+        if (poll(&done, 1, 0) == 0) {
+            (void)!NEXT(write)(ready, "w", 1);
+            ready = -1;
+        }
+        char c;
+        while (read(previous, &c, 1) > 0) {
+        }
+    }
+    const int flags = (rewrite ? O_RDWR : O_WRONLY | O_APPEND) | O_CLOEXEC;
+    int fd = open(file, flags | O_NONBLOCK);
+    if (fd < 0 && errno == EWOULDBLOCK) {
+        /* A lease: the open waits until the save that holds it has ended. */
+        if (ready >= 0)
+            (void)!NEXT(write)(ready, "l", 1);
+        ready = -1;
+        fd = open(file, flags);
+        /* A program a little slower than the save that held it up, which has looked at
+         * the file once the lease went, before this writes back its earlier copy. */
+        if (stale)
+            usleep(3000);
+    }
+    if (fd < 0) {
+        perror("append");
+        _exit(1);
+    }
+    if (stale) {
+        /* Its copy and its key over what is there, the length set last. */
+        const off_t size = earlierSize + (off_t)length;
+        char* bytes = earlierSize < 0 ? NULL : malloc((size_t)size);
+        if (!bytes)
+            _exit(1);
+        memcpy(bytes, earlier, (size_t)earlierSize);
+        memcpy(bytes + earlierSize, text, length);
+        if (NEXT(pwrite)(fd, bytes, (size_t)size, 0) != size || NEXT(ftruncate)(fd, size) != 0)
+            _exit(1);
+    } else if (rewrite) {
+        /* As the Windows profile functions do: read it all, write it back with the key. */
+        const off_t size = lseek(fd, 0, SEEK_END);
+        char* bytes = malloc((size_t)size + length);
+        if (!bytes || pread(fd, bytes, (size_t)size, 0) != size)
+            _exit(1);
+        if (go >= 0) {
+            if (ready >= 0)
+                (void)!NEXT(write)(ready, "r", 1);
+            char c;
+            (void)!read(go, &c, 1);
+        }
+        memcpy(bytes + size, text, length);
+        if (NEXT(pwrite)(fd, bytes, (size_t)size + length, 0) != size + (off_t)length ||
+            NEXT(ftruncate)(fd, size + (off_t)length) != 0)
+            _exit(1);
+    } else if (NEXT(write)(fd, text, length) != (ssize_t)length) {
+        _exit(1);
+    }
+    close(fd);
+    /* Says where it came, for the test to tell. */
+    Say("appended", before);
+    if (ready >= 0)
+        (void)!NEXT(write)(ready, "d", 1);
+    _exit(0);
+}
 
-/* Appends APPEND_TEXT, with "%d" in it made the number of the call. */
+static pid_t others[64];
+static int otherCount;
+static int lastDone = -1; /* ends when the last other program has ended */
+/* A rewrite split in two: the second call tells the one that read the file to write. */
+static int splitGo = -1, splitReady = -1, splitWaits;
+
+/* Adds APPEND_TEXT to APPEND_FILE, with "%d" in it made the number of the call, as another
+ * program that takes no lock would at this moment: in a process of its own, so that what
+ * keeps other programs out of the file keeps it out too. The call goes on once it has
+ * changed the file or waits to; this process waits for it before it ends. With
+ * APPEND_BY_REWRITE=split, the first call of APPEND_AT_CALL is when the other program
+ * reads the file, the second when it writes it back. */
 static void AppendAsAnotherProgram(const char* before) {
+    if (splitGo >= 0) {
+        (void)!NEXT(write)(splitGo, "g", 1);
+        close(splitGo);
+        splitGo = -1;
+        char c;
+        if (!splitWaits)
+            (void)!read(splitReady, &c, 1); /* until it has written */
+        close(splitReady);
+        return;
+    }
     const char* file = getenv("APPEND_FILE");
     const char* format = getenv("APPEND_TEXT");
-    if (!file || !format)
+    const char* rewrite = getenv("APPEND_BY_REWRITE");
+    const int split = rewrite && strcmp(rewrite, "split") == 0;
+    if (!file || !format || otherCount == 64)
         return;
     char text[256];
     const int length = snprintf(text, sizeof text, format, (int)calls);
-    if (length <= 0)
+    int ready[2], done[2], go[2] = {-1, -1};
+    if (length <= 0 || pipe2(ready, O_CLOEXEC) != 0 || pipe2(done, O_CLOEXEC) != 0 ||
+        (split && pipe2(go, O_CLOEXEC) != 0))
         return;
-    const int fd = open(file, O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-        Append(fd, text, length, before);
-        return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        /* None of this process's descriptors: the file's among them would count as ours. */
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != ready[1] && fd != done[1] && fd != lastDone && fd != go[0])
+                close(fd);
+        }
+        ChangeTheFile(file, text, (size_t)length, lastDone, ready[1], go[0], before);
     }
-    if (errno != EWOULDBLOCK || appenderCount == 16)
-        return;
-    /* This very process holds a lease on the file, which makes any opener wait until it
-     * lets go: another program, in a child, waits for it while the save goes on, and is
-     * seen waiting before it does. It is waited for at the end. */
-    const pid_t child = fork();
-    if (child == 0) {
-        /* Nothing of ours: a lease goes with the descriptors that share its open file. */
-        close_range(3, ~0u, 0);
-        const int blocking = open(file, O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (blocking >= 0)
-            Append(blocking, text, length, before);
-        _exit(0);
+    close(ready[1]);
+    close(done[1]);
+    if (split)
+        close(go[0]);
+    char c = 0;
+    if (pid > 0 && read(ready[0], &c, 1) == 1 && (c == 'w' || c == 'l'))
+        Say("waiting to change the file", before);
+    /* Held up by the save's lease: the save goes on once the kernel has it waiting, so
+     * that the save sees its lease broken. */
+    if (c == 'l') {
+        for (int i = 0; i < 4000 && !SomeoneWaitsFor(file); ++i) usleep(500);
+        c = 'w';
     }
-    if (child < 0)
-        return;
-    appenders[appenderCount++] = child;
-    for (int i = 0; i < 4000 && !SomeoneWaitsFor(file); ++i) usleep(500);
+    if (split) {
+        splitGo = go[1];
+        splitReady = ready[0];
+        splitWaits = c == 'w';
+    } else {
+        close(ready[0]);
+    }
+    if (lastDone >= 0)
+        close(lastDone);
+    lastDone = done[0];
+    if (pid > 0)
+        others[otherCount++] = pid;
 }
 
-__attribute__((destructor)) static void WaitForAppenders(void) {
-    for (int i = 0; i < appenderCount; ++i) waitpid(appenders[i], NULL, 0);
+__attribute__((destructor)) static void WaitForTheOthers(void) {
+    if (splitGo >= 0)
+        close(splitGo); /* a rewrite still to write back writes now */
+    for (int i = 0; i < otherCount; ++i) waitpid(others[i], NULL, 0);
 }
 
 /* APPEND_AT_CALL: one call number, or several separated by commas. */
