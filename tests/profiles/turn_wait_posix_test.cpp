@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "profiles/settings_lock.h"
+#include "profiles/turn_given_up.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -83,19 +84,7 @@ TEST(TurnWait, AHolderThatIsStoppedEndsTheWaitAtItsLimitWithNothingChanged) {
     lock.SetWaiter(&waiter);
     lock.SetWaitLimit(milliseconds(1500));
     const Clock::time_point start = Clock::now();
-    EXPECT_THROW(
-        {
-            try {
-                const auto turn = lock.Take(path);
-            } catch (const SettingsBusyError& e) {
-                EXPECT_EQ(std::string(e.what()),
-                          "Unable to use " + path +
-                              ": another Brisko has been working on it for 2 seconds without "
-                              "finishing, so nothing was changed");
-                throw;
-            }
-        },
-        SettingsBusyError);
+    test::ExpectTheTurnGivenUp(lock, path);
     ASSERT_EQ(holder.program.Wait(0), std::nullopt) << "the stopped Brisko ended";
     EXPECT_GE(Clock::now() - start, milliseconds(1500));
     EXPECT_EQ(waiter.told, std::vector<std::string>{path});

@@ -10,6 +10,7 @@
 
 #include "base/wide_text.h"
 #include "profiles/settings_lock.h"
+#include "profiles/turn_given_up.h"
 #include "support/temp_dir.h"
 
 namespace brisko {
@@ -83,19 +84,7 @@ TEST(TurnWait, AnotherBriskosTurnIsWaitedForUpToTheLimitAndIsOursOnceItHasEnded)
     RecordingWaiter waiter;
     lock.SetWaiter(&waiter);
     lock.SetWaitLimit(milliseconds(1500));
-    EXPECT_THROW(
-        {
-            try {
-                const auto turn = lock.Take(path);
-            } catch (const SettingsBusyError& e) {
-                EXPECT_EQ(std::string(e.what()),
-                          "Unable to use " + path +
-                              ": another Brisko has been working on it for 2 seconds without "
-                              "finishing, so nothing was changed");
-                throw;
-            }
-        },
-        SettingsBusyError);
+    test::ExpectTheTurnGivenUp(lock, path);
     EXPECT_EQ(waiter.told, std::vector<std::string>{path});
     EXPECT_EQ(waiter.ended, 1);
     EXPECT_EQ(ReadBytes(path), kFile);

@@ -52,6 +52,18 @@ bool ServeHandOvers(SingleInstance& instance, const std::string& ini, TBriskoFor
     return true;
 }
 
+// A runtime folder of the test's own, for the window here and the starts it runs, named
+// in the environment while it lasts.
+struct OwnRuntimeFolder {
+    std::string path;
+    QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    explicit OwnRuntimeFolder(std::string folder) : path(std::move(folder)) {
+        ::mkdir(path.c_str(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(path));
+    }
+    ~OwnRuntimeFolder() { qputenv("XDG_RUNTIME_DIR", before); }
+};
+
 }  // namespace
 
 namespace {
@@ -136,15 +148,9 @@ private slots:
     // after it asks under that number, and must find the window all the same.
     void aStartThroughALinkMadeAfterASaveFindsTheWindow() {
         test::MailFolder folder(kFile);
-        // A runtime folder of this test's own, for the window here and the starts it runs.
-        const std::string runtime = folder.File("run");
-        QVERIFY(::mkdir(runtime.c_str(), 0700) == 0);
-        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
-        struct Restore {
-            QByteArray value;
-            ~Restore() { qputenv("XDG_RUNTIME_DIR", value); }
-        } restore{oldRuntime};
+        const OwnRuntimeFolder own(folder.File("run"));
+        const std::string& runtime = own.path;
+        QVERIFY(test::Exists(runtime));
 
         auto window = folder.MakeWindow();
         SingleInstance instance;
@@ -201,14 +207,9 @@ private slots:
     // turn of the starts, so the window cannot re-bind while it is asked.
     void aCommandLineBeforeTheWindowReBindsAfterAReplaceIsHandedOver() {
         test::MailFolder folder(kFile);
-        const std::string runtime = folder.File("run");
-        QVERIFY(::mkdir(runtime.c_str(), 0700) == 0);
-        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
-        struct Restore {
-            QByteArray value;
-            ~Restore() { qputenv("XDG_RUNTIME_DIR", value); }
-        } restore{oldRuntime};
+        const OwnRuntimeFolder own(folder.File("run"));
+        const std::string& runtime = own.path;
+        QVERIFY(test::Exists(runtime));
         SingleInstance instance;
         QCOMPARE(instance.ClaimFile(folder.IniPath()), SingleInstance::Claim::Claimed);
         int handed = 0;

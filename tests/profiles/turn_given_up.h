@@ -1,0 +1,29 @@
+#pragma once
+// The check that both systems' wait tests make: taking a turn that another Brisko keeps
+// gives up at the lock's limit with the message that says so.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "profiles/settings_lock.h"
+
+namespace brisko::test {
+
+// `lock`'s limit is 1.5 s, which the message rounds to 2 seconds.
+inline void ExpectTheTurnGivenUp(SettingsLock& lock, const std::string& path) {
+    EXPECT_THROW(
+        {
+            try {
+                const auto turn = lock.Take(path);
+            } catch (const SettingsBusyError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "Unable to use " + path +
+                              ": another Brisko has been working on it for 2 seconds without "
+                              "finishing, so nothing was changed");
+                throw;
+            }
+        },
+        SettingsBusyError);
+}
+
+}  // namespace brisko::test
