@@ -52,13 +52,7 @@ void List(const StringList& table, const StringList& identity, std::ostream& out
     const bool distinct = table.NamesAreDistinct();
     for (int i = 0; i < table.LineCount(); ++i) {
         // Read where it stands: no list of every line's name and value first.
-        std::string_view name, value;
-        const std::string_view line = table.LineAt(i);
-        if (const std::size_t eq = line.find('='); eq != std::string_view::npos) {
-            name = line.substr(0, eq);
-            const std::string_view first = distinct ? line : table.LineAt(table.IndexOfName(name));
-            value = first.substr(first.find('=') + 1);
-        }
+        const auto [name, value] = NameAndValueAt(table, i, distinct);
         text += i == current ? "* " : "  ";
         AppendForTerminal(text, name);
         const auto fields = ProfileFieldViews(value);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -73,49 +72,6 @@ int WritePieces(int fd, const BytePieces& pieces) {
         at += static_cast<off_t>(piece.size());
     }
     return flush();
-}
-
-// A lease tells whether anyone opened a file while we held it: the system grants a write
-// lease only while no one else has the file open, and breaks it when anyone opens it or
-// cuts it, making the opener wait until we let go. A lease still whole at the end proves
-// that no one wrote the file meanwhile, without a look at its bytes.
-//
-// A break is announced by a signal, SIGIO unless told otherwise, which would end the
-// program. SIGURG is ignored unless someone asks for it, and nothing here does: the
-// break is then read from the lease itself.
-void AnnounceBreaksQuietly(int fd) {
-#ifdef F_SETSIG
-    (void)::fcntl(fd, F_SETSIG, SIGURG);
-#else
-    (void)fd;
-#endif
-}
-
-bool TakeLease(int fd) {
-#ifdef F_SETLEASE
-    AnnounceBreaksQuietly(fd);
-    return ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
-#else
-    (void)fd;
-    return false;
-#endif
-}
-
-bool LeaseIsWhole(int fd) {
-#ifdef F_GETLEASE
-    return ::fcntl(fd, F_GETLEASE) == F_WRLCK;
-#else
-    (void)fd;
-    return false;
-#endif
-}
-
-void EndLease(int fd) {
-#ifdef F_SETLEASE
-    (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
-#else
-    (void)fd;
-#endif
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -249,7 +205,11 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
     struct stat was {};
     if (exists && (old.get() < 0 || ::fstat(old.get(), &was) != 0))
         return discard(errno == ENOENT ? Failed(Step::Changed, 0) : Failed(Step::Read, errno));
-    const bool leased = exists && TakeLease(old.get());
+    // A lease tells whether anyone opens it from now on: the system grants one only while no
+    // one else has the file open, and breaks it when anyone opens or cuts it, the opener
+    // waiting until we let go. Still whole at the end, it proves that no one wrote the file
+    // meanwhile, without a look at its bytes.
+    const bool leased = exists && posix::WaitUntilNoOneElseHasItOpen(old.get(), 1, 0);
     if (const FileFailure changed =
             exists ? posix::CheckHolds(old.get(), basis) : posix::CheckStillHolds(target, basis))
         return discard(changed);
@@ -274,12 +234,12 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         ::unlink(temporary.c_str());  // no one finds it by a name any more
     // Nobody has opened it since it was found to hold `basis`: it still does. One who was on
     // the way in as we looked, and has it open by now, keeps a new lease from being had.
-    bool untouched = leased && displacedIsOld && LeaseIsWhole(old.get());
+    bool untouched = leased && displacedIsOld && posix::LeaseIsWhole(old.get());
     if (leased)
-        EndLease(old.get());  // an opener its break holds up goes on now
-    untouched = untouched && TakeLease(old.get());
+        posix::EndWait(old.get());  // an opener its break holds up goes on now
+    untouched = untouched && posix::WaitUntilNoOneElseHasItOpen(old.get(), 1, 0);
     if (untouched)
-        EndLease(old.get());
+        posix::EndWait(old.get());
     posix::SyncFolder(folder);
     if (!exists || untouched)
         return {};
@@ -299,7 +259,6 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         Fd displaced(::open(temporary.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         // What cannot be read is not merged: their change made of nothing would empty the file.
         if (displaced.get() >= 0) {
-            AnnounceBreaksQuietly(displaced.get());
             posix::WaitUntilNoOneElseHasItOpen(displaced.get());
             if (posix::CheckHolds(displaced.get(), basis))
                 changed = posix::ReadFrom(displaced.get(), 0, theirs);

@@ -348,7 +348,7 @@ FileFailure WriteInPlace(const std::string& path, std::string_view basis,
     // with it (we are given the lease again), what they wrote is looked at below. A
     // program that read the file before ours went in may write back what it read.
     const bool wasAlone = static_cast<bool>(alone);
-    const bool someoneWaited = wasAlone && ::fcntl(fd.get(), F_GETLEASE) != F_WRLCK;
+    const bool someoneWaited = wasAlone && !LeaseIsWhole(fd.get());
     alone.End();
     ::unlink(copy.c_str());
     if (someoneWaited) {

@@ -754,9 +754,7 @@ void IniDocument::AppendAtEnd(std::vector<Line> lines) {
 
 void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
     CheckSectionName(section);
-    CheckKeyName(key);
-    CheckValue(key, value);
-    CheckCodePage(key, value);
+    CheckNewKey(key, value);
     const auto span = FirstSpan(section);
     if (!span) {
         AppendAtEnd(NewSectionLines(section, {{key, value}}, {nullptr}));
@@ -787,11 +785,7 @@ void IniDocument::SetValues(std::string_view section, const std::vector<KeyView>
                 return;
             }
     CheckSectionName(section);
-    for (const auto& [key, value] : keys) {
-        CheckKeyName(key);
-        CheckValue(key, value);
-        CheckCodePage(key, value);
-    }
+    for (const auto& [key, value] : keys) CheckNewKey(key, value);
     const auto span = FirstSpan(section);
     if (!span) {
         if (!keys.empty())

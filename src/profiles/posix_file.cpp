@@ -182,6 +182,15 @@ void EndWait(int fd) {
 #endif
 }
 
+bool LeaseIsWhole(int fd) {
+#ifdef F_GETLEASE
+    return ::fcntl(fd, F_GETLEASE) == F_WRLCK;
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
 int OpenWaitingOutLeases(const std::string& path, int flags) {
     // The system breaks a lease within its lease-break-time at most, so this ends.
     for (;;) {

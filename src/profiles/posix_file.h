@@ -70,6 +70,8 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 // handled, never SIGIO, which would end the process.
 bool WaitUntilNoOneElseHasItOpen(int fd, int attempts = 200, int pause = 500);
 void EndWait(int fd);
+// Whether that lease is still unbroken: no one has opened or cut the file since.
+bool LeaseIsWhole(int fd);
 
 // Opens `path` as `flags` say, O_NONBLOCK among them (a pipe named as the file must not
 // hang us), and waits out a lease that another save holds on it, which refuses such an

@@ -197,25 +197,12 @@ void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table) {
 }
 
 std::vector<KeyView> NamesAndValues(const StringList& table) {
-    // Each line is written with the value of the first line of its name, as ValueOf gives
-    // it: its own while the names are distinct, as they are after a load.
     const int count = table.LineCount();
     const bool distinct = table.NamesAreDistinct();
     std::vector<KeyView> keys;
     keys.reserve(static_cast<std::size_t>(count));
     AdviseLargePages(keys.data(), keys.capacity() * sizeof(KeyView));
-    for (int i = 0; i < count; ++i) {
-        const std::string_view line = table.LineAt(i);
-        const auto eq = line.find('=');
-        if (eq == std::string_view::npos) {
-            // No name that ValueOf could find: the save refuses the empty key.
-            keys.emplace_back(std::string_view(), std::string_view());
-            continue;
-        }
-        const std::string_view name = line.substr(0, eq);
-        const std::string_view first = distinct ? line : table.LineAt(table.IndexOfName(name));
-        keys.emplace_back(name, first.substr(first.find('=') + 1));
-    }
+    for (int i = 0; i < count; ++i) keys.push_back(NameAndValueAt(table, i, distinct));
     return keys;
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "profiles/ini_file.h"
@@ -37,6 +38,18 @@ void SaveProfiles(const std::string& iniPath, const StringList& table, IniDocume
 // first line of that name), in one pass: what a save writes, and what a match compares.
 // The views point into the table's lines.
 std::vector<KeyView> NamesAndValues(const StringList& table);
+// The same for line `i` alone, read where it stands; `distinct` is
+// table.NamesAreDistinct(), asked once for all the lines. Each line's value is its own
+// while the names are distinct, as they are after a load.
+inline KeyView NameAndValueAt(const StringList& table, int i, bool distinct) {
+    const std::string_view line = table.LineAt(i);
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return {};  // no name that ValueOf could find: the save refuses the empty key
+    const std::string_view name = line.substr(0, eq);
+    const std::string_view first = distinct ? line : table.LineAt(table.IndexOfName(name));
+    return {name, first.substr(first.find('=') + 1)};
+}
 
 // "Profile " and the number after the table's last line, or the next number up whose name
 // no line has.

@@ -101,16 +101,11 @@ int LastMatch(std::size_t count, ValueAt valueAt, const StringList& identity) {
 }  // namespace
 
 int FindMatchingProfile(const StringList& table, const StringList& identity) {
-    if (!table.NamesAreDistinct())
-        return FindMatchingProfile(NamesAndValues(table), identity);
-    // Each line's value is its own, as after a load: read where it stands, with no list.
+    // Each line read where it stands, with no list of them all.
+    const bool distinct = table.NamesAreDistinct();
     return LastMatch(
         static_cast<std::size_t>(table.LineCount()),
-        [&](std::size_t i) {
-            const std::string_view line = table.LineAt(static_cast<int>(i));
-            const std::size_t eq = line.find('=');
-            return eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
-        },
+        [&](std::size_t i) { return NameAndValueAt(table, static_cast<int>(i), distinct).second; },
         identity);
 }
 
