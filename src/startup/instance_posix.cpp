@@ -116,6 +116,22 @@ int ListenAt(const std::string& path, ino_t& made, bool replace = true) {
     return fd;
 }
 
+// Asks the window at `path` `kind` for the file whose keys are `keys`: its answer, or
+// none. `refused`: no connection could be made, and why (an errno), else 0.
+std::optional<HandOverAnswer> Ask(const std::string& path, const std::vector<std::string>& keys,
+                                  HandOverRequest::Kind kind, int& refused) {
+    const int fd = ConnectToWindow(path);
+    refused = fd < 0 ? errno : 0;
+    if (fd < 0)
+        return std::nullopt;
+    HandOverRequest request;
+    request.kind = kind;
+    request.keys = keys;
+    std::optional<HandOverAnswer> answer = Exchange(fd, request, kAnswerMs);
+    ::close(fd);
+    return answer;
+}
+
 // Who answers at `path` for the file whose keys are `keys`. A window that says it is on
 // another file (its socket is named after a number that its file no longer has), or that
 // ends as we ask, is nobody; so is a socket left by a Brisko that died.
@@ -123,16 +139,12 @@ int ListenAt(const std::string& path, ino_t& made, bool replace = true) {
 enum class Listener { Nobody, Dead, AWindowOnTheFile, Unreachable };
 Listener WhoAnswers(const std::string& path, const std::vector<std::string>& keys,
                     HandOverRequest::Kind kind) {
-    const int fd = ConnectToWindow(path);
-    if (fd < 0)
-        return errno == ENOENT         ? Listener::Nobody
-               : errno == ECONNREFUSED ? Listener::Dead
-                                       : Listener::Unreachable;
-    HandOverRequest request;
-    request.kind = kind;
-    request.keys = keys;
-    const std::optional<HandOverAnswer> answer = Exchange(fd, request, kAnswerMs);
-    ::close(fd);
+    int refused = 0;
+    const std::optional<HandOverAnswer> answer = Ask(path, keys, kind, refused);
+    if (refused)
+        return refused == ENOENT         ? Listener::Nobody
+               : refused == ECONNREFUSED ? Listener::Dead
+                                         : Listener::Unreachable;
     return answer && !answer->otherFile ? Listener::AWindowOnTheFile : Listener::Nobody;
 }
 
@@ -141,16 +153,10 @@ Listener WhoAnswers(const std::string& path, const std::vector<std::string>& key
 // listens there (left by a Brisko that died).
 bool OnTheFile(const std::string& windowSocket, const std::vector<std::string>& keys,
                HandOverRequest::Kind kind, bool* dead = nullptr) {
-    const int fd = ConnectToWindow(windowSocket);
+    int refused = 0;
+    const std::optional<HandOverAnswer> answer = Ask(windowSocket, keys, kind, refused);
     if (dead)
-        *dead = fd < 0 && errno == ECONNREFUSED;
-    if (fd < 0)
-        return false;
-    HandOverRequest request;
-    request.kind = kind;
-    request.keys = keys;
-    const std::optional<HandOverAnswer> answer = Exchange(fd, request, kAnswerMs);
-    ::close(fd);
+        *dead = refused == ECONNREFUSED;
     return answer && !answer->otherFile && answer->status == 0;
 }
 
