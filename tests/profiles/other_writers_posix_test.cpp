@@ -17,6 +17,7 @@
 #include <set>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "profiles/ini_file.h"
 #include "profiles/profile_store.h"
@@ -212,14 +213,30 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
                     break;
                 }
                 ++appends;
-                std::string added;
+                std::vector<std::string> keys;
                 for (std::size_t at = 0;
                      (at = run.errors.find("appended before", at)) != std::string::npos; ++at)
-                    added +=
-                        "Added" + std::to_string(call + (added.empty() ? 0 : later)) + "=1\r\n";
-                if (row.heldOpen && run.errors.find("before ftruncate") != std::string::npos) {
-                    // The one moment an append can be cut off: the file is then ours, whole.
-                    EXPECT_EQ(now.compare(0, after.size(), after), 0) << when;
+                    keys.push_back("Added" + std::to_string(call + (keys.empty() ? 0 : later)) +
+                                   "=1\r\n");
+                std::string added;
+                for (const std::string& key : keys) added += key;
+                // Without a lease, the one moment an append can be cut off is the cut of a
+                // shorter file: when it came just before it, or when it waited for the one
+                // before it and so came at a moment of its own. Then one key may be gone,
+                // and the file is ours, whole, with the others after it.
+                const bool mayLoseOne =
+                    row.heldOpen && (run.errors.find("before ftruncate") != std::string::npos ||
+                                     run.errors.find("waiting") != std::string::npos);
+                if (mayLoseOne && now != after + added) {
+                    bool oneGone = false;
+                    for (std::size_t gone = 0; gone < keys.size(); ++gone) {
+                        std::string rest;
+                        for (std::size_t k = 0; k < keys.size(); ++k)
+                            if (k != gone)
+                                rest += keys[k];
+                        oneGone = oneGone || now == after + rest;
+                    }
+                    EXPECT_TRUE(oneGone) << when << ":\n" << now;
                     continue;
                 }
                 EXPECT_EQ(now, after + added) << when << ": " << now.size() << " bytes";
