@@ -7,19 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
-
 #include "support/child_process.h"
 #include "support/client_record.h"
 #include "support/temp_dir.h"
+#include "support/turn_holder.h"
 
 namespace brisko {
 namespace {
 
+using test::Eventually;
 using test::ReadBytes;
 using test::TempDir;
+using test::TurnHolder;
 using test::WriteBytes;
 
 const std::string kIni =
@@ -247,28 +246,6 @@ TEST(Headless, UseWritesTheFourKeysOnlyAndNamesIgnoreLetterCase) {
                                   "; profiles: Work, Home, Caf\xC3\xA9\n");
     EXPECT_EQ(ReadBytes(m.ini), expected);
 }
-
-// Polls for a condition that an event of another process makes true.
-bool Eventually(const std::function<bool()>& condition, int seconds = 20) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-// Another Brisko that has the file's turn, a process of its own, until it is killed.
-struct TurnHolder {
-    TempDir signals;
-    std::string held = signals.File("held");
-    test::RunningProgram program;
-    explicit TurnHolder(const std::string& ini) : program(SAVE_ONCE, {ini, "hold", held}) {}
-    bool HasTheTurn() const {
-        return Eventually([&] { return test::Exists(held); });
-    }
-};
 
 // A Brisko that waits for another one says so once, after about a second, and goes on as
 // soon as the other one has finished.

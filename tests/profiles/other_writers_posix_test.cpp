@@ -10,45 +10,33 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "profiles/ini_file.h"
 #include "profiles/profile_store.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/turn_holder.h"
 
 namespace brisko {
 namespace {
 
+using test::Eventually;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 
-// Polls for a condition that an event of another process makes true.
-bool Eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 TEST(TakingTurns, ASecondBriskoWaitsUntilTheFirstEndsEvenByAKill) {
-    TempDir dir, elsewhere;
+    TempDir dir;
     const std::string path = dir.File("EUDORA.INI");
     WriteBytes(path, "[Settings]\r\nRealName=Ann\r\n");
-    const std::string held = elsewhere.File("held");
-    test::RunningProgram first(SAVE_ONCE, {path, "hold", held});
-    ASSERT_TRUE(Eventually([&] { return test::Exists(held); }));
+    test::TurnHolder first(path);
+    ASSERT_TRUE(first.HasTheTurn());
 
     test::RunningProgram second(SAVE_ONCE, {path, "b"});
     ASSERT_TRUE(Eventually([&] { return second.Errors() == "waiting\n"; })) << second.Errors();

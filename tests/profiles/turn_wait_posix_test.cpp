@@ -11,34 +11,24 @@
 #include <fcntl.h>
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include "profiles/settings_lock.h"
 #include "profiles/turn_given_up.h"
-#include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/turn_holder.h"
 
 namespace brisko {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+using test::Eventually;
 using test::ReadBytes;
 using test::TempDir;
+using test::TurnHolder;
 using test::WriteBytes;
 
 const std::string kFile = "[Settings]\r\nRealName=Ann\r\n";
-
-// Polls for a condition that an event of another process makes true.
-bool Eventually(const std::function<bool()>& condition) {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(milliseconds(2));
-    }
-    return true;
-}
 
 // What the lock told of its wait, and when; `onPause` runs between two of its tries.
 struct RecordingWaiter : TurnWaiter {
@@ -59,25 +49,13 @@ struct RecordingWaiter : TurnWaiter {
     }
 };
 
-// A Brisko that has taken the file's turn and keeps it until it is killed.
-struct Holder {
-    TempDir signals;
-    std::string held = signals.File("held");
-    test::RunningProgram program;
-    explicit Holder(const std::string& path) : program(SAVE_ONCE, {path, "hold", held}) {}
-    bool HasTheTurn() const {
-        return Eventually([&] { return test::Exists(held); });
-    }
-    pid_t pid() const { return static_cast<pid_t>(program.pid()); }
-};
-
 TEST(TurnWait, AHolderThatIsStoppedEndsTheWaitAtItsLimitWithNothingChanged) {
     TempDir dir;
     const std::string path = dir.File("EUDORA.INI");
     WriteBytes(path, kFile);
-    Holder holder(path);
+    TurnHolder holder(path);
     ASSERT_TRUE(holder.HasTheTurn());
-    ASSERT_EQ(::kill(holder.pid(), SIGSTOP), 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(holder.pid()), SIGSTOP), 0);
 
     SettingsLock lock;
     RecordingWaiter waiter;
@@ -99,7 +77,7 @@ TEST(TurnWait, TheWaitIsToldOfAfterASecondAndEndsWhenTheHolderDoes) {
     TempDir dir;
     const std::string path = dir.File("EUDORA.INI");
     WriteBytes(path, kFile);
-    auto holder = std::make_unique<Holder>(path);
+    auto holder = std::make_unique<TurnHolder>(path);
     ASSERT_TRUE(holder->HasTheTurn());
 
     SettingsLock lock;

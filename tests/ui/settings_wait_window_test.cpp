@@ -34,24 +34,16 @@ private slots:
 
 #else
 
+#include "support/turn_holder.h"
+
 using namespace brisko;
+using test::TurnHolder;
 
 namespace {
 
 const std::string kFile =
     "[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=a\r\n"
     "\r\n[Brisko]\r\nWork={Ann},{ann},{ann@x},{a}\r\nHome={Bo},{bo},{bo@y},{b}\r\n";
-
-// Another Brisko that has the file's turn until it is killed.
-struct TurnHolder {
-    test::TempDir marks;
-    std::string held = marks.File("held");
-    test::RunningProgram program;
-    explicit TurnHolder(const std::string& ini) : program(SAVE_ONCE, {ini, "hold", held}) {}
-    bool HasTheTurn() const {
-        return QTest::qWaitFor([&] { return test::Exists(held); }, 20000);
-    }
-};
 
 // The wait's sign, wherever it is on show.
 QLabel* WaitSign() {
