@@ -83,35 +83,18 @@ void ShowProfile(Session& session, int index, ProfileView& view) {
     view.ShowDetails(details);
 }
 
-namespace {
-
-// The last of `count` values, given by `valueAt`, whose fields 1 to 3 are the identity's.
-template <typename ValueAt>
-int LastMatch(std::size_t count, ValueAt valueAt, const StringList& identity) {
+int FindMatchingProfile(const StringList& table, const StringList& identity) {
     const std::string realName = identity.ValueOf(kIdentityKeys[0]);
     const std::string popAccount = identity.ValueOf(kIdentityKeys[1]);
     const std::string returnAddress = identity.ValueOf(kIdentityKeys[2]);
-    int found = -1;
-    for (std::size_t i = 0; i < count; ++i)
-        if (ProfileFieldsAre(valueAt(i), realName, popAccount, returnAddress))
-            found = static_cast<int>(i);
-    return found;
-}
-
-}  // namespace
-
-int FindMatchingProfile(const StringList& table, const StringList& identity) {
     // Each line read where it stands, with no list of them all.
     const bool distinct = table.NamesAreDistinct();
-    return LastMatch(
-        static_cast<std::size_t>(table.LineCount()),
-        [&](std::size_t i) { return NameAndValueAt(table, static_cast<int>(i), distinct).second; },
-        identity);
-}
-
-int FindMatchingProfile(const std::vector<KeyView>& lines, const StringList& identity) {
-    return LastMatch(
-        lines.size(), [&](std::size_t i) { return lines[i].second; }, identity);
+    int found = -1;
+    for (int i = 0; i < table.LineCount(); ++i)
+        if (ProfileFieldsAre(NameAndValueAt(table, i, distinct).second, realName, popAccount,
+                             returnAddress))
+            found = i;
+    return found;
 }
 
 void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {

@@ -47,7 +47,5 @@ void Capture(Session& session, CaptureTrigger trigger, ProfileView& view);
 
 // The profile whose three match fields equal the identity's, the last of several; -1.
 int FindMatchingProfile(const StringList& table, const StringList& identity);
-// The same over the table's lines as NamesAndValues gives them, for a caller that has them.
-int FindMatchingProfile(const std::vector<KeyView>& lines, const StringList& identity);
 
 }  // namespace brisko
