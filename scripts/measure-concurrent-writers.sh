@@ -11,6 +11,17 @@
 #   held open   hard-linked, and the third process appends through one descriptor that it
 #               keeps open all along (so that the system grants Brisko no lease: what is
 #               left without one)
+#   client-way  a plain file, and the third process writes as the mail client does under
+#               Wine (wineserver's way): opened without waiting (O_NONBLOCK), truncated, then
+#               written whole with its key; an open that fails is a lost setting of the
+#               client's, counted as a failed client call
+#   client-way-linked  the same on a hard-linked file
+#   wine        a plain file, and the third process is a Windows program under Wine that
+#               calls WritePrivateProfileStringA every 2 ms (the stand-in client, from
+#               build/tools/stand_in_client_win); COUNT/5 runs each, Wine being slow to start
+#   wine-linked the same on a hard-linked file
+# A run that fails with "no profile named" read the file in a moment it was being rewritten:
+# a misread run.
 # Usage: [VARIANTS="hard-linked ..."] scripts/measure-concurrent-writers.sh [BRISKO [COUNT]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,21 +38,51 @@ measure() {
     # [Settings] last, so that an appended line is one of its keys.
     # Identities of different lengths: each switch makes the file longer or shorter.
     printf '[Brisko]\r\nWork={Ann Example at Work},{ann.example@pop.work.example},{ann.example@work.example},{work password}\r\nHome={Ann},{ann@home},{ann@home.example},{h}\r\n\r\n[Settings]\r\nRealName=Ann\r\nPOPAccount=ann@home\r\nReturnAddress=ann@home.example\r\nSavePasswordText=h\r\n' >"$dir/EUDORA.INI"
-    if [ "$variant" != renamed ]; then
-        ln "$dir/EUDORA.INI" "$dir/second-name.ini"
-    fi
-    local mode=append
+    case "$variant" in renamed | client-way | wine) ;; *)
+        ln "$dir/EUDORA.INI" "$dir/second-name.ini" ;;
+    esac
+    local mode=append runs="$count"
     [ "$variant" = "in-place" ] && mode=rewrite
     [ "$variant" = "held-open" ] && mode=held
+    case "$variant" in client-way*) mode=client ;; wine*) mode=wine runs=$((count / 5)) ;; esac
+    if [ "$mode" = wine ]; then
+        local prefix="$PWD/build/wine-prefix"
+        sh tools/wine/make-prefix.sh "$prefix" >/dev/null
+        local win="Z:${dir//\//\\}"
+        (cd "$dir" && WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+            STAND_IN_CLIENT_WRITE_EVERY_MS=2 STAND_IN_CLIENT_RUN_MS=3600000 \
+            STAND_IN_CLIENT_STOP_FILE="$win\\stop" STAND_IN_CLIENT_WRITE_TALLY="$win\\tally" \
+            wine "$OLDPWD/build/tools/stand_in_client_win/stand_in_client_win.exe" \
+            "$win\\EUDORA.INI" >/dev/null 2>&1
+            sed 's/calls=\([0-9]*\).*/\1/' "$dir/tally" >"$dir/added") &
+        # The Windows program's first key is its sign of being under way.
+        for _ in $(seq 300); do grep -q '^Key1=' "$dir/EUDORA.INI" && break; sleep 0.1; done
+    else
     python3 - "$dir/EUDORA.INI" "$mode" "$dir/added" "$dir/stop" <<'PY' &
 import os, sys, time
 path, mode, added, stop = sys.argv[1:]
 n = 0
 held = os.open(path, os.O_WRONLY | os.O_APPEND) if mode == "held" else -1
+failed = 0
 while not os.path.exists(stop):
     n += 1
     line = b"Key%d=%d\r\n" % (n, n)
-    if mode == "held":
+    if mode == "client":
+        try:
+            fd = os.open(path, os.O_RDWR | os.O_NONBLOCK)
+        except BlockingIOError:
+            failed += 1
+        else:
+            data = b""
+            while True:
+                chunk = os.pread(fd, 65536, len(data))
+                if not chunk:
+                    break
+                data += chunk
+            os.ftruncate(fd, 0)
+            os.pwrite(fd, data + line, 0)
+            os.close(fd)
+    elif mode == "held":
         os.write(held, line)
     elif mode == "append":
         fd = os.open(path, os.O_WRONLY | os.O_APPEND)
@@ -55,12 +96,14 @@ while not os.path.exists(stop):
             f.truncate()
     time.sleep(0.003)
 open(added, "w").write(str(n))
+open(os.path.join(os.path.dirname(added), "tally"), "w").write("calls=%d failed=%d error=11\n" % (n, failed))
 PY
+    fi
     local writer=$!
     local env=(env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME="$dir/state")
-    (for _ in $(seq "$count"); do "${env[@]}" "$brisko" --use Work "$dir/EUDORA.EXE" 2>>"$dir/errors" || echo x >>"$dir/failed"; done) &
+    (for _ in $(seq "$runs"); do "${env[@]}" "$brisko" --use Work "$dir/EUDORA.EXE" 2>>"$dir/errors" || echo x >>"$dir/failed"; done) &
     local a=$!
-    (for _ in $(seq "$count"); do "${env[@]}" "$brisko" --use Home "$dir/EUDORA.EXE" 2>>"$dir/errors" || echo x >>"$dir/failed"; done) &
+    (for _ in $(seq "$runs"); do "${env[@]}" "$brisko" --use Home "$dir/EUDORA.EXE" 2>>"$dir/errors" || echo x >>"$dir/failed"; done) &
     local b=$!
     wait "$a" "$b"
     touch "$dir/stop"
@@ -74,6 +117,11 @@ lines = re.split(rb"\r\n|\r|\n", data)
 keys = set()
 garbled = 0
 headers = collections.Counter()
+tally = os.path.join(d, "tally")
+client = open(tally).read().split() if os.path.exists(tally) else []
+client_failed = int(client[1].split("=")[1]) if client else 0
+# A call that failed added no key: not a key lost by Brisko, but a setting the client lost.
+failed_keys = set()
 known = {b"RealName", b"POPAccount", b"ReturnAddress", b"SavePasswordText", b"Work", b"Home"}
 for line in lines:
     if not line:
@@ -88,14 +136,16 @@ for line in lines:
         keys.add(int(m.group(1)))
     elif line.split(b"=")[0] not in known:
         garbled += 1
-lost = sum(1 for k in range(1, added + 1) if k not in keys)
+lost = sum(1 for k in range(1, added + 1) if k not in keys) - client_failed
 failed = len(open(os.path.join(d, "failed")).read().split()) if os.path.exists(os.path.join(d, "failed")) else 0
 errors = collections.Counter(open(os.path.join(d, "errors"), errors="replace").read().splitlines()) if os.path.exists(os.path.join(d, "errors")) else {}
 sections = sum(headers.values())
-left = sorted(set(os.listdir(d)) - {"EUDORA.INI", "EUDORA.EXE", "second-name.ini", "state", "added", "stop", "errors", "failed"}) + os.listdir(os.path.join(d, "state"))
+left = sorted(set(os.listdir(d)) - {"EUDORA.INI", "EUDORA.EXE", "second-name.ini", "state", "added", "stop", "errors", "failed", "tally"}) + os.listdir(os.path.join(d, "state"))
 shown = ", ".join("%s x%d" % (h.decode("latin-1"), c) for h, c in headers.items())
 print(f"{variant:12} keys added {added:6}  lost {lost:5}  garbled lines {garbled:4}  "
-      f"sections {sections} ({shown})  failed runs {failed}  left behind {left or 'nothing'}")
+      f"sections {sections} ({shown})  failed runs {failed}  "
+      f"misread runs {sum(n for t, n in errors.items() if 'no profile named' in t)}  "
+      f"client calls failed {client_failed}  left behind {left or 'nothing'}")
 for text, n in errors.most_common(3):
     print(f"{'':12} {n} x {re.sub(r'/tmp/[^ :]*', 'PATH', text)}")
 PY

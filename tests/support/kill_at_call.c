@@ -6,7 +6,9 @@
  * rewrites the whole file with it at the end, or writes back what it read earlier with it),
  * as another program that takes no lock
  * would at that moment. NO_RENAMEAT2 makes renameat2 fail as a file system without it
- * would. Test code only. */
+ * would. STOP_AT_CALL stops the process (SIGSTOP) just before that call instead, for a test
+ * to act while it stands there and then let it go on (SIGCONT); FAIL_AT_CALL makes that call
+ * fail, doing nothing, with the errno FAIL_ERRNO (EIO when unset). Test code only. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -244,59 +246,61 @@ static int AppendsAt(long call) {
     return 0;
 }
 
-static void Count(const char* call) {
+/* Nonzero when the call is to fail, errno set. */
+static int Count(const char* call) {
     static long killAt = -1;
     if (killAt < 0)
         killAt = Setting("KILL_AT_CALL");
     ++calls;
     if (calls == killAt)
         kill(getpid(), SIGKILL);
+    if (calls == Setting("STOP_AT_CALL")) {
+        Say("stopped", call);
+        kill(getpid(), SIGSTOP);
+    }
     if (AppendsAt(calls))
         AppendAsAnotherProgram(call);
+    if (calls != Setting("FAIL_AT_CALL"))
+        return 0;
+    errno = Setting("FAIL_ERRNO") ? (int)Setting("FAIL_ERRNO") : EIO;
+    return 1;
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
-    Count("pwrite");
-    return NEXT(pwrite)(fd, buffer, count, offset);
+    return Count("pwrite") ? -1 : NEXT(pwrite)(fd, buffer, count, offset);
 }
 
 ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
-    Count("pwrite64");
-    return NEXT(pwrite64)(fd, buffer, count, offset);
+    return Count("pwrite64") ? -1 : NEXT(pwrite64)(fd, buffer, count, offset);
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
-    Count("write");
-    return NEXT(write)(fd, buffer, count);
+    return Count("write") ? -1 : NEXT(write)(fd, buffer, count);
 }
 
 int ftruncate(int fd, off_t length) {
-    Count("ftruncate");
-    return NEXT(ftruncate)(fd, length);
+    return Count("ftruncate") ? -1 : NEXT(ftruncate)(fd, length);
 }
 
 int ftruncate64(int fd, off_t length) {
-    Count("ftruncate64");
-    return NEXT(ftruncate64)(fd, length);
+    return Count("ftruncate64") ? -1 : NEXT(ftruncate64)(fd, length);
 }
 
 int fsync(int fd) {
-    Count("fsync");
-    return NEXT(fsync)(fd);
+    return Count("fsync") ? -1 : NEXT(fsync)(fd);
 }
 
 int rename(const char* from, const char* to) {
-    Count("rename");
-    return NEXT(rename)(from, to);
+    return Count("rename") ? -1 : NEXT(rename)(from, to);
 }
 
 int unlink(const char* path) {
-    Count("unlink");
-    return NEXT(unlink)(path);
+    return Count("unlink") ? -1 : NEXT(unlink)(path);
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
-    Count("renameat2");
+    if (Count("renameat2"))
+        return -1;
     /* As on a file system that cannot swap or refuse to replace. */
     if (getenv("NO_RENAMEAT2")) {
         errno = EINVAL;

@@ -55,10 +55,31 @@ int main(int argc, char* argv[]) {
     const char* waitFile = Env("STAND_IN_CLIENT_WAIT_FILE");
     const char* stopFile = Env("STAND_IN_CLIENT_STOP_FILE");
     const char* runMs = Env("STAND_IN_CLIENT_RUN_MS");
+    const char* writeEvery = Env("STAND_IN_CLIENT_WRITE_EVERY_MS");
+    const DWORD pause = *writeEvery ? (DWORD)atol(writeEvery) : 10;
+    long calls = 0, failed = 0;
+    DWORD lastError = 0;
     const DWORD until = GetTickCount() + (DWORD)(*runMs ? atol(runMs) : 60000);
     while (((*waitFile && GetFileAttributesA(waitFile) != INVALID_FILE_ATTRIBUTES) ||
             (*stopFile && GetFileAttributesA(stopFile) == INVALID_FILE_ATTRIBUTES)) &&
-           (LONG)(until - GetTickCount()) > 0)
-        Sleep(10);
+           (LONG)(until - GetTickCount()) > 0) {
+        if (*writeEvery) {
+            char key[32];
+            snprintf(key, sizeof key, "Key%ld", ++calls);
+            if (!WritePrivateProfileStringA("Settings", key, key + 3, settings)) {
+                ++failed;
+                lastError = GetLastError();
+            }
+        }
+        Sleep(pause);
+    }
+    const char* tally = Env("STAND_IN_CLIENT_WRITE_TALLY");
+    if (*tally) {
+        FILE* out = fopen(tally, "wb");
+        if (out) {
+            fprintf(out, "calls=%ld failed=%ld error=%lu\n", calls, failed, (unsigned long)lastError);
+            fclose(out);
+        }
+    }
     return atoi(Env("STAND_IN_CLIENT_EXIT_CODE"));
 }
