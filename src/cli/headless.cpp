@@ -9,6 +9,7 @@
 #include "cli/turn_wait_notice.h"
 #include "launcher/client_paths.h"
 #include "launcher/client_process.h"
+#include "launcher/client_running.h"
 #include "launcher/launch_error.h"
 #include "profiles/file_store.h"
 #include "profiles/ini_errors.h"
@@ -159,6 +160,14 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
             Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini +
                          "; profiles: " + (known.empty() ? "none" : known));
             return 2;
+        }
+        // The client keeps its settings in memory while it runs and writes them back: an
+        // identity written now would not take effect, and could be written over.
+        if (ClientIsRunning(session.paths.clientExePath)) {
+            Say(err, "the mail client " + session.paths.clientExePath +
+                         " is running: its identity is not changed while it runs, so nothing "
+                         "was changed; try again once it has ended");
+            return 1;
         }
         // A window open on the file applies it itself, so that both show the same at once.
         // It takes its own turn on the file for that: ours ends first.

@@ -307,6 +307,36 @@ TEST(Headless, RunAppliesStartsTheClientAndEndsWithItsStatus) {
     EXPECT_EQ(fields["RealName"], "Ann");  // applied before the start
 }
 
+// The client keeps its settings in memory while it runs: found running (started by
+// anyone, here not by Brisko), it keeps its identity, and --use and --run say why.
+TEST(Headless, UseAndRunChangeNothingWhileTheClientRuns) {
+    MailFolder m;
+    const std::string record = m.dir.File("record");
+    {
+        test::RunningProgram client(m.exe, {m.ini},
+                                    {"STAND_IN_CLIENT_HEADLESS=1", "STAND_IN_CLIENT_RECORD=" + record,
+                                     "STAND_IN_CLIENT_STOP_FILE=" + m.dir.File("stop")});
+        ASSERT_TRUE(Eventually([&] { return test::Exists(record); }));
+        for (const char* action : {"--use", "--run"}) {
+            const test::ProgramRun run = Brisko({action, "Work", m.exe, m.ini});
+            EXPECT_EQ(run.exitStatus, 1) << action;
+            EXPECT_EQ(run.errors, "brisko: the mail client " + m.exe +
+                                      " is running: its identity is not changed while it runs, "
+                                      "so nothing was changed; try again once it has ended\n")
+                << action;
+            EXPECT_EQ(ReadBytes(m.ini), kIni) << action;
+        }
+        // Another link to the same program is another client.
+        MailFolder other;
+        EXPECT_EQ(Brisko({"--use", "Work", other.exe, other.ini}).exitStatus, 0);
+        WriteBytes(m.dir.File("stop"), "");
+        ASSERT_TRUE(client.Wait(10000));
+    }
+    const test::ProgramRun after = Brisko({"--use", "Work", m.exe, m.ini});
+    EXPECT_EQ(after.exitStatus, 0) << after.errors;
+    EXPECT_NE(ReadBytes(m.ini).find("RealName=Ann\r\n"), std::string::npos);
+}
+
 TEST(Headless, WhatItCannotFollowIsSaidInOneLineWithItsStatus) {
     MailFolder m;
     const struct {

@@ -1,0 +1,128 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+
+#include "base/environment.h"
+#include "launcher/client_running.h"
+#include "launcher/windows_image.h"
+#include "launcher/wine.h"
+
+namespace brisko {
+
+namespace {
+
+std::string RealPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+std::string ReadProcFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Windows paths are compared as Windows compares names: without regard to letter case.
+bool SameWindowsPath(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The value of NAME in a process's environment block, if it is set there.
+std::optional<std::string> EnvironmentOf(const std::string& block, std::string_view name) {
+    for (std::size_t at = 0; at < block.size();) {
+        const std::size_t end = block.find('\0', at);
+        const std::string_view entry(block.data() + at,
+                                     (end == std::string::npos ? block.size() : end) - at);
+        if (entry.size() > name.size() && entry.substr(0, name.size()) == name &&
+            entry[name.size()] == '=')
+            return std::string(entry.substr(name.size() + 1));
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+// A program's path with its folder resolved but not its own name: a link to a program is
+// another client (the tests' stand-ins are links to one program).
+std::string Canonical(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return {};
+    const std::string folder = RealPath(slash == 0 ? "/" : path.substr(0, slash));
+    return folder.empty() ? std::string() : (folder == "/" ? "" : folder) + path.substr(slash);
+}
+
+struct Client {
+    std::string path;                    // Canonical
+    std::string prefix;                  // for a Windows program: the prefix it runs in
+    std::optional<std::string> windows;  // and its path there
+};
+
+bool Runs(const std::string& proc, const Client& client) {
+    const std::string arguments = ReadProcFile(proc + "/cmdline");
+    const std::string program = arguments.substr(0, arguments.find('\0'));
+    if (program.empty())
+        return false;
+    if (program.front() == '/')
+        return Canonical(program) == client.path;
+    if (client.windows && SameWindowsPath(program, *client.windows)) {
+        // The same Windows path in another prefix is another program.
+        const std::optional<std::string> prefix =
+            EnvironmentOf(ReadProcFile(proc + "/environ"), "WINEPREFIX");
+        const std::string home = EnvironmentValue("HOME");
+        return RealPath(prefix ? *prefix : home + "/.wine") == client.prefix;
+    }
+    // Started in its folder by its name alone (wine EUDORA.EXE, ./client).
+    if (program.find('\\') == std::string::npos && program.find(':') == std::string::npos) {
+        char cwd[4096];
+        const ssize_t n = ::readlink((proc + "/cwd").c_str(), cwd, sizeof cwd - 1);
+        return n > 0 && Canonical(std::string(cwd, static_cast<std::size_t>(n)) + "/" + program) ==
+                            client.path;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ClientIsRunning(const std::string& executable) {
+    Client client;
+    client.path = Canonical(executable);
+    if (client.path.empty())
+        return false;
+    if (WindowsImageMachine(client.path)) {
+        client.prefix = RealPath(ClientPrefix(WineSetting::FromEnvironment(), client.path));
+        if (!client.prefix.empty())
+            client.windows = WindowsPathIn(client.prefix, client.path);
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> processes(::opendir("/proc"), ::closedir);
+    const std::string self = std::to_string(::getpid());
+    const uid_t me = ::getuid();
+    while (const dirent* entry = processes ? ::readdir(processes.get()) : nullptr) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos ||
+            name == self)
+            continue;
+        const std::string proc = "/proc/" + name;
+        struct stat owner {};
+        if (::stat(proc.c_str(), &owner) != 0 || owner.st_uid != me)
+            continue;
+        if (Runs(proc, client))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace brisko
