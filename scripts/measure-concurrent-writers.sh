@@ -140,7 +140,7 @@ lost = sum(1 for k in range(1, added + 1) if k not in keys) - client_failed
 failed = len(open(os.path.join(d, "failed")).read().split()) if os.path.exists(os.path.join(d, "failed")) else 0
 errors = collections.Counter(open(os.path.join(d, "errors"), errors="replace").read().splitlines()) if os.path.exists(os.path.join(d, "errors")) else {}
 sections = sum(headers.values())
-left = sorted(set(os.listdir(d)) - {"EUDORA.INI", "EUDORA.EXE", "second-name.ini", "state", "added", "stop", "errors", "failed", "tally"}) + os.listdir(os.path.join(d, "state"))
+left = sorted(set(os.listdir(d)) - {"EUDORA.INI", "EUDORA.EXE", "second-name.ini", "state", "added", "stop", "errors", "failed", "tally"}) + [n for n in os.listdir(os.path.join(d, "state")) if n != "brisko" or os.listdir(os.path.join(d, "state", n))]
 shown = ", ".join("%s x%d" % (h.decode("latin-1"), c) for h, c in headers.items())
 print(f"{variant:12} keys added {added:6}  lost {lost:5}  garbled lines {garbled:4}  "
       f"sections {sections} ({shown})  failed runs {failed}  "

@@ -36,6 +36,8 @@ IniDocument ReadSettings(const std::string& path) {
     FileContent content = ReadWholeFile(path);
     if (content.status == FileContent::Status::Unreadable)
         throw IniReadError(path, content.error);
+    if (content.status == FileContent::Status::BeingWritten)
+        throw IniBusyError(path);
     if (content.status != FileContent::Status::Read)
         content.bytes.clear();
     return IniDocument(std::move(content.bytes));
@@ -140,8 +142,11 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         RememberPaths(config, session.paths);
     const std::string& ini = session.paths.clientIniPath;
     try {
-        // No other Brisko changes the file from this reading to our change of it.
-        std::optional<SettingsLock::Turn> turn(session.SettingsTurn());
+        // No other Brisko changes the file from this reading to our change of it. A list
+        // changes nothing: it needs the turn only to undo a write that was cut short.
+        std::optional<SettingsLock::Turn> turn;
+        if (options.action != Action::List || MayHoldUnfinishedWrite(ini))
+            turn.emplace(session.SettingsTurn());
         if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
             Say(err, TerminalText(*notice));
         IniDocument doc = ReadSettings(ini);

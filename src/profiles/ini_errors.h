@@ -46,6 +46,18 @@ private:
     int error_;
 };
 
+// A settings file that another program kept open for writing all the while Brisko waited
+// to read it: read then, it could have been half written, so nothing was read or changed.
+class IniBusyError : public BriskoError {
+public:
+    explicit IniBusyError(const std::string& path)
+        : BriskoError(Message("Unable to use ")
+                          .Path(path)
+                          .Text(": another program has been writing it for " +
+                                std::to_string(kWriterWaitMs / 1000) +
+                                " seconds without finishing, so nothing was changed")) {}
+};
+
 // A settings file too large for the memory the system gives us: nothing was changed.
 class IniMemoryError : public BriskoError {
 public:

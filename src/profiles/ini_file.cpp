@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 
+#include "base/name_compare.h"
 #include "profiles/ini_errors.h"
 #include "storage/file_store.h"
 
@@ -18,12 +19,47 @@ constexpr int kReplacingAttempts = 3;
 // tried for longer.
 constexpr int kMergeAttempts = 100;
 
+// The names of the section headers in the bytes, as reading finds them (a trimmed line
+// that starts with "[" and holds "]").
+std::vector<std::string_view> SectionNames(std::string_view bytes) {
+    std::vector<std::string_view> names;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = bytes.find_first_of("\r\n", at);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        const std::string_view line = IniDocument::TrimBlanks(bytes.substr(at, end - at));
+        const std::size_t close = line.find(']');
+        if (!line.empty() && line.front() == '[' && close != std::string_view::npos)
+            names.push_back(IniDocument::TrimBlanks(line.substr(1, close - 1)));
+        at = end + 1;
+    }
+    return names;
+}
+
+// Whether what another program left in the file lacks a section that the file had: a file
+// caught in the middle of its rewrite (empty for a moment) or one made of nothing, which a
+// change made on it would turn into the file's only content.
+bool LostSections(std::string_view had, std::string_view found) {
+    if (found.empty())
+        return !had.empty();
+    const std::vector<std::string_view> now = SectionNames(found);
+    for (const std::string_view name : SectionNames(had)) {
+        bool kept = false;
+        for (const std::string_view n : now) kept = kept || SameName(n, name);
+        if (!kept)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 IniDocument IniFile::ReadDocument() const {
     try {
         // An absent or unreadable file reads as one without any section.
         FileContent content = ReadWholeFile(path_);
+        if (content.status == FileContent::Status::BeingWritten)
+            throw IniBusyError(path_);
         if (content.status != FileContent::Status::Read)
             content.bytes.clear();
         return IniDocument(std::move(content.bytes));
@@ -40,6 +76,8 @@ IniDocument IniFile::ReadForChange() const {
             throw IniReadError(path_, content.error);
         if (content.status == FileContent::Status::NotAFile)
             throw IniWriteError(path_, {FileFailure::Step::NotWritable, content.error});
+        if (content.status == FileContent::Status::BeingWritten)
+            throw IniBusyError(path_);
         return IniDocument(std::move(content.bytes));
     } catch (const std::bad_alloc&) {
         throw IniMemoryError(path_);
@@ -130,12 +168,18 @@ void IniFile::ChangeOnce(IniDocument doc, const std::function<void(IniDocument&)
         if (!again || attempt >= (theirsOnlyInDoc ? kMergeAttempts : kChangeAttempts))
             throw IniWriteError(path_, failure);
         if (failure.step == FileFailure::Step::Overtaken) {
+            // Ours is in, made on the file as it was: never merged onto what lost its
+            // sections.
+            if (LostSections(basis, overtaken.theirs))
+                return;
             IniDocument theirs = rebase(basis, std::move(overtaken.theirs));
             inFile = std::move(overtaken.now);
             doc = std::move(theirs);
         } else {
             IniDocument now = ReadForChange();
             std::string found(now.OriginalBytes());
+            if (LostSections(basis, found))
+                throw IniWriteError(path_, {FileFailure::Step::Changed, 0});
             IniDocument theirs = rebase(basis, found);
             // Made on what the file holds now: no more to write over than that.
             inFile = std::move(found);

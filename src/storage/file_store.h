@@ -25,6 +25,7 @@ struct FileFailure {
         Rename,
         KeepCopy,   // no copy of the old bytes could be kept for a write in place
         Overtaken,  // ours is in the file, but another program wrote at the same moment
+        FlushFolder,  // ours is in the file, but the folder's new entry may not be on disk
     };
     Step step = Step::None;
     int error = 0;
@@ -38,13 +39,21 @@ struct FileContent {
         Missing,
         Unreadable,  // there, but the system would not let us read it
         NotAFile,    // a folder, a device or a pipe: nothing a settings file can be
+        BeingWritten,  // another program kept it open for writing all the while we waited
     };
     Status status = Status::Missing;
     std::string bytes;
     int error = 0;  // why the file is missing or could not be read
 };
 
-// The whole file, or why not.
+// How long a read waits for another program to finish writing the file. The mail client
+// rewrites its settings in a moment (truncated, then written whole); one that keeps the
+// file open for writing longer is not waited for.
+inline constexpr int kWriterWaitMs = 5000;
+
+// The whole file, or why not. Read once no other program has it open for writing, so that
+// a file being rewritten (empty for a moment, or half written) is never taken for what it
+// holds: BeingWritten when that does not come within kWriterWaitMs.
 FileContent ReadWholeFile(const std::string& path);
 
 // What another program wrote at the very moment ours went in, seen once our bytes were
@@ -88,6 +97,15 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
 // part way tells a finished write (its copy is removed) from an unfinished one, which is
 // undone from the copy; the notice then says so. Copies of files that are gone are
 // removed. Raises UnfinishedWriteError when an unfinished write cannot be undone.
+//
+// A copy is played back only when it is one that Brisko made of this very file (this
+// user's, mode 0600, one name, its header naming the file's path and identity, its bytes
+// those its hashes name) and the file holds exactly what a write cut short leaves. Any
+// other copy is set aside under a dated name, and the notice says where.
 std::optional<Message> RecoverUnfinishedWrite(const std::string& path);
+
+// Whether a copy of an unfinished write may be there to look at: only then does a reading
+// of the file need the turn that RecoverUnfinishedWrite is run in.
+bool MayHoldUnfinishedWrite(const std::string& path);
 
 }  // namespace brisko

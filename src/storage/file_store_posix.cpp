@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -74,6 +75,35 @@ int WritePieces(int fd, const BytePieces& pieces) {
     return flush();
 }
 
+// Reads the whole open file from its start into `bytes`: straight into the text, as long
+// as it is the size the file was (no copy of every byte through a buffer); what the file
+// gained meanwhile is read on in pieces. Gives 0 or the errno.
+int ReadAllOf(int fd, const struct stat& st, std::string& bytes) {
+    bytes.clear();
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    AdviseLargePages(bytes.data(), bytes.capacity());
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t have = 0;
+    char spill[65536];
+    while (true) {
+        const bool room = have < bytes.size();
+        const ssize_t n = ::pread(fd, room ? bytes.data() + have : spill,
+                                  room ? bytes.size() - have : sizeof spill,
+                                  static_cast<off_t>(have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        if (!room)
+            bytes.append(spill, static_cast<std::size_t>(n));
+        have += static_cast<std::size_t>(n);
+    }
+    bytes.resize(have);  // the file may have shrunk meanwhile
+    return 0;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
@@ -101,33 +131,39 @@ FileContent ReadWholeFile(const std::string& path) {
         content.status = FileContent::Status::NotAFile;
         return content;
     }
-    // Straight into the text, as long as it is the size the file was: no copy of every
-    // byte through a buffer. What the file gained meanwhile is read on in pieces.
-    std::string& bytes = content.bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    AdviseLargePages(bytes.data(), bytes.capacity());
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t have = 0;
-    char spill[65536];
-    while (true) {
-        const bool room = have < bytes.size();
-        const ssize_t n = ::read(fd.get(), room ? bytes.data() + have : spill,
-                                 room ? bytes.size() - have : sizeof spill);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
+    // Read as a whole that no one changed meanwhile, and that no one is writing: the same
+    // length and times before and after the reading, and no other program with the file
+    // open for writing once it is read. A file being rewritten the Windows way (cut to
+    // nothing, then written whole) is read again once that program is done.
+    const auto start = std::chrono::steady_clock::now();
+    for (int pause = 200;; pause = std::min(pause * 2, 5000)) {
+        if (::fstat(fd.get(), &st) != 0) {
             content.error = errno;
             content.status = FileContent::Status::Unreadable;
-            bytes.clear();
             return content;
         }
-        if (n == 0)
+        if (const int error = ReadAllOf(fd.get(), st, content.bytes)) {
+            content.error = error;
+            content.status = FileContent::Status::Unreadable;
+            content.bytes.clear();
+            return content;
+        }
+        struct stat after {};
+        if (::fstat(fd.get(), &after) == 0 && after.st_size == st.st_size &&
+            after.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+            after.st_mtim.tv_nsec == st.st_mtim.tv_nsec &&
+            after.st_ctim.tv_sec == st.st_ctim.tv_sec &&
+            after.st_ctim.tv_nsec == st.st_ctim.tv_nsec &&
+            posix::WaitUntilNoOneWritesIt(fd.get(), 0))
             break;
-        if (!room)
-            bytes.append(spill, static_cast<std::size_t>(n));
-        have += static_cast<std::size_t>(n);
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kWriterWaitMs)) {
+            content.bytes.clear();
+            content.error = EBUSY;
+            content.status = FileContent::Status::BeingWritten;
+            return content;
+        }
+        ::usleep(static_cast<useconds_t>(pause));
     }
-    bytes.resize(have);  // the file may have shrunk meanwhile
     content.status = FileContent::Status::Read;
     return content;
 }
@@ -199,17 +235,12 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
 
     // The last moment before the new bytes take the old ones' place: were they computed
     // from what the file holds now? The old file stays open, so that what another program
-    // writes to it while ours goes in is seen afterwards; a lease on it, taken before this
-    // look, tells whether anyone opened it since.
+    // writes to it while ours goes in (one that rewrites it the Windows way, say, which
+    // leaves it empty for a moment) is seen afterwards, once it is done.
     Fd old(exists ? ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
     struct stat was {};
     if (exists && (old.get() < 0 || ::fstat(old.get(), &was) != 0))
         return discard(errno == ENOENT ? Failed(Step::Changed, 0) : Failed(Step::Read, errno));
-    // A lease tells whether anyone opens it from now on: the system grants one only while no
-    // one else has the file open, and breaks it when anyone opens or cuts it, the opener
-    // waiting until we let go. Still whole at the end, it proves that no one wrote the file
-    // meanwhile, without a look at its bytes.
-    const bool leased = exists && posix::WaitUntilNoOneElseHasItOpen(old.get(), 1, 0);
     if (const FileFailure changed =
             exists ? posix::CheckHolds(old.get(), basis) : posix::CheckStillHolds(target, basis))
         return discard(changed);
@@ -232,42 +263,35 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         exists && (!exchanged || (::lstat(temporary.c_str(), &is) == 0 && SameFile(is, was)));
     if (displacedIsOld && exchanged)
         ::unlink(temporary.c_str());  // no one finds it by a name any more
-    // Nobody has opened it since it was found to hold `basis`: it still does. One who was on
-    // the way in as we looked, and has it open by now, keeps a new lease from being had.
-    bool untouched = leased && displacedIsOld && posix::LeaseIsWhole(old.get());
-    if (leased)
-        posix::EndWait(old.get());  // an opener its break holds up goes on now
-    untouched = untouched && posix::WaitUntilNoOneElseHasItOpen(old.get(), 1, 0);
-    if (untouched)
-        posix::EndWait(old.get());
-    posix::SyncFolder(folder);
-    if (!exists || untouched)
-        return {};
+    // Reported once what another program wrote meanwhile has been looked at: ours is in.
+    const int unflushed = posix::SyncFolder(folder);
+    const FileFailure done = unflushed ? Failed(Step::FlushFolder, unflushed) : FileFailure{};
+    if (!exists)
+        return done;
 
     // Did another program write the old file meanwhile?
     std::string theirs;
     bool changed = false;
     if (displacedIsOld) {
-        // Seen through our descriptor of it; once no one else has it open, what it holds is
-        // final.
-        posix::WaitUntilNoOneElseHasItOpen(old.get());
+        // Seen through our descriptor of it: who had it open for writing when ours went in
+        // (no one else can open it by its name now) has finished once no one has; what it
+        // holds then is final.
+        posix::WaitUntilNoOneWritesIt(old.get(), kWriterWaitMs);
         if (posix::CheckHolds(old.get(), basis))
             changed = posix::ReadFrom(old.get(), 0, theirs);
-        posix::EndWait(old.get());
     } else {
         old.Close();
         Fd displaced(::open(temporary.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         // What cannot be read is not merged: their change made of nothing would empty the file.
         if (displaced.get() >= 0) {
-            posix::WaitUntilNoOneElseHasItOpen(displaced.get());
+            posix::WaitUntilNoOneWritesIt(displaced.get(), kWriterWaitMs);
             if (posix::CheckHolds(displaced.get(), basis))
                 changed = posix::ReadFrom(displaced.get(), 0, theirs);
-            posix::EndWait(displaced.get());
         }
         ::unlink(temporary.c_str());
     }
     if (!changed)
-        return {};
+        return done;
     if (overtaken) {
         overtaken->theirs = std::move(theirs);
         overtaken->now = Joined(newBytes);

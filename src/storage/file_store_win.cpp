@@ -245,4 +245,8 @@ std::optional<Message> RecoverUnfinishedWrite(const std::string&) {
     return std::nullopt;
 }
 
+bool MayHoldUnfinishedWrite(const std::string&) {
+    return false;
+}
+
 }  // namespace brisko

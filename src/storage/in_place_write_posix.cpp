@@ -8,11 +8,11 @@
 // the write has reached the disk. A copy found later means the write may not have ended:
 // the file's bytes then tell which it was.
 //
-// Other programs that take no lock (the mail client) are kept out for the while from the
-// last check of the old bytes until ours are whole, by a write lease: whoever opens the
-// file then waits, and so appends or rewrites it after us, on ours. The system grants a
-// lease only while no one has the file open, and only to its owner; without one, what is
-// appended meanwhile is kept as far as it can be seen, and an append at the very moment
+// Other programs that take no lock (the mail client) are never kept out: a program that
+// cannot open the file at once (Wine's, which does not wait) would lose its write. Ours
+// starts only once no other program has the file open for writing, and is looked at again
+// once it is in and they are done: what they appended meanwhile is kept after ours, and
+// what they wrote over it is the file ours is made again on. An append at the very moment
 // a shorter file is cut can still be lost.
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,12 +24,14 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <utility>
 
 #include "base/environment.h"
 #include "base/path_text.h"
 #include "storage/posix_file.h"
+#include "storage/undo_copy.h"
 #include "storage/storage_errors.h"
 
 namespace brisko {
@@ -41,64 +43,6 @@ namespace {
 using Step = FileFailure::Step;
 
 constexpr std::string_view kCopySuffix = ".brisko-backup";
-constexpr std::string_view kRecordMark = "Brisko undo 1 ";
-
-struct Record {
-    std::uint64_t oldSize = 0;
-    std::uint64_t newSize = 0;
-    std::uint64_t newHash = 0;
-    std::string path;
-};
-
-// "Brisko undo 1 OLD NEW HASH LENGTH:PATH\n"
-std::string RecordLine(const Record& record) {
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers,
-                  "%" PRIu64 " %" PRIu64 " %016" PRIx64 " %zu:", record.oldSize, record.newSize,
-                  record.newHash, record.path.size());
-    return std::string(kRecordMark) + numbers + record.path + "\n";
-}
-
-// The record at the head of a copy, and where the old bytes start after it.
-std::optional<Record> ParseRecord(const std::string& copy, std::size_t& bytesAt) {
-    if (copy.compare(0, kRecordMark.size(), kRecordMark) != 0)
-        return std::nullopt;
-    Record record;
-    std::size_t pathSize = 0;
-    int used = 0;
-    if (std::sscanf(copy.c_str() + kRecordMark.size(), "%" SCNu64 " %" SCNu64 " %" SCNx64 " %zu:%n",
-                    &record.oldSize, &record.newSize, &record.newHash, &pathSize, &used) != 4 ||
-        used == 0)
-        return std::nullopt;
-    const std::size_t pathAt = kRecordMark.size() + static_cast<std::size_t>(used);
-    if (pathAt + pathSize >= copy.size() || copy[pathAt + pathSize] != '\n')
-        return std::nullopt;
-    record.path = copy.substr(pathAt, pathSize);
-    bytesAt = pathAt + pathSize + 1;
-    if (copy.size() - bytesAt != record.oldSize)
-        return std::nullopt;
-    return record;
-}
-
-// The user's state folder for Brisko, made when asked to; empty where there is none.
-std::string StateFolder(bool make) {
-    std::string state = EnvironmentValue("XDG_STATE_HOME");
-    if (state.empty() || state.front() != '/') {
-        const std::string home = EnvironmentValue("HOME");
-        if (home.empty() || home.front() != '/')
-            return {};
-        if (make) {
-            (void)::mkdir((home + "/.local").c_str(), 0700);
-        }
-        state = home + "/.local/state";
-    }
-    if (make) {
-        (void)::mkdir(state.c_str(), 0700);
-        (void)::mkdir((state + "/brisko").c_str(), 0700);
-    }
-    return state + "/brisko";
-}
-
 std::string CopyBeside(const std::string& path) {
     return path + std::string(kCopySuffix);
 }
@@ -112,8 +56,7 @@ std::string CopyInState(const std::string& folder, const std::string& path, cons
 // Puts a complete copy at `copyPath` or none: written under a temporary name that starts
 // as `forFile`'s (0600: the old bytes hold the client's password text), flushed, renamed,
 // the folder flushed. Gives 0 or the errno of the step that failed.
-int WriteCopy(const std::string& copyPath, const std::string& forFile, std::string_view record,
-              std::string_view bytes) {
+int WriteCopy(const std::string& copyPath, const std::string& forFile, std::string_view bytes) {
     const std::string inPath = DirectoryPart(copyPath, PathFlavour::Posix);
     const std::string folder = inPath.empty() ? std::string(".") : inPath;
     const std::string name(FileNamePart(forFile, PathFlavour::Posix));
@@ -125,9 +68,7 @@ int WriteCopy(const std::string& copyPath, const std::string& forFile, std::stri
     HoldTemporary(fd.get());
     int error = ::fchmod(fd.get(), 0600) != 0 ? errno : 0;
     if (!error)
-        error = WriteAll(fd.get(), record, 0);
-    if (!error)
-        error = WriteAll(fd.get(), bytes, static_cast<off_t>(record.size()));
+        error = WriteAll(fd.get(), bytes, 0);
     if (!error && ::fsync(fd.get()) != 0)
         error = errno;
     if (!error && ::rename(temporary.c_str(), copyPath.c_str()) != 0)
@@ -136,28 +77,44 @@ int WriteCopy(const std::string& copyPath, const std::string& forFile, std::stri
         ::unlink(temporary.c_str());
         return error;
     }
-    SyncFolder(folder);
-    return 0;
+    return SyncFolder(folder);
 }
 
-// Keeps the old bytes beside the file when its folder lets us, else in the state folder.
-// Gives the copy's path, or empty with the reason in `why`.
-std::string KeepOldBytes(const std::string& path, const struct stat& st, const Record& record,
-                         std::string_view bytes, int& why) {
-    const std::string line = RecordLine(record);
-    std::string copy = CopyBeside(path);
-    why = WriteCopy(copy, path, line, bytes);
-    if (!why)
-        return copy;
+// A folder where a copy is ours alone: one of ours that no one else may write (nor, for
+// the state folder, read or enter; made so when it is ours but looser).
+bool OursAlone(const std::string& folder, bool tighten) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    const mode_t others = tighten ? 077 : 022;
+    if ((st.st_mode & others) == 0)
+        return true;
+    return tighten && ::chmod(folder.c_str(), st.st_mode & 0700) == 0;
+}
+
+// Keeps the copy in the user's own state folder, else beside the file when its folder is
+// writable by the user alone: nowhere another user could have put one. Gives the copy's
+// path, or empty with the reason in `why`.
+std::string KeepOldBytes(const std::string& path, const struct stat& st, std::string_view bytes,
+                         int& why) {
     const std::string state = StateFolder(true);
-    if (state.empty())
+    if (!state.empty() && OursAlone(state, true)) {
+        const std::string copy = CopyInState(state, path, st);
+        why = WriteCopy(copy, copy, bytes);
+        if (!why)
+            return copy;
+    } else {
+        why = EACCES;
+    }
+    const std::string inPath = DirectoryPart(path, PathFlavour::Posix);
+    if (!OursAlone(inPath.empty() ? std::string(".") : inPath, false))
         return {};
-    copy = CopyInState(state, path, st);
-    const int inState = WriteCopy(copy, copy, line, bytes);
-    if (!inState)
+    const std::string copy = CopyBeside(path);
+    const int beside = WriteCopy(copy, path, bytes);
+    if (!beside)
         return copy;
     if (why == EACCES || why == EROFS || why == EPERM)
-        why = inState;  // the state folder's reason says more (a full disk, say)
+        why = beside;
     return {};
 }
 
@@ -240,136 +197,93 @@ int WriteKeepingAppends(int fd, const std::string& path, std::string_view basis,
     return 0;
 }
 
-// Writes ours over `basis` while no one else has the file open: bytes before the first
-// change left alone, the length set last; gives 0 or the errno of the step that failed.
-int WriteAlone(int fd, std::string_view basis, std::string_view ours, std::size_t first) {
-    if (first < ours.size()) {
-        if (const int error = WriteAll(fd, ours.substr(first), static_cast<off_t>(first)))
-            return error;
-    }
-    if (::fsync(fd) != 0)
-        return errno;
-    if (ours.size() < basis.size() &&
-        (::ftruncate(fd, static_cast<off_t>(ours.size())) != 0 || ::fsync(fd) != 0))
-        return errno;
-    return 0;
-}
-
-// A descriptor to write the file with. Where this process has the file open for reading
-// and writing already (the settings lock keeps a file with several names open), that very
-// opening is shared, as long as we may still write the file: the system grants a lease
-// only to the one opening of a file.
-int OpenToWrite(const std::string& path) {
-    struct stat file {};
-    const bool mayWrite = ::stat(path.c_str(), &file) == 0 && ::access(path.c_str(), W_OK) == 0;
-    std::unique_ptr<DIR, int (*)(DIR*)> fds(mayWrite ? ::opendir("/proc/self/fd") : nullptr,
-                                            ::closedir);
-    while (fds) {
-        const dirent* entry = ::readdir(fds.get());
-        if (!entry)
-            break;
-        const int held = std::atoi(entry->d_name);
-        struct stat st {};
-        if (entry->d_name[0] == '.' || held == ::dirfd(fds.get()) || ::fstat(held, &st) != 0 ||
-            st.st_dev != file.st_dev || st.st_ino != file.st_ino)
-            continue;
-        // Not one that appends, where pwrite would ignore its offset.
-        const int flags = ::fcntl(held, F_GETFL);
-        if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR && (flags & O_APPEND) == 0)
-            return ::fcntl(held, F_DUPFD_CLOEXEC, 0);
-    }
-    return OpenWaitingOutLeases(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-}
-
-// The lease of WaitUntilNoOneElseHasItOpen, given up when this goes unless given up
-// before. Waited for 0.1 s at most: a program that opens the file for a moment to write
-// it is soon done, even when the machine is busy; one that keeps it open never is.
-class Alone {
-public:
-    explicit Alone(int fd) : fd_(WaitUntilNoOneElseHasItOpen(fd, 600, 100) ? fd : -1) {}
-    ~Alone() { End(); }
-    Alone(const Alone&) = delete;
-    Alone& operator=(const Alone&) = delete;
-    explicit operator bool() const { return fd_ >= 0; }
-    void End() { EndWait(std::exchange(fd_, -1)); }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 FileFailure WriteInPlace(const std::string& path, std::string_view basis,
                          const std::string& newBytes, Overtaken* overtaken) {
-    Fd fd(OpenToWrite(path));
-    if (fd.get() < 0)
-        return Failed(Step::Write, errno);
-    // Where the system lets us, no one else opens the file from the check until ours is
-    // whole: a program that appends or rewrites the file then does so after us, on ours,
-    // and no one reads it half written. Where not, what others append meanwhile is kept
-    // as far as it can be seen.
-    Alone alone(fd.get());
-    // Without a lease, what a program that keeps the file open appended since we read it
-    // is kept after ours, as what it appends during the write is, and the copy holds it.
+    // The file is looked at through a descriptor for reading alone: through it the system
+    // tells whether another program has the file open for writing (ours would count too).
+    // Written only while it is quiet, and looked at again once ours is in.
+    Fd look(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (look.get() < 0)
+        return Failed(errno == ENOENT ? Step::Changed : Step::Read, errno == ENOENT ? 0 : errno);
+    if (!WaitUntilNoOneWritesIt(look.get(), kWriterWaitMs))
+        return Failed(Step::Changed, 0);
+    // What a program appended since we read it is kept after ours, as what it appends
+    // during the write is, and the copy holds it.
     std::string appended;
-    if (const FileFailure changed = CheckHolds(fd.get(), basis)) {
-        if (alone || changed.step != Step::Changed || !StartsWith(fd.get(), basis) ||
-            !ReadFrom(fd.get(), static_cast<off_t>(basis.size()), appended) || appended.empty())
+    if (const FileFailure changed = CheckHolds(look.get(), basis)) {
+        if (changed.step != Step::Changed || !StartsWith(look.get(), basis) ||
+            !ReadFrom(look.get(), static_cast<off_t>(basis.size()), appended) || appended.empty())
             return changed;
     }
     const std::string withAppended =
         appended.empty() ? std::string() : std::string(basis) + appended;
     const std::string_view old = appended.empty() ? basis : std::string_view(withAppended);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(look.get(), &st) != 0)
         return Failed(Step::Inspect, errno);
     // No write that could not be undone.
     int why = 0;
-    const Record record{old.size(), newBytes.size() + appended.size(),
-                        Hash(appended, Hash(newBytes)), path};
-    const std::string copy = KeepOldBytes(path, st, record, old, why);
-    if (copy.empty())
-        return Failed(Step::KeepCopy, why);
-
     // Bytes before the first change are left alone: a write cut short then tears less.
     const auto first = static_cast<std::size_t>(
         std::mismatch(basis.begin(), basis.end(), newBytes.begin(), newBytes.end()).first -
         basis.begin());
+    UndoRecord record;
+    record.device = static_cast<std::uint64_t>(st.st_dev);
+    record.inode = static_cast<std::uint64_t>(st.st_ino);
+    record.path = path;
+    record.old = std::string(old);
+    record.first = first;
+    record.written = (newBytes + appended).substr(first);
+    const std::string copy = KeepOldBytes(path, st, UndoCopyBytes(record), why);
+    if (copy.empty())
+        return Failed(Step::KeepCopy, why);
+
+    // Made the copy, the file must still be quiet and hold what it held: one that another
+    // program opened meanwhile to write is left to it.
+    if (!WaitUntilNoOneWritesIt(look.get(), kWriterWaitMs) || CheckHolds(look.get(), old)) {
+        ::unlink(copy.c_str());
+        return Failed(Step::Changed, 0);
+    }
+    Fd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int error = errno;
+        ::unlink(copy.c_str());
+        return Failed(Step::Write, error);
+    }
     std::string theirs;
-    if (const int error =
-            alone ? WriteAlone(fd.get(), basis, newBytes, first)
-                  : WriteKeepingAppends(fd.get(), path, basis, newBytes, first, theirs)) {
+    int error = WriteKeepingAppends(fd.get(), path, basis, newBytes, first, theirs);
+    if (!error && ::fsync(fd.get()) != 0)
+        error = errno;
+    if (error) {
         // Put back whole, the copy has served; else it stays for the next Brisko to undo.
         if (PutBack(fd.get(), old, first))
             ::unlink(copy.c_str());
         return Failed(Step::Write, error);
     }
-    // Someone waited to open the file (the system told the lease so): once they are done
-    // with it (we are given the lease again), what they wrote is looked at below. A
-    // program that read the file before ours went in may write back what it read.
-    const bool wasAlone = static_cast<bool>(alone);
-    const bool someoneWaited = wasAlone && !LeaseIsWhole(fd.get());
-    alone.End();
     ::unlink(copy.c_str());
-    if (someoneWaited) {
-        Alone again(fd.get());
-    }
+    fd.Close();
+    // Whoever opened it while ours went in has written on ours, or over it: what it holds
+    // once they are done is seen through a new look.
+    Fd again(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (again.get() < 0)
+        return {};  // ours is in and flushed; what came after it cannot be looked at
 
-    // Whatever else came in meanwhile: ours must stand at the start (compared a block at a
-    // time, without a second copy of the file), and what follows it is another program's.
-    // Written alone, what follows ours came after it was whole: theirs, made on ours.
-    const FileFailure differs = CheckHolds(fd.get(), newBytes);
+    // Whatever else came in meanwhile, once its writer is done: ours must stand at the
+    // start (compared a block at a time, without a second copy of the file), and what
+    // follows it is another program's.
+    WaitUntilNoOneWritesIt(again.get(), kWriterWaitMs);
+    const FileFailure differs = CheckHolds(again.get(), newBytes);
     if (!differs || differs.step == Step::Read)
         return {};  // ours is in and flushed; nothing else came, or it cannot be looked at
-    const bool oursFirst = StartsWith(fd.get(), newBytes);
-    if (wasAlone && oursFirst)
-        return {};
+    const bool oursFirst = StartsWith(again.get(), newBytes);
     if (overtaken) {
         std::string after;
-        if (oursFirst && ReadFrom(fd.get(), static_cast<off_t>(newBytes.size()), after)) {
+        if (oursFirst && ReadFrom(again.get(), static_cast<off_t>(newBytes.size()), after)) {
             overtaken->theirs = std::string(basis) + after;
             overtaken->now = newBytes + after;
-        } else if (ReadFrom(fd.get(), 0, overtaken->now)) {
+        } else if (ReadFrom(again.get(), 0, overtaken->now)) {
             overtaken->theirs = overtaken->now;  // written over ours: ours is made again on theirs
         } else {
             return {};
@@ -384,10 +298,24 @@ namespace {
 
 using posix::Fd;
 
+// A copy as Brisko makes it: a regular file of this user's with one name, mode 0600. Its
+// bytes, read through the one opening that was looked at; nothing for any other file.
+std::optional<std::string> ReadOurCopy(const std::string& copyPath) {
+    Fd fd(::open(copyPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0600 || st.st_nlink != 1)
+        return std::nullopt;
+    std::string bytes;
+    if (!posix::ReadFrom(fd.get(), 0, bytes))
+        return std::nullopt;
+    return bytes;
+}
+
 // Removes the copies in the state folder whose file is gone or is another file now.
 void RemoveCopiesOfGoneFiles() {
     const std::string folder = posix::StateFolder(false);
-    if (folder.empty())
+    if (folder.empty() || !posix::OursAlone(folder, false))
         return;
     posix::RemoveStaleTemporaries(folder, "");
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
@@ -400,13 +328,11 @@ void RemoveCopiesOfGoneFiles() {
                          posix::kCopySuffix) != 0)
             continue;
         const std::string copyPath = folder + "/" + name;
-        const FileContent copy = ReadWholeFile(copyPath);
-        std::size_t at = 0;
-        const auto record = copy.status == FileContent::Status::Read
-                                ? posix::ParseRecord(copy.bytes, at)
-                                : std::nullopt;
+        const std::optional<std::string> bytes = ReadOurCopy(copyPath);
+        const std::optional<UndoRecord> record =
+            bytes ? ParseUndoCopy(*bytes) : std::optional<UndoRecord>();
         if (!record)
-            continue;  // not one of ours to judge
+            continue;  // not one of ours to judge: the file's own start tells of it
         struct stat st {};
         if (::stat(record->path.c_str(), &st) != 0
                 ? errno == ENOENT
@@ -415,42 +341,79 @@ void RemoveCopiesOfGoneFiles() {
     }
 }
 
-// Looks at one copy of the file's old bytes: gives true when it undid a write.
-bool Recover(const std::string& path, const std::string& copyPath) {
-    const FileContent copy = ReadWholeFile(copyPath);
-    if (copy.status != FileContent::Status::Read)
-        return false;
-    std::size_t at = 0;
-    const std::optional<posix::Record> record = posix::ParseRecord(copy.bytes, at);
-    if (!record)
-        return false;
-    const std::string_view old = std::string_view(copy.bytes).substr(at);
+// Moves a copy that is not to be played back out of the way, under a dated name beside
+// it, and says where; one that cannot be moved (another user's in a shared folder) is
+// left where it is and never used.
+Message SetAside(const std::string& copyPath, std::string_view why) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string aside = copyPath + ".set-aside-" + stamp;
+    if (::rename(copyPath.c_str(), aside.c_str()) == 0)
+        return Message("Brisko set aside ")
+            .Path(copyPath)
+            .Text(" as ")
+            .Path(aside)
+            .Text(": ")
+            .Text(why)
+            .Text(", so it was not put back");
+    return Message("Brisko did not use ").Path(copyPath).Text(": ").Text(why);
+}
+
+// Looks at one copy of the file's old bytes, if there is one: what was done, for the user.
+std::optional<Message> Recover(const std::string& path, const std::string& named,
+                               const std::string& copyPath) {
+    struct stat there {};
+    if (::lstat(copyPath.c_str(), &there) != 0)
+        return std::nullopt;
+    const std::optional<std::string> bytes = ReadOurCopy(copyPath);
+    std::optional<UndoRecord> record = bytes ? ParseUndoCopy(*bytes) : std::nullopt;
     Fd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT)
-            ::unlink(copyPath.c_str());  // the file is gone: nothing to undo
-        return false;
+    if (fd.get() < 0 && errno == ENOENT && record) {
+        ::unlink(copyPath.c_str());  // the file is gone: nothing to undo
+        return std::nullopt;
     }
-    // Finished: the new bytes stand at the start, and what follows them, if anything, is
-    // not the old end that a shorter write had still to cut (it is another program's).
-    bool finished = posix::HashOfFile(fd.get(), record->newSize) == record->newHash;
-    if (finished && record->newSize < record->oldSize) {
-        std::string after;
-        finished = posix::ReadFrom(fd.get(), static_cast<off_t>(record->newSize), after) &&
-                   (after.empty() ||
-                    after.compare(0, after.size(), old.substr(record->newSize, after.size())) != 0);
+    struct stat st {};
+    if (!record || fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || record->path != path ||
+        record->device != static_cast<std::uint64_t>(st.st_dev) ||
+        record->inode != static_cast<std::uint64_t>(st.st_ino))
+        return SetAside(copyPath, "it is not a copy that Brisko made of this file");
+    std::string file;
+    if (!posix::ReadFrom(fd.get(), 0, file))
+        throw UnfinishedWriteError(path, posix::Failed(FileFailure::Step::Read, errno));
+    switch (JudgeWrite(file, *record)) {
+        case WriteState::NotBegun:
+        case WriteState::Finished:
+            ::unlink(copyPath.c_str());
+            return std::nullopt;
+        case WriteState::Other:
+            return SetAside(copyPath,
+                            "the file was changed after the save it was made for was cut short");
+        case WriteState::CutShort:
+            break;
     }
-    if (finished || !posix::CheckHolds(fd.get(), old)) {
-        ::unlink(copyPath.c_str());
-        return false;
-    }
-    if (!posix::PutBack(fd.get(), old, 0))
+    if (!posix::PutBack(fd.get(), record->old, 0))
         throw UnfinishedWriteError(path, posix::Failed(FileFailure::Step::Write, errno));
     ::unlink(copyPath.c_str());
-    return true;
+    return Message("Brisko put back ")
+        .Path(named)
+        .Text(" as it was before a save that was cut short");
 }
 
 }  // namespace
+
+bool MayHoldUnfinishedWrite(const std::string& named) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(named.c_str(), nullptr),
+                                                     &std::free);
+    const std::string path = real ? std::string(real.get()) : named;
+    struct stat st {}, copy{};
+    const std::string state = posix::StateFolder(false);
+    return ::lstat(posix::CopyBeside(path).c_str(), &copy) == 0 ||
+           (!state.empty() && ::stat(path.c_str(), &st) == 0 &&
+            ::lstat(posix::CopyInState(state, path, st).c_str(), &copy) == 0);
+}
 
 std::optional<Message> RecoverUnfinishedWrite(const std::string& named) {
     RemoveCopiesOfGoneFiles();
@@ -462,16 +425,21 @@ std::optional<Message> RecoverUnfinishedWrite(const std::string& named) {
     const std::string folder = DirectoryPart(path, PathFlavour::Posix);
     posix::RemoveStaleTemporaries(folder.empty() ? std::string(".") : folder,
                                   std::string(FileNamePart(path, PathFlavour::Posix)));
-    bool undone = Recover(path, posix::CopyBeside(path));
+    std::optional<Message> said;
+    const auto tell = [&](std::optional<Message> m) {
+        if (!m)
+            return;
+        if (said)
+            said->Text("; ").Append(*m);
+        else
+            said = std::move(m);
+    };
     struct stat st {};
     const std::string state = posix::StateFolder(false);
     if (!state.empty() && ::stat(path.c_str(), &st) == 0)
-        undone = Recover(path, posix::CopyInState(state, path, st)) || undone;
-    if (!undone)
-        return std::nullopt;
-    return Message("Brisko put back ")
-        .Path(named)
-        .Text(" as it was before a save that was cut short");
+        tell(Recover(path, named, posix::CopyInState(state, path, st)));
+    tell(Recover(path, named, posix::CopyBeside(path)));
+    return said;
 }
 
 }  // namespace brisko

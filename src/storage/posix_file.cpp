@@ -9,13 +9,38 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "base/environment.h"
+
 namespace brisko::posix {
+
+// The user's state folder for Brisko, made when asked to; empty where there is none.
+std::string StateFolder(bool make) {
+    std::string state = EnvironmentValue("XDG_STATE_HOME");
+    if (state.empty() || state.front() != '/') {
+        const std::string home = EnvironmentValue("HOME");
+        if (home.empty() || home.front() != '/')
+            return {};
+        if (make) {
+            (void)::mkdir((home + "/.local").c_str(), 0700);
+        }
+        state = home + "/.local/state";
+    }
+    if (make) {
+        (void)::mkdir(state.c_str(), 0700);
+        (void)::mkdir((state + "/brisko").c_str(), 0700);
+    }
+    return state + "/brisko";
+}
+
 
 Fd::~Fd() {
     if (fd_ >= 0)
@@ -154,40 +179,27 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-bool WaitUntilNoOneElseHasItOpen(int fd, int attempts, int pause) {
+bool WaitUntilNoOneWritesIt(int fd, int limitMs) {
 #ifdef F_SETLEASE
-    // SIGURG is ignored by default: we give the lease up soon enough without being told.
+    // Should an opener break it in the moment it is held, the system tells us with a
+    // signal: SIGURG, which is ignored unless handled, never SIGIO, which would end us.
     (void)::fcntl(fd, F_SETSIG, SIGURG);
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0)
+    const auto start = std::chrono::steady_clock::now();
+    for (int pause = 200;; pause = std::min(pause * 2, 5000)) {
+        if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+            (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
             return true;
+        }
         if (errno != EAGAIN)
+            return true;  // no lease to be had here: nothing can be told
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limitMs))
             return false;
         ::usleep(static_cast<useconds_t>(pause));
     }
 #else
     (void)fd;
-    (void)attempts;
-    (void)pause;
-#endif
-    return false;
-}
-
-void EndWait(int fd) {
-#ifdef F_SETLEASE
-    if (fd >= 0)
-        (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
-#else
-    (void)fd;
-#endif
-}
-
-bool LeaseIsWhole(int fd) {
-#ifdef F_GETLEASE
-    return ::fcntl(fd, F_GETLEASE) == F_WRLCK;
-#else
-    (void)fd;
-    return false;
+    (void)limitMs;
+    return true;
 #endif
 }
 
@@ -201,10 +213,11 @@ int OpenWaitingOutLeases(const std::string& path, int flags) {
     }
 }
 
-void SyncFolder(const std::string& folder) {
+int SyncFolder(const std::string& folder) {
     Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0)
-        (void)::fsync(fd.get());
+    if (fd.get() < 0 || ::fsync(fd.get()) == 0 || errno == EINVAL || errno == ENOTSUP)
+        return 0;
+    return errno;
 }
 
 bool CopyAttributes(int from, int to) {

@@ -61,25 +61,31 @@ bool ExchangeFiles(const std::string& a, const std::string& b);
 // cannot tell. Gives 0 or the errno.
 int RenameNoReplace(const std::string& from, const std::string& to);
 
-// Waits, `attempts` times `pause` microseconds at most, until no other opening of the
-// file is left anywhere, ours included, by taking a write lease, which the system grants
-// only then. While the lease is held, whoever opens or truncates the file by its name
-// waits until EndWait gives it up: true then. Best effort: false where leases are not to
-// be had (a file of another user's, a file system without them) or someone kept the file
-// open. The system's notice that someone waits is a signal that is ignored unless
-// handled, never SIGIO, which would end the process.
-bool WaitUntilNoOneElseHasItOpen(int fd, int attempts = 200, int pause = 500);
-void EndWait(int fd);
-// Whether that lease is still unbroken: no one has opened or cut the file since.
-bool LeaseIsWhole(int fd);
+// Waits, `limitMs` milliseconds at most, until no process has the file open for
+// writing (ours included), which a read lease taken on `fd` (opened for reading alone) and
+// given back at once tells: the system refuses one while anyone has the file open for
+// writing. No one waits for it. An opening for writing that does not wait (Wine's) fails
+// if it comes in the microseconds the lease is held: measured, about 1 call of the
+// client's in some hundreds beside a loop of saves. (A look at every process's
+// descriptors in /proc turns no one away, but takes milliseconds, by which time a writer
+// that cut the file and wrote it has closed it unseen.) True when no one had it open for
+// writing, or where it cannot be told (a file of another user's, a file system without
+// leases); false when someone kept it open all the while.
+bool WaitUntilNoOneWritesIt(int fd, int limitMs);
 
 // Opens `path` as `flags` say, O_NONBLOCK among them (a pipe named as the file must not
 // hang us), and waits out a lease that another save holds on it, which refuses such an
 // opening for its short while.
 int OpenWaitingOutLeases(const std::string& path, int flags);
 
-// Flushes the folder's entries (a rename or a new file in it) to the disk.
-void SyncFolder(const std::string& folder);
+// The user's state folder for Brisko ($XDG_STATE_HOME/brisko, else
+// ~/.local/state/brisko), made (mode 0700) when asked to; empty where there is none.
+std::string StateFolder(bool make);
+
+// Flushes the folder's entries (a rename or a new file in it) to the disk; gives 0 or the
+// errno of a flush that failed (a folder that cannot be opened, or a file system that
+// flushes no folders, is no failure).
+int SyncFolder(const std::string& folder);
 
 // Gives `to` every extended attribute of `from`: the ACL, the security label, the user's
 // own. False when one of them cannot be set (the file system or our rights refuse it).

@@ -41,14 +41,10 @@ std::string RealPath(const std::string& path) {
     return real ? std::string(real.get()) : path;
 }
 
-// The file opened to be locked. For reading and writing where we may: a save in place
-// then writes through this very opening, which lets it take a lease on the file (the
-// system grants one only to the one opening of a file) to keep other programs out while
-// it writes; and it waits out such a lease of another Brisko's save.
+// The file opened to be locked, for reading alone: an opening for writing, held all the
+// while, would tell our own reads that someone is writing the file.
 int OpenToLock(const std::string& path) {
-    const int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    const int fd = posix::OpenWaitingOutLeases(path, O_RDWR | flags);
-    return fd >= 0 ? fd : posix::OpenWaitingOutLeases(path, O_RDONLY | flags);
+    return posix::OpenWaitingOutLeases(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 }
 
 // The file alone, opened again should a save have replaced it meanwhile: its descriptor,
@@ -96,7 +92,24 @@ std::optional<LockHandles> TryLockSettingsFile(const std::string& path) {
     held.first = folderFd;
     struct stat st {};
     if (::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
-        // Both or neither: the folder is given up again while the file is another's.
+        // Both or neither: the folder is given up again while the file is another's. The
+        // user's state folder stands for every file with several names, so that no opening
+        // of the file itself is held: it would keep a save in place from having the file
+        // to itself for the moment of its write. Without one, the file itself.
+        const std::string state = posix::StateFolder(true);
+        const int stateFd =
+            state.empty() ? -1 : ::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const Try onState = stateFd < 0 ? Try::Failed : TryLock(stateFd);
+        if (onState == Try::Taken) {
+            held.second = stateFd;
+            return held;
+        }
+        if (stateFd >= 0)
+            ::close(stateFd);
+        if (onState == Try::Busy) {
+            ::close(folderFd);
+            return std::nullopt;
+        }
         const std::optional<int> own = LockFileItself(real);
         if (!own) {
             ::close(folderFd);

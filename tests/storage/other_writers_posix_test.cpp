@@ -15,6 +15,7 @@
 #include <fstream>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "profiles/ini_file.h"
@@ -57,37 +58,34 @@ bool Sleeps(long pid) {
     return number == SYS_clock_nanosleep || number == SYS_nanosleep;
 }
 
-// A save in place holds a lease on the file while it writes it. A Brisko that comes by a
-// name in another folder, so that no folder's lock holds it up, waits for the lease to go
-// and then takes its turn: it neither goes on without the file's lock nor fails to read.
-TEST(TakingTurns, ABriskoWaitsForTheLeaseOfASaveInPlace) {
-    TempDir dir, elsewhere;
+// A program that rewrites the file as the Windows functions do (truncated, then written
+// whole) holds it open for writing all the while: a save waits until it is done, so that
+// it neither takes the empty file for what it holds nor loses what that program writes.
+TEST(TakingTurns, ASaveWaitsForAProgramThatIsRewritingTheFile) {
+    TempDir dir;
     const std::string path = dir.File("EUDORA.INI");
     const std::string old = "[Settings]\r\nRealName=Ann\r\n";
     WriteBytes(path, old);
-    const std::string link = elsewhere.File("EUDORA.INI");
-    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
-    struct Lease {
+    struct Writer {
         int fd;
-        ~Lease() { ::close(fd); }
-    } saving{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
-    ASSERT_GE(saving.fd, 0);
-    ASSERT_EQ(::fcntl(saving.fd, F_SETSIG, SIGURG), 0);  // not SIGIO, which would end us
-    ASSERT_EQ(::fcntl(saving.fd, F_SETLEASE, F_WRLCK), 0) << std::strerror(errno);
+        ~Writer() { ::close(fd); }
+    } writer{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
+    ASSERT_GE(writer.fd, 0);
+    ASSERT_EQ(::ftruncate(writer.fd, 0), 0);
 
-    test::RunningProgram other(SAVE_ONCE, {link, "b"}, {"XDG_STATE_HOME=" + dir.File("state")});
-    // The system tells the lease's holder that someone opens the file.
-    ASSERT_TRUE(Eventually([&] { return ::fcntl(saving.fd, F_GETLEASE) != F_WRLCK; }));
+    test::RunningProgram other(SAVE_ONCE, {path, "b"}, {"XDG_STATE_HOME=" + dir.File("state")});
     ASSERT_TRUE(Eventually([&] { return Sleeps(other.pid()) || other.Wait(0).has_value(); }));
     ASSERT_EQ(other.Wait(0), std::nullopt) << other.Errors();
-    std::string now(old.size() + 1, '\0');
-    now.resize(static_cast<std::size_t>(std::max<ssize_t>(
-        0, ::pread(saving.fd, now.data(), now.size(), 0))));  // our own open would wait too
-    EXPECT_EQ(now, old);
+    EXPECT_EQ(ReadBytes(path), "");
 
-    ASSERT_EQ(::fcntl(saving.fd, F_SETLEASE, F_UNLCK), 0);
+    const std::string theirs = old + "Added=1\r\n";
+    ASSERT_EQ(::pwrite(writer.fd, theirs.data(), theirs.size(), 0),
+              static_cast<ssize_t>(theirs.size()));
+    ::close(std::exchange(writer.fd, -1));
     EXPECT_EQ(other.Wait(20000), std::optional<int>(0)) << other.Errors();
-    EXPECT_NE(ReadBytes(path).find("Other 1999="), std::string::npos);
+    const std::string now = ReadBytes(path);
+    EXPECT_NE(now.find("Other 1999="), std::string::npos);
+    EXPECT_NE(now.find("RealName=Ann\r\nAdded=1\r\n"), std::string::npos) << now.size();
 }
 
 // Two Brisko processes that each load the profiles, add one and save them, as the capture
@@ -193,8 +191,17 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
                      row.rewrite ? std::string("APPEND_BY_REWRITE=") + row.rewrite
                                  : "-APPEND_BY_REWRITE"},
                     20000);
-                ASSERT_EQ(run.exitStatus, 0) << when << ": " << run.errors;
                 const std::string now = ReadBytes(path);
+                // One that opened the file to rewrite it and keeps it open while ours would
+                // go in place is left to it: nothing of ours is written, its key is kept.
+                if (row.rewrite && std::string_view(row.rewrite) == "split" && row.hardLinked &&
+                    run.exitStatus == 1 &&
+                    run.errors.find("another program has been writing it") != std::string::npos) {
+                    EXPECT_EQ(now, before + "Added" + std::to_string(call) + "=1\r\n") << when;
+                    ++appends;
+                    continue;
+                }
+                ASSERT_EQ(run.exitStatus, 0) << when << ": " << run.errors;
                 EXPECT_EQ(test::FolderEntries(dir.path()), entries) << when;
                 if (run.errors.find("appended before") == std::string::npos) {
                     EXPECT_EQ(now, after) << when << ": the save ended before this call";
@@ -227,7 +234,14 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
                     EXPECT_TRUE(oneGone) << when << ":\n" << now;
                     continue;
                 }
-                EXPECT_EQ(now, after + added) << when << ": " << now.size() << " bytes";
+                // One that read the file before ours went in and writes it back after our
+                // save has ended (it kept the file open all along) writes over ours: its key
+                // is kept, ours is what it overwrote.
+                const bool staleOverOurs = row.rewrite && std::string_view(row.rewrite) == "split" &&
+                                           !later && now == before + added;
+                if (!staleOverOurs) {
+                    EXPECT_EQ(now, after + added) << when << ": " << now.size() << " bytes";
+                }
             }
         }
         EXPECT_GT(appends, 4) << row.what;

@@ -64,7 +64,14 @@ public:
     // Nothing of ours is left: no copy, no temporary file, in either folder.
     void ExpectNothingLeft(const std::string& when) const {
         EXPECT_EQ(test::FolderEntries(dir.File("mail")), entries) << when;
-        EXPECT_EQ(test::FolderEntries(dir.File("state")), std::vector<std::string>{}) << when;
+        // Brisko's own state folder may be there, made for the turns on a file with several
+        // names, but nothing in it.
+        const std::vector<std::string> state = test::FolderEntries(dir.File("state"));
+        EXPECT_TRUE(state.empty() || state == std::vector<std::string>{"brisko"}) << when;
+        if (!state.empty()) {
+            EXPECT_EQ(test::FolderEntries(dir.File("state/brisko")), std::vector<std::string>{})
+                << when;
+        }
     }
 
     TempDir dir;
