@@ -281,17 +281,17 @@ int OpenToWrite(const std::string& path) {
     return OpenWaitingOutLeases(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
 }
 
-// The lease of WaitUntilNoOneElseHasItOpen, given up when this goes unless given up
+// A write lease on the file (TakeWriteLease), given up when this goes unless given up
 // before. Waited for 0.1 s at most: a program that opens the file for a moment to write
 // it is soon done, even when the machine is busy; one that keeps it open never is.
 class Alone {
 public:
-    explicit Alone(int fd) : fd_(WaitUntilNoOneElseHasItOpen(fd, 600, 100) ? fd : -1) {}
+    explicit Alone(int fd) : fd_(TakeWriteLease(fd, 600, 100) ? fd : -1) {}
     ~Alone() { End(); }
     Alone(const Alone&) = delete;
     Alone& operator=(const Alone&) = delete;
     explicit operator bool() const { return fd_ >= 0; }
-    void End() { EndWait(std::exchange(fd_, -1)); }
+    void End() { GiveUpWriteLease(std::exchange(fd_, -1)); }
 
 private:
     int fd_;
