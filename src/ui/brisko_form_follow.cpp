@@ -2,7 +2,6 @@
 // an editor) writes into it is shown as it now is, and nothing is written back for it.
 #include <QApplication>
 
-#include "sync/profile_sync.h"
 #include "sync/settings_now.h"
 #include "ui/brisko_form_private.h"
 #include "ui/name_box.h"
