@@ -39,6 +39,7 @@ public:
     explicit Files(bool hardLinked) : path(dir.File("mail/EUDORA.INI")) {
         ::mkdir(dir.File("mail").c_str(), 0755);
         ::mkdir(dir.File("state").c_str(), 0700);
+        ::mkdir(dir.File("state/brisko").c_str(), 0700);
         WriteBytes(path, kClient);
         WriteBytes(dir.File("mail/EUDORA.EXE"), "MZ");
         if (hardLinked) {
@@ -64,7 +65,8 @@ public:
     // Nothing of ours is left: no copy, no temporary file, in either folder.
     void ExpectNothingLeft(const std::string& when) const {
         EXPECT_EQ(test::FolderEntries(dir.File("mail")), entries) << when;
-        EXPECT_EQ(test::FolderEntries(dir.File("state")), std::vector<std::string>{}) << when;
+        EXPECT_EQ(test::FolderEntries(dir.File("state/brisko")), std::vector<std::string>{})
+            << when;
     }
 
     TempDir dir;
@@ -146,14 +148,19 @@ TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
                     continue;
                 }
                 ASSERT_EQ(run.exitStatus, 128 + SIGKILL) << when << ": " << run.errors;
-                // At most one copy of the old bytes, for the user's eyes only.
-                struct stat copy {};
-                if (::stat((files.path + ".brisko-backup").c_str(), &copy) == 0) {
-                    EXPECT_EQ(copy.st_mode & 07777, 0600u) << when;
+                // At most one copy of the old bytes, in the state folder, for the user's eyes
+                // only; beside the file at most the temporary file of a replacement.
+                const std::string state = files.dir.File("state/brisko");
+                const std::vector<std::string> kept = test::FolderEntries(state);
+                for (const std::string& name : kept) {
+                    struct stat copy {};
+                    EXPECT_EQ(::stat((state + "/" + name).c_str(), &copy), 0) << when;
+                    EXPECT_EQ(copy.st_mode & 07777, 0600u) << when << ": " << name;
                 }
+                EXPECT_LE(kept.size(), 2u) << when << ": the copy and the one being made, no more";
                 EXPECT_LE(test::FolderEntries(files.dir.File("mail")).size(),
-                          files.entries.size() + 2)
-                    << when << ": the copy and the one being made, no more";
+                          files.entries.size() + 1)
+                    << when;
                 Judge(files, bytesFrom, bytesTo, when, tally);
             }
             EXPECT_TRUE(completed) << setup.what;
@@ -205,16 +212,31 @@ TEST(ProfileStoreCrash, ASaveKilledAtARandomMomentLeavesTheOldOrTheNewBytes) {
 }
 
 // The state folder keeps copies only of files that are still there, as they are: the
-// next start removes the others, and leaves what is not a copy of ours.
+// next start removes those of ours whose file is gone, and leaves what is not a copy of ours.
 TEST(ProfileStoreCrash, CopiesOfFilesThatAreGoneAreRemoved) {
-    Files files(false);
+    Files files(true);
     const std::string state = files.dir.File("state/brisko");
-    ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
-    const std::string gone = files.dir.File("mail/GONE.INI");
-    WriteBytes(
-        state + "/GONE.INI-1-2.brisko-backup",
-        "Brisko undo 1 3 4 0000000000000000 " + std::to_string(gone.size()) + ":" + gone + "\nabc");
+    const std::pair<std::string, std::string> saves = files.BothSaves();
+    ASSERT_FALSE(saves.first.empty());
+    // A save of the file's second name cut short once its copy is made.
+    const std::string gone = files.dir.File("mail/second name.ini");
+    bool copyMade = false;
+    for (int call = 1; call < 200 && !copyMade; ++call) {
+        WriteBytes(gone, saves.first);
+        const test::ProgramRun run = test::RunProgram(
+            SAVE_ONCE, {gone, "b"},
+            {files.env[0], std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
+             "ASAN_OPTIONS=verify_asan_link_order=0", "KILL_AT_CALL=" + std::to_string(call)},
+            20000);
+        ASSERT_NE(run.exitStatus, 0) << "no call left a copy";
+        copyMade = test::FolderEntries(state).size() == 1 &&
+                   test::FolderEntries(state)[0].find("second name.ini-") == 0;
+    }
+    ASSERT_TRUE(copyMade);
+    ASSERT_EQ(::unlink(gone.c_str()), 0);
+    WriteBytes(files.path, kClient);
     WriteBytes(state + "/notes.brisko-backup", "not one of ours");
+    ASSERT_EQ(::chmod((state + "/notes.brisko-backup").c_str(), 0600), 0);
     ASSERT_EQ(files.Run("open").exitStatus, 0);
     EXPECT_EQ(test::FolderEntries(state), std::vector<std::string>{"notes.brisko-backup"});
     EXPECT_EQ(ReadBytes(files.path), kClient);
