@@ -299,8 +299,15 @@ void RemoveCopiesOfGoneFiles() {
             found && found->ours ? ParseUndoCopy(found->bytes) : std::nullopt;
         if (!copy)
             continue;  // not one of ours to judge
-        struct stat st {};
+        // Named for the file and identity its header gives, or it is the file's own start
+        // that judges it.
         const UndoRecord& record = copy->record;
+        if (std::string(FileNamePart(record.path, PathFlavour::Posix)) + "-" +
+                std::to_string(record.device) + "-" + std::to_string(record.inode) +
+                std::string(kCopySuffix) !=
+            name)
+            continue;
+        struct stat st {};
         if (::stat(record.path.c_str(), &st) != 0
                 ? errno == ENOENT
                 : CopyInState(folder, record.path, st) != copyPath)
