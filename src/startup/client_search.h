@@ -20,6 +20,10 @@ struct ClientSearch {
 // ~/.NAME that is one (holds a "drive_c" folder and a "system.reg" file), by name.
 std::vector<std::string> UserWinePrefixes(const ClientSearch& search);
 
+// The Wine prefix that an absolute path lies in: the nearest folder above it that holds a
+// "drive_c" folder and a "system.reg" file. Empty when it lies in none (always on Windows).
+std::string PrefixHolding(const std::string& path);
+
 // The mail client's executables ("EUDORA.EXE" in any letter case) in those prefixes'
 // drive C: in its top folder, in the folders "Program Files*" and three levels below them,
 // and in the drive's other top folders and two levels below them ("windows" left out).

@@ -12,6 +12,10 @@ std::vector<std::string> UserWinePrefixes(const ClientSearch&) {
     return {};
 }
 
+std::string PrefixHolding(const std::string&) {
+    return {};
+}
+
 std::vector<std::string> FindClients(const ClientSearch&) {
     return {};
 }
