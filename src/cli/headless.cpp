@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/paths_report.h"
 #include "cli/terminal_escape.h"
 #include "cli/terminal_message.h"
 #include "cli/terminal_text.h"
@@ -14,6 +15,8 @@
 #include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
+#include "startup/client_search.h"
+#include "startup/console.h"
 #include "startup/file_probe.h"
 #include "startup/instance_channel.h"
 #include "startup/remembered_paths.h"
@@ -99,6 +102,20 @@ int Finish(std::ostream& out, std::ostream& err) {
     return 1;
 }
 
+// For --paths, what the window would take where nothing names a client: the one client
+// found in the user's Wine prefixes (several it would ask about).
+ResolvedStart WithClientFound(const ResolvedStart& start, const std::string& own,
+                              const std::string& config) {
+    if (start.clientKnown)
+        return start;
+    const std::vector<std::string> found = FindClients(ClientSearch::FromEnvironment());
+    if (found.size() != 1)
+        return start;
+    ResolvedStart client = ResolveStartIn(StartInput{own, {found.front()}}, config);
+    client.clientOrigin = PathOrigin::WinePrefix;
+    return client;
+}
+
 }  // namespace
 
 int RunWithoutWindow(const Options& options, const StartInput& input, std::ostream& out,
@@ -127,14 +144,20 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
     const std::string config = ConfigFolder();
     const ResolvedStart start =
         ResolveStartIn(StartInput{input.ownExecutable, options.paths}, config);
+    if (options.action == Action::Paths) {
+        const int shown = ShowStartPaths(WithClientFound(start, input.ownExecutable, config), out);
+        return Finish(out, err) != 0 ? 1 : shown;
+    }
     session.paths = start.paths;
     const auto report = [&](const Message& m) { Say(err, TerminalText(m)); };
-    if (!CheckStartPaths(session.paths, NativePathFlavour(), report))
+    if (!CheckStartPaths(session.paths, NativePathFlavour(), report, start.settingsLooked))
         // A client named (or remembered) that is not there cannot be run: told apart from
         // what the client says. With no client to go by, it is a start without its paths.
         return run && start.clientKnown && !FileExists(session.paths.clientExePath) ? 127 : 1;
     if (!CheckClientPaths(session.paths, report))
         return 1;
+    if (ErrorsGoToTerminal())
+        SayWhichSettings(start, err);
     if (options.action != Action::List)  // a list writes nothing
         RememberPaths(config, session.paths);
     const std::string& ini = session.paths.clientIniPath;

@@ -29,4 +29,9 @@ void UseParentConsole() {
         std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
+bool ErrorsGoToTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 }  // namespace brisko
