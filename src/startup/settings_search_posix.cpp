@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 #include "startup/client_search.h"
@@ -88,8 +89,13 @@ std::string EudoraVariablePath(const std::string& clientExe, const SettingsSearc
     const std::string prefix = PrefixOf(clientExe, search);
     if (prefix.empty())
         return value;
-    std::string path = prefix + "/dosdevices/" +
-                       static_cast<char>(value[0] | 0x20) + ":";
+    // The drive's folder as the link names it ("../drive_c" for C:), so that the path
+    // shown is the one the user knows.
+    std::string path = prefix + "/dosdevices/" + static_cast<char>(value[0] | 0x20) + ":";
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
     std::string rest = value.substr(2);
     for (char& c : rest) c = c == '\\' ? '/' : c;
     if (!rest.empty() && rest.front() != '/')

@@ -40,6 +40,13 @@ protected:
         return ResolveStartIn(StartInput{dir.File(own), args}, dir.File("config"), search);
     }
     std::string Exe() const { return dir.File(kProgram); }
+    // The prefix's folder with links resolved (the system's temporary folder may be one).
+    std::string RealFolder() const {
+        char* real = ::realpath(dir.File("p").c_str(), nullptr);
+        const std::string folder = real ? real : "";
+        std::free(real);
+        return folder;
+    }
 
     TempDir dir;
     SettingsSearch search{};
@@ -88,8 +95,8 @@ TEST_F(SettingsSearchTest, TheEudoraVariableComesFirst) {
     // A folder, as a POSIX path or as the Windows path the client reads it as; a file.
     const std::vector<std::pair<std::string, std::string>> cases = {
         {mail, mail + "/eudora.ini"},
-        {"C:\\Mail Data\\Ann\\", dir.File("p/dosdevices/c:/Mail Data/Ann/eudora.ini")},
-        {"c:/Mail Data/Ann/work.ini", dir.File("p/dosdevices/c:/Mail Data/Ann/work.ini")},
+        {"C:\\Mail Data\\Ann\\", RealFolder() + "/drive_c/Mail Data/Ann/eudora.ini"},
+        {"c:/Mail Data/Ann/work.ini", RealFolder() + "/drive_c/Mail Data/Ann/work.ini"},
     };
     ASSERT_EQ(::mkdir(dir.File("p/dosdevices").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("../drive_c", dir.File("p/dosdevices/c:").c_str()), 0);
