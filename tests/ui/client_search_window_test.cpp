@@ -129,6 +129,10 @@ private slots:
         qputenv("HOME", QByteArray::fromStdString(home));
         qputenv("APPDATA", QByteArray::fromStdString(Native(home + "/AppData/Roaming")));
         qunsetenv("EUDORA");
+        // Windows: the program folders are the made-up home's.
+        qputenv("ProgramFiles(x86)", QByteArray::fromStdString(Native(home + "/Program Files (x86)")));
+        qputenv("ProgramW6432", QByteArray::fromStdString(Native(home + "/Program Files")));
+        qputenv("ProgramFiles", QByteArray::fromStdString(Native(home + "/Program Files")));
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir->File("config")));
         qunsetenv("WINEPREFIX");
     }
@@ -176,6 +180,29 @@ private slots:
         ExpectStartedOn(window, exe, data + "/Eudora.ini");
         QCOMPARE(window.session().paths.mailDir, data + "/");
         QVERIFY(window.windowTitle().endsWith(QString::fromStdString(data + "/Eudora.ini")));
+    }
+
+    // Windows: the client in either program folder, its settings in the user's data folder.
+    void onWindowsTheProgramFoldersAreLookedIn() {
+        if (!NoPrefixes())
+            QSKIP("on Linux the Wine prefixes are searched");
+        Put(home, "Program Files (x86)/Qualcomm/Eudora/Eudora.exe");
+        Put(home, "AppData/Roaming/Qualcomm/Eudora/Eudora.ini");
+        {
+            DialogDriver dialogs({});
+            TBriskoForm window(NoPaths());
+            QCOMPARE(dialogs.seen, QStringList{});
+            ExpectStartedOn(
+                window, Native(home + "/Program Files (x86)") + "\\Qualcomm\\Eudora\\Eudora.exe",
+                Native(home + "/AppData/Roaming") + "\\Qualcomm\\Eudora\\EUDORA.INI");
+        }
+
+        // Both: the choice, each entry with its settings file.
+        Put(home, "Program Files/Eudora/Eudora.exe");
+        std::filesystem::remove(test::FsPath(ConfigFolder() + "/last-start"));
+        DialogDriver again({[](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }});
+        TBriskoForm second(NoPaths());
+        QCOMPARE(again.seen, QStringList{kChoice});
     }
 
     // Several clients, or several data folders of one: each entry names both.
