@@ -137,7 +137,7 @@ int ShowPaths(const StartInput& input, const Options& options, std::ostream& out
         const std::vector<std::string> found = FindClients(ClientSearch::FromEnvironment());
         if (found.size() == 1) {
             start = ResolveStartIn(StartInput{input.ownExecutable, {found.front()}}, config);
-            start.clientOrigin = PathOrigin::WinePrefix;
+            start.clientOrigin = PathOrigin::Found;
         }
     }
     const int shown = ShowStartPaths(start, out);

@@ -62,7 +62,7 @@ const char* OriginText(PathOrigin origin) {
     case PathOrigin::BesideProgram: return "beside the program";
     case PathOrigin::EudoraVariable: return "named by EUDORA";
     case PathOrigin::DataFolder: return "found in a data folder";
-    case PathOrigin::WinePrefix: return "found in a Wine prefix";
+    case PathOrigin::Found: return "found by the search";
     case PathOrigin::Chosen: return "chosen";
     }
     return "";

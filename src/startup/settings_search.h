@@ -23,7 +23,7 @@ enum class PathOrigin {
     BesideProgram,   // the client's (or Brisko's own) folder, by the default name
     EudoraVariable,  // named by EUDORA
     DataFolder,      // the user's data folder
-    WinePrefix,      // the client found in a Wine prefix
+    Found,           // the client found by the search (Wine prefixes, program folders)
     Chosen,          // picked by hand in the window
 };
 const char* OriginText(PathOrigin origin);

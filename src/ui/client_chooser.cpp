@@ -110,7 +110,7 @@ std::optional<ResolvedStart> LocateClient(const std::string& ownExecutable,
     std::vector<ResolvedStart> starts;
     for (const std::string& client : FindClients(search))
         AddStarts(starts, ResolveStartIn(StartInput{ownExecutable, {client}}, configFolder),
-                  PathOrigin::WinePrefix);
+                  PathOrigin::Found);
     if (starts.size() == 1)
         return starts.front();
     if (starts.size() > 1) {
