@@ -39,6 +39,10 @@ std::optional<std::string> AskForClient(const ClientSearch& search) {
         start = PathName(prefix + "/drive_c");
         break;
     }
+    for (const std::string& folder : search.programFolders) {  // Windows: Program Files (x86)
+        start = PathName(folder);
+        break;
+    }
     // File names on this system tell letter case apart; Windows programs' do not.
     return AskForFile("ClientFileDialog", QStringLiteral("Where is Eudora.exe?"), start,
                       {QStringLiteral("Eudora (eudora.exe Eudora.exe EUDORA.EXE)"),
