@@ -127,8 +127,8 @@ bool NameIsText(const Options& options, std::ostream& err) {
 }
 
 // --paths: what a start on these arguments would use. Where nothing names a client, what
-// the window would take: the one client found in the user's Wine prefixes (about several
-// it would ask).
+// the window would take: the one client its search finds (Wine prefixes, program folders;
+// about several it would ask).
 int ShowPaths(const StartInput& input, const Options& options, std::ostream& out,
               std::ostream& err) {
     const std::string config = ConfigFolder();
