@@ -162,4 +162,16 @@ bool MeansFile(const HandOverRequest& request, const std::vector<std::string>& o
     return false;
 }
 
+std::optional<HandOverAnswer> AnswerWithoutWindow(const std::optional<HandOverRequest>& request,
+                                                  const std::string& settingsFile) {
+    if (!request)
+        return HandOverAnswer{2, Message("Brisko's window did not understand the request")};
+    // The file as it is now: a save may have given it a new number since the claim.
+    if (!MeansFile(*request, AddressesFor(settingsFile).keys))
+        return HandOverAnswer{0, {}, true};
+    if (request->kind == HandOverRequest::Kind::Check)
+        return HandOverAnswer{};  // a start or another window asks which file this is
+    return std::nullopt;
+}
+
 }  // namespace brisko

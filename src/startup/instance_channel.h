@@ -40,6 +40,8 @@ struct HandOverAnswer {
 
 inline constexpr std::size_t kMaxRequestBytes = 4096;
 inline constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
+// How long a start waits for a window's answer to the front or a check.
+inline constexpr int kAnswerMs = 5000;
 
 std::string EncodeRequest(const HandOverRequest& request);
 // The request in `line` (without its line feed); nothing for anything else.
@@ -76,5 +78,10 @@ std::string AddressKey(std::string_view identity);
 
 // Whether a request means the file whose keys are `own`, as they are now.
 bool MeansFile(const HandOverRequest& request, const std::vector<std::string>& own);
+
+// The answer of a window on `settingsFile` to a request that needs no window: one that
+// cannot be read, one for another file, a check. Nothing for one the window carries out.
+std::optional<HandOverAnswer> AnswerWithoutWindow(const std::optional<HandOverRequest>& request,
+                                                  const std::string& settingsFile);
 
 }  // namespace brisko
