@@ -20,6 +20,7 @@ public:
     enum class Outcome {
         Claimed,      // this process is the one for the file: its channel listens
         AnotherRuns,  // another window has the file, and has been asked to the front
+        NoAnswer,     // another window has the file, and does not answer: problem() says so
         Unguarded,    // nothing safe to listen on: problem() says why
     };
     enum class Rebind {

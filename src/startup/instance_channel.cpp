@@ -162,6 +162,19 @@ bool MeansFile(const HandOverRequest& request, const std::vector<std::string>& o
     return false;
 }
 
+Message NoAnswer(const std::string& settingsFile) {
+    return Message("The Brisko window open on ").Path(settingsFile).Text(" does not answer");
+}
+
+std::optional<HandOverAnswer> AnswerIn(std::string_view bytes, bool* taken) {
+    const bool acknowledged = bytes.substr(0, kTaken.size()) == kTaken;
+    if (taken)
+        *taken = acknowledged;
+    if (acknowledged)
+        bytes.remove_prefix(kTaken.size());
+    return DecodeAnswer(bytes);
+}
+
 std::optional<HandOverAnswer> AnswerWithoutWindow(const std::optional<HandOverRequest>& request,
                                                   const std::string& settingsFile) {
     if (!request)

@@ -1,6 +1,7 @@
 // The command line's side of the channel on POSIX systems, and what the claim shares
 // with it: where the sockets are, and how a window on one is asked.
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -9,7 +10,10 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "base/environment.h"
 #include "startup/file_probe.h"
@@ -18,6 +22,8 @@
 namespace brisko {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kWindowSuffix = ".window";
 
@@ -153,19 +159,24 @@ int ConnectToWindow(const std::string& socketPath) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
-    int result;
-    do {
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
+    // A window whose queue of starts is full takes nobody in (EAGAIN) until it reads it.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerMs);
+    while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        const int error = errno == EAGAIN ? ETIMEDOUT : errno;
         ::close(fd);
         errno = error;
         return -1;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -173,15 +184,32 @@ std::optional<HandOverAnswer> Exchange(int socket, const HandOverRequest& reques
     if (!SendAll(socket, EncodeRequest(request)))
         return std::nullopt;
     ::shutdown(socket, SHUT_WR);
+    // Until the window's first reply, `timeoutMs`; once it has acknowledged a run, none:
+    // the client may run for hours, and a window that ends closes the connection.
+    std::optional<Clock::time_point> deadline;
+    if (timeoutMs >= 0)
+        deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool acknowledged = false;
     std::string answer;
     char buffer[4096];
-    while (answer.size() <= kMaxAnswerBytes) {
+    while (answer.size() <= kTaken.size() + kMaxAnswerBytes) {
+        if (!acknowledged && answer.substr(0, kTaken.size()) == kTaken) {
+            acknowledged = true;
+            deadline.reset();
+            if (request.kind != HandOverRequest::Kind::Run)
+                deadline = Clock::now() + std::chrono::milliseconds(kUseAnswerMs);
+        }
+        int waitMs = -1;
+        if (deadline)
+            waitMs = static_cast<int>(std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now())
+                       .count()));
         pollfd p{socket, POLLIN, 0};
-        const int ready = ::poll(&p, 1, timeoutMs);
+        const int ready = ::poll(&p, 1, waitMs);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0)
-            return HandOverAnswer{1, Message("No answer from the Brisko window")};
+            return HandOverAnswer{1, Message("No answer from the Brisko window"), false, true};
         const ssize_t n = ::read(socket, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -189,7 +217,7 @@ std::optional<HandOverAnswer> Exchange(int socket, const HandOverRequest& reques
             break;
         answer.append(buffer, static_cast<std::size_t>(n));
     }
-    return DecodeAnswer(answer);
+    return AnswerIn(answer);
 }
 
 std::optional<HandOverAnswer> AskWindow(const std::string& socketPath,
@@ -214,45 +242,41 @@ std::optional<HandOverAnswer> HandOver(const std::string& settingsFile,
     const InstanceAddresses addresses = AddressesFor(settingsFile);
     HandOverRequest forThisFile = request;
     forThisFile.keys = addresses.keys;
-    for (const std::string& path : addresses.names) {
+    // The answer of the window at `path`; nothing when none is there, or one on another
+    // file. A window that ends closes the connection, and that ends the wait.
+    const auto ask = [&](const std::string& path) -> std::optional<HandOverAnswer> {
         const int fd = ConnectToWindow(path);
+        if (fd < 0 && errno == ETIMEDOUT)
+            return HandOverAnswer{1, NoAnswer(settingsFile)};
         if (fd < 0)
-            continue;  // none there, or one that died
-        // A --run is answered when the client ends, so there is no deadline: a window that
-        // ends closes the connection, and that ends the wait.
-        std::optional<HandOverAnswer> answer = Exchange(fd, forThisFile);
+            return std::nullopt;  // none there, or one that died
+        std::optional<HandOverAnswer> answer = Exchange(fd, forThisFile, kAnswerMs);
         ::close(fd);
-        if (answer && answer->otherFile)
-            continue;
         if (!answer)
             throw BriskoError(Message("The Brisko window open on ")
                                   .Path(settingsFile)
                                   .Text(" ended before it answered"));
+        if (answer->unanswered)
+            return HandOverAnswer{1, NoAnswer(settingsFile)};
+        if (answer->otherFile)
+            return std::nullopt;
         return answer;
-    }
+    };
+    for (const std::string& path : addresses.names)
+        if (std::optional<HandOverAnswer> answer = ask(path))
+            return answer;
     if (addresses.claimLock.empty())
         return std::nullopt;
     // No window under the file's names: one may be on it still under its old number. Each
     // window is asked only whether it is on this file (one that ends meanwhile has been
-    // handed nothing), and the request goes to the one that is.
+    // handed nothing, one that does not answer may be on any file), and the request goes
+    // to the one that is. Its file may have changed again between the two questions.
     for (const std::string& path : WindowSockets(FolderOf(addresses.claimLock))) {
         int refused = 0;
         const std::optional<HandOverAnswer> check =
             AskWindow(path, addresses.keys, HandOverRequest::Kind::Check, refused);
-        if (!check || check->otherFile || check->status != 0)
-            continue;
-        const int fd = ConnectToWindow(path);
-        if (fd < 0)
-            return std::nullopt;
-        std::optional<HandOverAnswer> answer = Exchange(fd, forThisFile);
-        ::close(fd);
-        if (!answer)
-            throw BriskoError(Message("The Brisko window open on ")
-                                  .Path(settingsFile)
-                                  .Text(" ended before it answered"));
-        if (answer->otherFile)
-            return std::nullopt;  // its file changed again between the two questions
-        return answer;
+        if (check && !check->otherFile && !check->unanswered && check->status == 0)
+            return ask(path);
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "base/wide_text.h"
@@ -14,6 +15,8 @@
 namespace brisko {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The most windows a user has open at once that a start can find by their own pipes.
 constexpr int kWindowPipes = 32;
@@ -67,22 +70,35 @@ PipeExchange ExchangeOnPipe(const std::string& name, const HandOverRequest& requ
             break;
         WaitNamedPipeW(pipe.c_str(), 500);  // every instance busy: wait for a free one
     }
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE) {
+        // A window that has taken nobody in all that time does not answer.
+        exchange.reached = exchange.timedOut = GetLastError() == ERROR_PIPE_BUSY;
         return exchange;
+    }
     exchange.reached = true;
     std::string bytes = EncodeRequest(request);
     const bool sent =
         TransferOnPipe(handle, true, bytes.data(), static_cast<DWORD>(bytes.size()), timeoutMs,
                        exchange.timedOut) == static_cast<long long>(bytes.size());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Until the window's first reply, `timeoutMs`; once it has acknowledged a run, none:
+    // the client may run for hours, and a window that ends closes the connection.
+    std::optional<Clock::time_point> deadline;
+    if (timeoutMs >= 0)
+        deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool acknowledged = false;
     char buffer[4096];
-    while (sent && exchange.bytes.size() <= kMaxAnswerBytes) {
+    while (sent && exchange.bytes.size() <= kTaken.size() + kMaxAnswerBytes) {
+        if (!acknowledged && exchange.bytes.substr(0, kTaken.size()) == kTaken) {
+            acknowledged = true;
+            deadline.reset();
+            if (request.kind != HandOverRequest::Kind::Run)
+                deadline = Clock::now() + std::chrono::milliseconds(kUseAnswerMs);
+        }
         int left = -1;
-        if (timeoutMs >= 0)
-            left = static_cast<int>(
-                std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           deadline - std::chrono::steady_clock::now())
-                                           .count()));
+        if (deadline)
+            left = static_cast<int>(std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now())
+                       .count()));
         const long long n =
             TransferOnPipe(handle, false, buffer, sizeof buffer, left, exchange.timedOut);
         if (n <= 0)
@@ -143,13 +159,14 @@ std::optional<HandOverAnswer> HandOver(const std::string& settingsFile,
     HandOverRequest forThisFile = request;
     forThisFile.keys = addresses.keys;
     // The answer of a window on this file; nothing when none listens on `name`, or one on
-    // another file. A --run is answered when the client ends, so there is no deadline: a
-    // window that ends closes the connection, and that ends the wait.
+    // another file. A window that ends closes the connection, and that ends the wait.
     const auto ask = [&](const std::string& name) -> std::optional<HandOverAnswer> {
-        const PipeExchange exchange = ExchangeOnPipe(name, forThisFile, -1);
+        const PipeExchange exchange = ExchangeOnPipe(name, forThisFile, kAnswerMs);
         if (!exchange.reached)
             return std::nullopt;
-        std::optional<HandOverAnswer> decoded = DecodeAnswer(exchange.bytes);
+        if (exchange.timedOut)
+            return HandOverAnswer{1, NoAnswer(settingsFile)};
+        std::optional<HandOverAnswer> decoded = AnswerIn(exchange.bytes);
         if (!decoded)
             throw BriskoError(Message("The Brisko window open on ")
                                   .Path(settingsFile)
@@ -163,13 +180,14 @@ std::optional<HandOverAnswer> HandOver(const std::string& settingsFile,
             return answer;
     // No window under the file's names: one may be on it still under its old number. Each
     // window is asked only whether it is on this file (one that ends meanwhile has been
-    // handed nothing), and the request goes to the one that is.
+    // handed nothing, one that does not answer may be on any file), and the request goes
+    // to the one that is.
     HandOverRequest check = forThisFile;
     check.kind = HandOverRequest::Kind::Check;
     for (const std::string& window : addresses.windows) {
         const PipeExchange exchange = ExchangeOnPipe(window, check, kAnswerMs);
         const std::optional<HandOverAnswer> decoded =
-            exchange.reached ? DecodeAnswer(exchange.bytes) : std::nullopt;
+            exchange.reached && !exchange.timedOut ? DecodeAnswer(exchange.bytes) : std::nullopt;
         if (decoded && !decoded->otherFile)
             return ask(window);
     }

@@ -25,8 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// More connections at once than this are turned away: no start needs them.
-constexpr std::size_t kMaxConnections = 16;
 constexpr std::string_view kWindowSuffix = ".window";
 // Marks an epoll entry as a listening socket (its descriptor) rather than a connection
 // (its number).
@@ -87,7 +85,7 @@ int ListenAt(const std::string& path, ino_t& made, bool replace = true) {
 // another file (its socket is named after a number that its file no longer has), or that
 // ends as we ask, is nobody; so is a socket left by a Brisko that died.
 // (Dead: a socket file that nothing listens on.)
-enum class Listener { Nobody, Dead, AWindowOnTheFile, Unreachable };
+enum class Listener { Nobody, Dead, AWindowOnTheFile, NoAnswer, Unreachable };
 Listener WhoAnswers(const std::string& path, const std::vector<std::string>& keys,
                     HandOverRequest::Kind kind) {
     int refused = 0;
@@ -95,7 +93,10 @@ Listener WhoAnswers(const std::string& path, const std::vector<std::string>& key
     if (refused)
         return refused == ENOENT         ? Listener::Nobody
                : refused == ECONNREFUSED ? Listener::Dead
+               : refused == ETIMEDOUT    ? Listener::NoAnswer
                                          : Listener::Unreachable;
+    if (answer && answer->unanswered)
+        return Listener::NoAnswer;
     return answer && !answer->otherFile ? Listener::AWindowOnTheFile : Listener::Nobody;
 }
 
@@ -222,6 +223,22 @@ struct InstanceClaim::Parts {
         connections.erase(connection);
     }
 
+    // The connections whose request has not come whole yet, oldest first.
+    std::size_t Waiting() const {
+        return static_cast<std::size_t>(std::count_if(
+            connections.begin(), connections.end(), [](const Connection& c) { return !c.taken; }));
+    }
+
+    void DropIdle() {
+        const auto now = Clock::now();
+        for (auto c = connections.begin(); c != connections.end();) {
+            const auto next = std::next(c);
+            if (!c->taken && now - c->since >= std::chrono::milliseconds(kIdleMs))
+                Close(c);
+            c = next;
+        }
+    }
+
     void Accept(int listening) {
         while (true) {
             const int fd = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -230,12 +247,16 @@ struct InstanceClaim::Parts {
             ucred peer{};
             socklen_t size = sizeof peer;
             // The folder admits nobody else; a peer of another user is refused anyway.
-            if (connections.size() >= kMaxConnections ||
-                ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+            if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
                 peer.uid != ::geteuid()) {
                 ::close(fd);
                 continue;
             }
+            // Starts that send nothing take no room from one that does: the one that has
+            // waited longest goes.
+            if (Waiting() >= kMaxWaitingStarts)
+                Close(std::find_if(connections.begin(), connections.end(),
+                                   [](const Connection& c) { return !c.taken; }));
             connections.push_back({nextId++, fd, {}, Clock::now(), false});
             Watch(fd, connections.back().id);
         }
@@ -268,6 +289,13 @@ struct InstanceClaim::Parts {
                 Send(connection->fd, EncodeAnswer(*answer));
                 return Close(connection);
             }
+            // A start that has given up meanwhile (its window was stopped, say) is handed
+            // nothing; one that waits hears at once that its request is taken.
+            pollfd p{connection->fd, 0, 0};
+            if (::poll(&p, 1, 0) != 0)
+                return Close(connection);  // POLLHUP: it has closed its end
+            if (request->kind != HandOverRequest::Kind::Front)
+                Send(connection->fd, kTaken);
             connection->taken = true;
             Unwatch(connection->fd);
             requests.push_back({connection->id, *request});
@@ -309,6 +337,10 @@ InstanceClaim::Outcome InstanceClaim::Claim(const std::string& settingsFile) {
         const Listener listener = WhoAnswers(path, addresses.keys, HandOverRequest::Kind::Front);
         if (listener == Listener::AWindowOnTheFile)
             return Outcome::AnotherRuns;
+        if (listener == Listener::NoAnswer) {
+            p.problem = NoAnswer(settingsFile);
+            return Outcome::NoAnswer;
+        }
         if (listener == Listener::Unreachable)
             return p.Unguarded(Message("Unable to reach ")
                                    .Path(path)
@@ -365,11 +397,22 @@ std::vector<InstanceClaim::Request> InstanceClaim::Serve() {
         if (connection != p.connections.end() && !connection->taken)
             p.Read(connection, requests);
     }
+    p.DropIdle();
     return requests;
 }
 
 int InstanceClaim::NextDeadlineMs() const {
-    return -1;
+    const auto now = Clock::now();
+    long long next = -1;
+    for (const Parts::Connection& c : parts_->connections) {
+        if (c.taken)
+            continue;
+        const long long left = std::chrono::ceil<std::chrono::milliseconds>(
+                                   c.since + std::chrono::milliseconds(kIdleMs) - now)
+                                   .count();
+        next = next < 0 ? std::max(0LL, left) : std::min(next, std::max(0LL, left));
+    }
+    return static_cast<int>(next);
 }
 
 void InstanceClaim::Answer(std::uint64_t connection, const HandOverAnswer& answer) {

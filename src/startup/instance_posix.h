@@ -28,12 +28,14 @@ std::vector<std::string> WindowSockets(const std::string& runtimeFolder);
 // The address of the socket at `path`; false when the path is too long for one.
 bool FillSocketAddress(const std::string& path, sockaddr_un& address);
 
-// Connects to the window listening at `socketPath`: the descriptor, or -1 with errno set.
+// Connects to the window listening at `socketPath`: the descriptor, or -1 with errno set
+// (ETIMEDOUT: the window took nobody in for kAnswerMs).
 int ConnectToWindow(const std::string& socketPath);
 
 // Sends the request on a connected socket and reads the answer to the end; nothing when
-// the window closed the connection without a whole answer. A window that has not answered
-// within `timeoutMs` (-1: no limit) is given up on with status 1.
+// the window closed the connection without a whole answer. A window that has not replied
+// within `timeoutMs` (-1: no limit), or not answered an acknowledged use in kUseAnswerMs,
+// is given up on: status 1, `unanswered`.
 std::optional<HandOverAnswer> Exchange(int socket, const HandOverRequest& request,
                                        int timeoutMs = -1);
 

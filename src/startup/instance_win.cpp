@@ -19,8 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// More connections at once than this are turned away: no start needs them.
-constexpr std::size_t kMaxConnections = 16;
 // Instances of each pipe that wait for a start at any moment; a start that finds them all
 // taken waits for a free one (WaitNamedPipe).
 constexpr int kWaitingInstances = 4;
@@ -30,13 +28,16 @@ constexpr int kWaitingInstances = 4;
 constexpr int kHeldRetries = 100;
 
 // Asks the window listening on `name` to the front (or, for a check, only whether it is
-// on the file); false when none answers, or one on another file.
-bool TellTheOneRunning(const std::string& name, const std::vector<std::string>& keys,
-                       HandOverRequest::Kind kind = HandOverRequest::Kind::Front) {
+// on the file): Nobody when none answers there, or one on another file.
+enum class Listener { Nobody, AWindowOnTheFile, NoAnswer };
+Listener TellTheOneRunning(const std::string& name, const std::vector<std::string>& keys,
+                           HandOverRequest::Kind kind = HandOverRequest::Kind::Front) {
     const PipeExchange exchange = ExchangeOnPipe(name, {kind, "", keys}, kAnswerMs);
+    if (exchange.reached && exchange.timedOut)
+        return Listener::NoAnswer;
     const std::optional<HandOverAnswer> answer =
         exchange.reached ? DecodeAnswer(exchange.bytes) : std::nullopt;
-    return answer && !answer->otherFile;
+    return answer && !answer->otherFile ? Listener::AWindowOnTheFile : Listener::Nobody;
 }
 
 // The right to listen on the pipe `name`, for one process at a time: a second server of a
@@ -270,10 +271,20 @@ struct InstanceClaim::Parts {
             }
             c->state = Connection::State::Reading;
             c->since = Clock::now();
+            // Starts that send nothing take no room from one that does: the one that has
+            // waited longest goes, when the look is over (DropIdle).
             std::size_t reading = 0;
-            for (const Connection& other : connections)
-                reading += other.state != Connection::State::Waiting;
-            if (reading > kMaxConnections || !Read(*c))
+            auto oldest = connections.end();
+            for (auto o = connections.begin(); o != connections.end(); ++o) {
+                if (o->state != Connection::State::Reading)
+                    continue;
+                ++reading;
+                if (o != c && (oldest == connections.end() || o->since < oldest->since))
+                    oldest = o;
+            }
+            if (reading > kMaxWaitingStarts && oldest != connections.end())
+                oldest->since = Clock::time_point{};
+            if (!Read(*c))
                 Close(c);
             return true;
         }
@@ -298,9 +309,33 @@ struct InstanceClaim::Parts {
             Close(c);
             return true;
         }
+        // A start that has given up meanwhile (its window was stopped, say) is handed
+        // nothing; one that waits hears at once that its request is taken.
+        DWORD waiting = 0;
+        if (!PeekNamedPipe(c->pipe, nullptr, 0, nullptr, &waiting, nullptr)) {
+            Close(c);
+            return true;
+        }
+        if (request->kind != HandOverRequest::Kind::Front) {
+            std::string taken(kTaken);
+            bool timedOut = false;
+            TransferOnPipe(c->pipe, true, taken.data(), static_cast<DWORD>(taken.size()), 1000,
+                           timedOut);
+        }
         c->state = Connection::State::Taken;
         requests.push_back({c->id, *request});
         return true;
+    }
+
+    void DropIdle() {
+        const auto now = Clock::now();
+        for (auto c = connections.begin(); c != connections.end();) {
+            const auto next = std::next(c);
+            if (c->state == Connection::State::Reading &&
+                now - c->since >= std::chrono::milliseconds(kIdleMs))
+                Close(c);
+            c = next;
+        }
     }
 
     // A name on which this window answered that it is on another file is given up,
@@ -353,13 +388,20 @@ InstanceClaim::Outcome InstanceClaim::Claim(const std::string& settingsFile) {
                 CloseHandle(turn);
         }
     } give{turn};
-    for (const std::string& name : addresses.names)
-        if (TellTheOneRunning(name, addresses.keys))
+    for (const std::string& name : addresses.names) {
+        const Listener listener = TellTheOneRunning(name, addresses.keys);
+        if (listener == Listener::AWindowOnTheFile)
             return Outcome::AnotherRuns;
+        if (listener == Listener::NoAnswer) {
+            p.problem = NoAnswer(settingsFile);
+            return Outcome::NoAnswer;
+        }
+    }
     // A window on the file that has not heard yet of its new number (another program's
-    // save just replaced it) answers on its own pipe; the others say they are on another.
+    // save just replaced it) answers on its own pipe; the others say they are on another,
+    // and one that does not answer may be on any.
     for (const std::string& name : addresses.windows)
-        if (TellTheOneRunning(name, addresses.keys))
+        if (TellTheOneRunning(name, addresses.keys) == Listener::AWindowOnTheFile)
             return Outcome::AnotherRuns;
     p.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!p.ready || !p.security.Make()) {
@@ -408,11 +450,23 @@ std::vector<InstanceClaim::Request> InstanceClaim::Serve() {
         }
     }
     p.GiveUpStaleNames();
+    p.DropIdle();
     return requests;
 }
 
 int InstanceClaim::NextDeadlineMs() const {
-    return -1;
+    const auto now = Clock::now();
+    long long next = -1;
+    for (const Parts::Connection& c : parts_->connections) {
+        if (c.state != Parts::Connection::State::Reading)
+            continue;
+        const long long left =
+            std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(
+                                       c.since + std::chrono::milliseconds(kIdleMs) - now)
+                                       .count());
+        next = next < 0 ? left : std::min(next, left);
+    }
+    return static_cast<int>(next);
 }
 
 void InstanceClaim::Answer(std::uint64_t connection, const HandOverAnswer& answer) {
@@ -460,7 +514,7 @@ InstanceClaim::Rebind InstanceClaim::Follow() {
     for (const std::string& name : now.names) {
         const std::vector<std::string> listening = p.FileNames();
         if (std::find(listening.begin(), listening.end(), name) != listening.end() ||
-            TellTheOneRunning(name, now.keys, HandOverRequest::Kind::Check))
+            TellTheOneRunning(name, now.keys, HandOverRequest::Kind::Check) != Listener::Nobody)
             continue;
         held = p.ListenUnderFileName(name) == Parts::Listening::Held || held;
     }

@@ -19,8 +19,10 @@ struct PipeExchange {
     std::string bytes;
 };
 
-// Sends `request` on the pipe `name` and reads what comes back, waiting `timeoutMs` for it
-// (-1: no limit).
+// Sends `request` on the pipe `name` and reads what comes back: its first reply within
+// `timeoutMs` (-1: no limit), then, once a use is acknowledged, the answer within
+// kUseAnswerMs, or that of a run without a limit. A window whose instances of the pipe
+// stay busy all that time has timed out too.
 PipeExchange ExchangeOnPipe(const std::string& name, const HandOverRequest& request, int timeoutMs);
 
 // One read or write on a handle opened for overlapped use, waited for `timeoutMs` at most

@@ -22,6 +22,8 @@ SingleInstance::Claim SingleInstance::ClaimFile(const std::string& settingsFile)
     switch (claim_.Claim(settingsFile)) {
         case InstanceClaim::Outcome::AnotherRuns:
             return Claim::AnotherRuns;
+        case InstanceClaim::Outcome::NoAnswer:
+            return Claim::NoAnswer;
         case InstanceClaim::Outcome::Unguarded:
             return Claim::Unguarded;
         case InstanceClaim::Outcome::Claimed:
@@ -36,6 +38,12 @@ SingleInstance::Claim SingleInstance::ClaimFile(const std::string& settingsFile)
     // has said so.
     retry_->start();
     return Claim::Claimed;
+}
+
+void SingleInstance::Release() {
+    delete channel_;
+    channel_ = nullptr;
+    claim_.Release();
 }
 
 void SingleInstance::Serve() {

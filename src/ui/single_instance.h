@@ -24,6 +24,7 @@ public:
     enum class Claim {
         Claimed,      // this process is the one for the file
         AnotherRuns,  // another window has it and has been told of this start
+        NoAnswer,     // another window has it and does not answer: problem() says so
         Unguarded,    // nothing safe to listen on: problem() says why; run no window
     };
 
@@ -38,6 +39,9 @@ public:
     // after it asks under that one. Called when the file's folder changes and after each
     // hand-over; nothing to do (a few stats) while the file keeps its names.
     void FollowFile();
+
+    // Gives up the claim: nothing listens or is left behind any more.
+    void Release();
 
     // Another window's start on the file was turned away.
     std::function<void()> onAnotherStart;

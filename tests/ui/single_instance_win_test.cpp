@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -204,6 +205,43 @@ private slots:
             QVERIFY2(anotherRuns, "a second window would run on the file");
             QCOMPARE(onIni.starts, 1);
         }
+    }
+
+    // Starts that connect and send nothing take no room from one that asks, and are ended.
+    void idleConnectionsNeverBlockARequestAndAreEnded() {
+        test::TempDir dir;
+        const std::string ini = dir.File("EUDORA.INI");
+        test::WriteBytes(ini, "[Settings]\r\nRealName=Ann\r\n");
+        CountingWindow onIni;
+        QVERIFY(onIni.Claim(ini));
+        const std::string name = AddressesFor(ini).names[0];
+        std::vector<HANDLE> idle;
+        struct CloseAll {
+            std::vector<HANDLE>& handles;
+            ~CloseAll() {
+                for (HANDLE handle : handles) CloseHandle(handle);
+            }
+        } closeAll{idle};
+        for (int i = 0; i < 20; ++i) {
+            HANDLE connection = INVALID_HANDLE_VALUE;
+            QVERIFY(QTest::qWaitFor(
+                [&] { return (connection = Connect(name)) != INVALID_HANDLE_VALUE; }, 10000));
+            idle.push_back(connection);
+        }
+        std::optional<HandOverAnswer> answer;
+        QVERIFY(RunBesideTheWindows([&] {
+            answer = HandOver(ini, {HandOverRequest::Kind::Front, ""});
+        }));
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 0);
+        QCOMPARE(onIni.starts, 1);
+        const auto ended = [](HANDLE connection) {
+            DWORD waiting = 0;
+            return !PeekNamedPipe(connection, nullptr, 0, nullptr, &waiting, nullptr);
+        };
+        QVERIFY2(
+            QTest::qWaitFor([&] { return std::all_of(idle.begin(), idle.end(), ended); }, 10000),
+            "an idle connection is kept open");
     }
 };
 
