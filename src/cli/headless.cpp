@@ -10,7 +10,6 @@
 #include "launcher/client_paths.h"
 #include "launcher/client_process.h"
 #include "launcher/launch_error.h"
-#include "profiles/file_store.h"
 #include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
@@ -18,6 +17,7 @@
 #include "startup/instance_channel.h"
 #include "startup/remembered_paths.h"
 #include "startup/startup_checks.h"
+#include "storage/file_store.h"
 #include "sync/profile_sync.h"
 #include "sync/session.h"
 

@@ -1,4 +1,4 @@
-#include "profiles/file_store.h"
+#include "storage/file_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "base/large_pages.h"
 #include "base/path_text.h"
-#include "profiles/posix_file.h"
+#include "storage/posix_file.h"
 
 namespace brisko {
 
