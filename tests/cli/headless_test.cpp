@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "support/child_process.h"
 #include "support/client_record.h"
 #include "support/temp_dir.h"
@@ -273,12 +275,17 @@ TEST(Headless, ABriskoThatNeverFinishesIsWaitedForThirtySecondsAtMost) {
     TurnHolder holder(m.ini);
     ASSERT_TRUE(holder.HasTheTurn());
     ASSERT_EQ(::kill(static_cast<pid_t>(holder.program.pid()), SIGSTOP), 0);
+    const auto start = std::chrono::steady_clock::now();
     const test::ProgramRun run = [&] {
         std::vector<std::string> environment = kNoDisplay;
         return test::RunProgram(BRISKO_PROGRAM, {"--use", "Work", m.exe, m.ini}, environment,
                                 60000);
     }();
     ASSERT_TRUE(run.finished);
+    // Thirty seconds, and not many more: the message alone would read the same after sixty.
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(30));
+    EXPECT_LT(waited, std::chrono::seconds(40));
     // Should the holder have ended meanwhile (killed from outside), the test shows nothing.
     ASSERT_EQ(holder.program.Wait(0), std::nullopt) << "the stopped Brisko ended";
     EXPECT_EQ(run.exitStatus, 1);
