@@ -249,6 +249,26 @@ TEST(Headless, UseWritesTheFourKeysOnlyAndNamesIgnoreLetterCase) {
     EXPECT_EQ(ReadBytes(m.ini), expected);
 }
 
+// NAME names the profile the window would show under that name: a key without a value
+// is none, and a repeat of an earlier name is the one loaded as "name (2)".
+TEST(Headless, UseFindsTheProfileALoadWouldNameSo) {
+    struct Case {
+        const char* name;
+        const char* realName;
+    };
+    for (const Case& c : {Case{"WORK", "Ann"}, Case{"work (2)", "Cy"}, Case{"Home", "Bo"}}) {
+        MailFolder m;
+        WriteBytes(m.ini,
+                   "[Settings]\r\nRealName=Xy\r\n\r\n[Brisko]\r\nWork={Ann},{ann},{ann@x},{}\r\n"
+                   "Home=\r\nwork={Cy},{cy},{cy@z},{}\r\nHome={Bo},{bo},{bo@y},{}\r\n");
+        const test::ProgramRun run = Brisko({"--use", c.name, m.exe, m.ini});
+        EXPECT_EQ(run.exitStatus, 0) << c.name << ": " << run.errors;
+        EXPECT_NE(ReadBytes(m.ini).find(std::string("RealName=") + c.realName + "\r\n"),
+                  std::string::npos)
+            << c.name;
+    }
+}
+
 // A Brisko that waits for another one says so once, after about a second, and goes on as
 // soon as the other one has finished.
 TEST(Headless, AUseThatWaitsForAnotherBriskoSaysSoOnceAndThenApplies) {
