@@ -138,7 +138,7 @@ static int GuardedEdit(const char *named, Edit edit, void *context) {
     Pieces pieces = {0};
     char temporary[PATH_MAX];
     temporary[0] = 0;
-    const int in = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int in = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
     if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
         goto done;
@@ -173,6 +173,9 @@ static int GuardedEdit(const char *named, Edit edit, void *context) {
                         fchmod(out, st.st_mode & 07777) == 0 && CopyAttributes(in, out) == 0 &&
                         WritePieces(out, &pieces) == 0 && fsync(out) == 0;
     close(out);
+    /* Closed before the lease: the system grants one only to the file's one opening. */
+    close(in);
+    in = -1;
     if (!written)
         goto done;
 
