@@ -211,9 +211,12 @@ double RunOnce(const char* self, const std::string& what, const std::string& pat
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const std::string roundText = std::to_string(round);
-    std::vector<char*> args = {const_cast<char*>(self), const_cast<char*>("--once"),
-                               const_cast<char*>(what.c_str()), const_cast<char*>(path.c_str()),
-                               const_cast<char*>(roundText.c_str()), nullptr};
+    std::vector<char*> args = {const_cast<char*>(self),
+                               const_cast<char*>("--once"),
+                               const_cast<char*>(what.c_str()),
+                               const_cast<char*>(path.c_str()),
+                               const_cast<char*>(roundText.c_str()),
+                               nullptr};
     pid_t pid = 0;
     int status = 0;
     if (::posix_spawn(&pid, self, &actions, nullptr, args.data(), environ) != 0 ||

@@ -234,7 +234,6 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
     }
 }
 
-
 // A program that saves by putting a new file of its own in place by a rename (as editors
 // do), just before each system call of our save in turn: made from what the file held
 // before our save, with its key. Came before ours went in, it is not replaced unseen, nor
@@ -279,8 +278,8 @@ TEST(OtherWriters, AFileRenamedInAtAnyStepOfASaveIsNotReplacedUnseen) {
         const std::string after = ReadBytes(path);
         const std::vector<std::string> entries = test::FolderEntries(dir.path());
         // The call that puts ours in: the first rename of our temporary file.
-        const std::size_t in = traced.errors.find(" " + dir.File(".EUDORA.INI.brisko-"),
-                                                  traced.errors.find("rename"));
+        const std::size_t in =
+            traced.errors.find(" " + dir.File(".EUDORA.INI.brisko-"), traced.errors.find("rename"));
         ASSERT_NE(in, std::string::npos) << traced.errors;
         const std::size_t number = traced.errors.rfind("call ", in) + 5;
         const int oursIn = std::stoi(traced.errors.substr(number));

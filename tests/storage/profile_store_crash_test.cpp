@@ -1,10 +1,10 @@
 // Saves killed part way, in processes of their own, and the next Brisko that opens the
 // file: it finds the old bytes or the new ones, never a mix, and nothing left behind.
 #include <signal.h>
-#include <cerrno>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -193,15 +193,17 @@ TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
                           files.entries.size() + 2)
                     << when << ": the copy and the one being made, no more";
                 for (const std::string& name : test::FolderEntries(files.dir.File("state")))
-                    tally.copiesInState += name == "brisko" &&
-                                           !test::FolderEntries(files.dir.File("state/brisko")).empty();
+                    tally.copiesInState +=
+                        name == "brisko" &&
+                        !test::FolderEntries(files.dir.File("state/brisko")).empty();
                 Judge(files, bytesFrom, bytesTo, when, tally);
             }
             EXPECT_TRUE(completed) << setup.what;
         }
         if (setup.hardLinked) {
             EXPECT_GT(tally.rolledBack, 0) << "no kill fell inside the write";
-            EXPECT_TRUE(!setup.copyInState || tally.copiesInState > 0) << "no copy in the state folder";
+            EXPECT_TRUE(!setup.copyInState || tally.copiesInState > 0)
+                << "no copy in the state folder";
             EXPECT_EQ(ReadBytes(files.dir.File("mail/second name.ini")), ReadBytes(files.path));
         }
         Report("killed at each call", setup.what, tally);

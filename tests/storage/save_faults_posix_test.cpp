@@ -117,9 +117,9 @@ TEST(FailingCalls, ASaveThatFailsPartWayLeavesTheOldBytesOrPutsThemBackNextTime)
         for (int call = 1; call <= static_cast<int>(count); ++call) {
             const std::string when = std::string(row.what) + ", call " + std::to_string(call);
             WriteBytes(saved.path, bytesA);  // in place: both names stay one file
-            const test::ProgramRun run = saved.RunWithSeam(
-                "b", {"FAIL_AT_CALL=" + std::to_string(call) + row.after,
-                      "FAIL_ERRNO=" + std::to_string(row.error)});
+            const test::ProgramRun run =
+                saved.RunWithSeam("b", {"FAIL_AT_CALL=" + std::to_string(call) + row.after,
+                                        "FAIL_ERRNO=" + std::to_string(row.error)});
             const std::string atFailure = ReadBytes(saved.path);
             if (run.exitStatus == 0) {
                 EXPECT_TRUE(atFailure == bytesB) << when;
@@ -134,8 +134,8 @@ TEST(FailingCalls, ASaveThatFailsPartWayLeavesTheOldBytesOrPutsThemBackNextTime)
             }
             const test::ProgramRun next = saved.Run("open");
             ASSERT_EQ(next.exitStatus, 0) << when << ": " << next.errors;
-            const bool putBack = next.errors.find("as it was before a save that was cut short") !=
-                                 std::string::npos;
+            const bool putBack =
+                next.errors.find("as it was before a save that was cut short") != std::string::npos;
             EXPECT_EQ(putBack, atFailure != bytesA && atFailure != bytesB) << when;
             // Where not even the put-back could be written, the next start cannot tell the
             // new bytes, whole in the file, from those of a save killed after its last write.
@@ -165,22 +165,21 @@ TEST(CallOrder, TheNewFileIsFlushedBeforeItTakesTheOldOnesPlace) {
     const std::vector<Call> calls = Calls(run.errors);
     const std::string temporary = saved.dir.File("mail/.EUDORA.INI.brisko-");
     const auto onTemporary = [&](const Call& c) { return c.file.rfind(temporary, 0) == 0; };
-    const int swap =
-        Find(calls, 0, [&](const Call& c) { return c.name.rfind("rename", 0) == 0 && onTemporary(c); });
+    const int swap = Find(
+        calls, 0, [&](const Call& c) { return c.name.rfind("rename", 0) == 0 && onTemporary(c); });
     ASSERT_GE(swap, 0) << run.errors;
     int lastWrite = -1;
     for (int i = 0; i < swap; ++i)
         if (IsWrite(calls[i]) && onTemporary(calls[i]))
             lastWrite = i;
     ASSERT_GE(lastWrite, 0) << run.errors;
-    const int flush = Find(calls, lastWrite, [&](const Call& c) {
-        return c.name == "fsync" && onTemporary(c);
-    });
+    const int flush =
+        Find(calls, lastWrite, [&](const Call& c) { return c.name == "fsync" && onTemporary(c); });
     EXPECT_TRUE(flush > lastWrite && flush < swap) << run.errors;
-    EXPECT_GT(Find(calls, swap, [&](const Call& c) {
-                  return c.name == "fsync" && c.file == saved.dir.File("mail");
-              }),
-              swap)
+    EXPECT_GT(
+        Find(calls, swap,
+             [&](const Call& c) { return c.name == "fsync" && c.file == saved.dir.File("mail"); }),
+        swap)
         << run.errors;
 }
 
@@ -196,11 +195,12 @@ TEST(CallOrder, AWriteInPlaceStartsOnlyOnceItsCopyIsOnTheDisk) {
     const auto onFile = [&](const Call& c) { return c.file == saved.path; };
     const int firstWrite = Find(calls, 0, [&](const Call& c) { return IsWrite(c) && onFile(c); });
     ASSERT_GE(firstWrite, 0) << run.errors;
-    const int copyWritten = Find(calls, 0, [&](const Call& c) { return IsWrite(c) && onTemporary(c); });
-    const int copyFlushed =
-        Find(calls, copyWritten, [&](const Call& c) { return c.name == "fsync" && onTemporary(c); });
-    const int copyNamed =
-        Find(calls, copyFlushed, [&](const Call& c) { return c.name == "rename" && onTemporary(c); });
+    const int copyWritten =
+        Find(calls, 0, [&](const Call& c) { return IsWrite(c) && onTemporary(c); });
+    const int copyFlushed = Find(
+        calls, copyWritten, [&](const Call& c) { return c.name == "fsync" && onTemporary(c); });
+    const int copyNamed = Find(calls, copyFlushed,
+                               [&](const Call& c) { return c.name == "rename" && onTemporary(c); });
     EXPECT_TRUE(copyWritten >= 0 && copyWritten < copyFlushed && copyFlushed < copyNamed &&
                 copyNamed < firstWrite)
         << run.errors;
