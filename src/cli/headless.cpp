@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/paths_report.h"
 #include "cli/terminal_escape.h"
 #include "cli/terminal_message.h"
 #include "cli/terminal_text.h"
@@ -13,6 +14,8 @@
 #include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
+#include "startup/client_search.h"
+#include "startup/console.h"
 #include "startup/file_probe.h"
 #include "startup/instance_channel.h"
 #include "startup/remembered_paths.h"
@@ -123,6 +126,24 @@ bool NameIsText(const Options& options, std::ostream& err) {
     return false;
 }
 
+// --paths: what a start on these arguments would use. Where nothing names a client, what
+// the window would take: the one client its search finds (Wine prefixes, program folders;
+// about several it would ask).
+int ShowPaths(const StartInput& input, const Options& options, std::ostream& out,
+              std::ostream& err) {
+    const std::string config = ConfigFolder();
+    ResolvedStart start = ResolveStartIn(StartInput{input.ownExecutable, options.paths}, config);
+    if (!start.clientKnown) {
+        const std::vector<std::string> found = FindClients(ClientSearch::FromEnvironment());
+        if (found.size() == 1) {
+            start = ResolveStartIn(StartInput{input.ownExecutable, {found.front()}}, config);
+            start.clientOrigin = PathOrigin::Found;
+        }
+    }
+    const int shown = ShowStartPaths(start, out);
+    return Finish(out, err) != 0 ? 1 : shown;
+}
+
 // The paths to work with, resolved from the command line and what the last good start
 // left, and checked as a start of the window checks them; remembered for the next start
 // unless the run only lists. Nothing when they will do, else the exit status.
@@ -134,39 +155,49 @@ std::optional<int> SetUpPaths(const Options& options, const StartInput& input, S
         ResolveStartIn(StartInput{input.ownExecutable, options.paths}, config);
     session.paths = start.paths;
     const auto report = [&](const Message& m) { Say(err, TerminalText(m)); };
-    if (!CheckStartPaths(session.paths, NativePathFlavour(), report))
+    if (!CheckStartPaths(session.paths, NativePathFlavour(), report, start.settingsLooked))
         // A client named (or remembered) that is not there cannot be run: told apart from
         // what the client says. With no client to go by, it is a start without its paths.
         return run && start.clientKnown && !FileExists(session.paths.clientExePath) ? 127 : 1;
     if (!CheckClientPaths(session.paths, report))
         return 1;
+    if (ErrorsGoToTerminal())
+        SayWhichSettings(start, err);
     if (options.action != Options::Action::List)  // a list writes nothing
         RememberPaths(config, session.paths);
     return std::nullopt;
 }
 
-// The settings file read and its profiles loaded into the session, under a turn the
-// caller holds; what taking the turn put right is told first.
+// The settings file read under a turn the caller holds; what taking the turn put right is
+// told first.
 IniDocument ReadProfiles(Session& session, std::ostream& err) {
     if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
         Say(err, TerminalText(*notice));
-    IniDocument doc = ReadSettings(session.paths.clientIniPath);
-    LoadProfiles(doc, session.profileTable);
-    return doc;
+    return ReadSettings(session.paths.clientIniPath);
 }
 
-// The line of the profile that NAME names, or -1 once the profiles there are are told.
-int FindNamedProfile(const Options& options, const std::optional<std::string>& wanted,
-                     const StringList& table, const std::string& ini, std::ostream& err) {
+// The value of the profile that NAME names, or nothing once the profiles there are are
+// told. One name is looked up where it stands; only where that cannot tell are the
+// profiles loaded into the session.
+std::optional<std::string> FindNamedProfile(const Options& options,
+                                            const std::optional<std::string>& wanted,
+                                            const IniDocument& doc, Session& session,
+                                            std::ostream& err) {
+    if (wanted)
+        if (std::optional<std::string> value = FindProfileValue(doc, *wanted))
+            return value;
+    LoadProfiles(doc, session.profileTable);
+    const StringList& table = *session.profileTable;
     const int index = wanted ? table.IndexOfName(*wanted) : -1;
     if (index >= 0)
-        return index;
+        return table.ValueOf(table.NameAt(index));
+    const std::string& ini = session.paths.clientIniPath;
     std::string known;
     for (int i = 0; i < table.LineCount(); ++i)
         known += (known.empty() ? "" : ", ") + ForTerminal(table.NameAt(i));
     Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini +
                  "; profiles: " + (known.empty() ? "none" : known));
-    return -1;
+    return std::nullopt;
 }
 
 // A window open on the file carries out --use or --run itself, so that both show the
@@ -200,12 +231,13 @@ int WorkOnSettings(const Options& options, Session& session, std::ostream& out, 
     std::optional<SettingsLock::Turn> turn(session.SettingsTurn());
     IniDocument doc = ReadProfiles(session, err);
     if (options.action == Options::Action::List) {
+        LoadProfiles(doc, session.profileTable);
         List(*session.profileTable, ReadIdentity(doc), out);
         return Finish(out, err);
     }
     const std::optional<std::string> wanted = FromTerminal(options.profile);
-    const int index = FindNamedProfile(options, wanted, *session.profileTable, ini, err);
-    if (index < 0)
+    const std::optional<std::string> value = FindNamedProfile(options, wanted, doc, session, err);
+    if (!value)
         return 2;
     // The window takes its own turn on the file for the hand-over: ours ends first.
     turn.reset();
@@ -213,7 +245,7 @@ int WorkOnSettings(const Options& options, Session& session, std::ostream& out, 
         return *status;
     // No window: a change another program made meanwhile is seen by the change itself.
     turn.emplace(session.SettingsTurn());
-    ApplyProfile(session, index, std::move(doc));
+    ApplyProfileValue(session, *value, std::move(doc));
     turn.reset();  // the client may run for hours: others need not wait for it
     if (options.action == Options::Action::Use)
         return 0;
@@ -246,6 +278,8 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         return PrintUsage(out, err);
     if (options.action == Options::Action::Version)
         return PrintVersion(out, err);
+    if (options.action == Options::Action::Paths)
+        return ShowPaths(input, options, out, err);
     if (!NameIsText(options, err))
         return 2;
     TurnWaitNotice waitNotice(err);

@@ -82,12 +82,14 @@ std::string CopyInState(const std::string& folder, const std::string& path, cons
            std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + std::string(kCopySuffix);
 }
 
-// Puts a complete copy at `copyPath` or none: written under a temporary name of ours
-// (0600: the old bytes hold the client's password text), flushed, renamed, the folder
-// flushed. Gives 0 or the errno of the step that failed.
-int WriteCopy(const std::string& copyPath, const std::vector<std::string_view>& pieces) {
+// Puts a complete copy at `copyPath` or none: written under a temporary name that starts
+// as `forFile`'s (0600: the old bytes hold the client's password text), flushed, renamed,
+// the folder flushed. Gives 0 or the errno of the step that failed.
+int WriteCopy(const std::string& copyPath, const std::string& forFile,
+              const std::vector<std::string_view>& pieces) {
     const std::string folder = Folder(copyPath);
-    const std::string name(FileNamePart(copyPath, PathFlavour::Posix));
+    // One that a killed save left goes at the next start: beside the file with its own.
+    const std::string name(FileNamePart(forFile, PathFlavour::Posix));
     RemoveStaleTemporaries(folder, name);
     std::string temporary = folder + "/." + name + ".brisko-XXXXXX";
     Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
@@ -136,13 +138,13 @@ int KeepUndoCopy(int fd, const std::string& path, std::string_view old, std::str
     int why = EACCES;  // no place that is this user's alone
     if (const std::string state = StateFolder(true); !state.empty()) {
         copyPath = CopyInState(state, real, st);
-        why = WriteCopy(copyPath, pieces);
+        why = WriteCopy(copyPath, copyPath, pieces);
         if (!why)
             return 0;
     }
     if (WritableByUsAlone(Folder(real))) {
         copyPath = CopyBeside(real);
-        const int beside = WriteCopy(copyPath, pieces);
+        const int beside = WriteCopy(copyPath, real, pieces);
         if (!beside)
             return 0;
         if (why == EACCES || why == EPERM || why == EROFS)

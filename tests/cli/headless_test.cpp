@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "support/child_process.h"
 #include "support/client_record.h"
@@ -171,6 +175,62 @@ TEST(Headless, WithoutPathsTheLastGoodStartsPathsAreUsed) {
     EXPECT_EQ(fields["RealName"], "Bo");
 }
 
+// Today's install in a prefix: the program in Program Files (x86), its settings in the
+// user's data folder, which --paths names, --use switches and --run hands to the client.
+// A start without paths that takes a remembered file says which, on a terminal only.
+TEST(Headless, WithoutSettingsBesideTheClientItsDataFolderIsUsedAndSaid) {
+    TempDir dir;
+    TempDir config;
+    const std::string program = dir.File("p/drive_c/Program Files (x86)/Qualcomm/Eudora");
+    const std::string data = dir.File("p/drive_c/users/ann/AppData/Roaming/Qualcomm/Eudora");
+    std::filesystem::create_directories(program);
+    std::filesystem::create_directories(data);
+    WriteBytes(dir.File("p/system.reg"), "");
+    const std::string exe = program + "/Eudora.exe", ini = data + "/Eudora.ini";
+    ::symlink(STAND_IN_CLIENT, exe.c_str());
+    WriteBytes(ini, kIni);
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + config.path(), "EUDORA="};
+
+    const test::ProgramRun paths = Brisko({"--paths", exe}, env);
+    EXPECT_EQ(paths.exitStatus, 0) << paths.errors;
+    EXPECT_EQ(paths.output, "executable\t" + exe + "\tgiven\nsettings\t" + ini +
+                                "\tfound in a data folder\nmail\t" + data +
+                                "/\tfound in a data folder\n");
+    EXPECT_EQ(ReadBytes(ini), kIni);  // --paths changes nothing
+    EXPECT_EQ(test::FolderEntries(config.path()), std::vector<std::string>{});
+
+    const test::ProgramRun use = Brisko({"--use", "Work", exe}, env);
+    EXPECT_EQ(use.exitStatus, 0) << use.errors;
+    EXPECT_EQ(use.errors, "");
+    EXPECT_NE(ReadBytes(ini).find("RealName=Ann\r\n"), std::string::npos);
+
+    // Remembered: said on a terminal, not into a pipe.
+    EXPECT_EQ(Brisko({"--list"}, env).errors, "");
+    const test::ProgramRun terminal = test::RunProgram(
+        "/usr/bin/script",
+        {"-qec", std::string("'") + BRISKO_PROGRAM + "' --list >/dev/null", "/dev/null"},
+        {"XDG_CONFIG_HOME=" + config.path()}, 30000);
+    EXPECT_EQ(terminal.exitStatus, 0);
+    EXPECT_EQ(terminal.output, "brisko: using " + ini + " (remembered)\r\n");
+    const test::ProgramRun remembered = Brisko({"--paths"}, env);
+    EXPECT_EQ(remembered.output.substr(0, remembered.output.find('\n')),
+              "executable\t" + exe + "\tremembered");
+
+    std::vector<std::string> client = env;
+    client.insert(client.end(), {"STAND_IN_CLIENT_HEADLESS=1", "STAND_IN_CLIENT_RUN_MS=1",
+                                 "STAND_IN_CLIENT_RECORD=" + dir.File("record")});
+    EXPECT_EQ(Brisko({"--run", "Home", exe}, client).exitStatus, 0);
+    EXPECT_EQ(test::ReadClientRecord(dir.File("record"))["argv1"], ini);
+
+    // Found nowhere: one message that says where it looked.
+    std::filesystem::remove(ini);
+    const test::ProgramRun none = Brisko({"--list", exe}, env);
+    EXPECT_EQ(none.exitStatus, 1);
+    EXPECT_EQ(none.errors, "brisko: Cannot find .INI file :" + program +
+                               "/EUDORA.INI; also looked in " + data + "\n");
+    EXPECT_EQ(Brisko({"--paths", exe}, env).exitStatus, 1);
+}
+
 // A Windows client would be handed a settings file whose name it reads as another file's:
 // refused with the name, nothing written, nothing started.
 TEST(Headless, ANameAWindowsClientCannotTakeIsRefusedBeforeAnyWrite) {
@@ -247,6 +307,26 @@ TEST(Headless, UseWritesTheFourKeysOnlyAndNamesIgnoreLetterCase) {
     EXPECT_EQ(ReadBytes(m.ini), expected);
 }
 
+// NAME names the profile the window would show under that name: a key without a value
+// is none, and a repeat of an earlier name is the one loaded as "name (2)".
+TEST(Headless, UseFindsTheProfileALoadWouldNameSo) {
+    struct Case {
+        const char* name;
+        const char* realName;
+    };
+    for (const Case& c : {Case{"WORK", "Ann"}, Case{"work (2)", "Cy"}, Case{"Home", "Bo"}}) {
+        MailFolder m;
+        WriteBytes(m.ini,
+                   "[Settings]\r\nRealName=Xy\r\n\r\n[Brisko]\r\nWork={Ann},{ann},{ann@x},{}\r\n"
+                   "Home=\r\nwork={Cy},{cy},{cy@z},{}\r\nHome={Bo},{bo},{bo@y},{}\r\n");
+        const test::ProgramRun run = Brisko({"--use", c.name, m.exe, m.ini});
+        EXPECT_EQ(run.exitStatus, 0) << c.name << ": " << run.errors;
+        EXPECT_NE(ReadBytes(m.ini).find(std::string("RealName=") + c.realName + "\r\n"),
+                  std::string::npos)
+            << c.name;
+    }
+}
+
 // A Brisko that waits for another one says so once, after about a second, and goes on as
 // soon as the other one has finished.
 TEST(Headless, AUseThatWaitsForAnotherBriskoSaysSoOnceAndThenApplies) {
@@ -273,12 +353,17 @@ TEST(Headless, ABriskoThatNeverFinishesIsWaitedForThirtySecondsAtMost) {
     TurnHolder holder(m.ini);
     ASSERT_TRUE(holder.HasTheTurn());
     ASSERT_EQ(::kill(static_cast<pid_t>(holder.program.pid()), SIGSTOP), 0);
+    const auto start = std::chrono::steady_clock::now();
     const test::ProgramRun run = [&] {
         std::vector<std::string> environment = kNoDisplay;
         return test::RunProgram(BRISKO_PROGRAM, {"--use", "Work", m.exe, m.ini}, environment,
                                 60000);
     }();
     ASSERT_TRUE(run.finished);
+    // Thirty seconds, and not many more: the message alone would read the same after sixty.
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(30));
+    EXPECT_LT(waited, std::chrono::seconds(40));
     // Should the holder have ended meanwhile (killed from outside), the test shows nothing.
     ASSERT_EQ(holder.program.Wait(0), std::nullopt) << "the stopped Brisko ended";
     EXPECT_EQ(run.exitStatus, 1);
