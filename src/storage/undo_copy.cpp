@@ -50,11 +50,10 @@ std::string UndoCopyHeader(const UndoRecord& record, std::string_view oldBytes,
     first = static_cast<std::uint64_t>(
         std::mismatch(oldBytes.begin(), oldBytes.end(), newBytes.begin(), newBytes.end()).first -
         oldBytes.begin());
-    return std::string(kMark) + std::to_string(record.device) + " " +
-           std::to_string(record.inode) + " " + std::to_string(oldBytes.size()) + " " +
-           std::to_string(newBytes.size()) + " " + std::to_string(first) + " " +
-           Sha256::HexOf(oldBytes) + " " + Sha256::HexOf(newBytes) + " " +
-           std::to_string(record.path.size()) + ":" + record.path + "\n";
+    return std::string(kMark) + std::to_string(record.device) + " " + std::to_string(record.inode) +
+           " " + std::to_string(oldBytes.size()) + " " + std::to_string(newBytes.size()) + " " +
+           std::to_string(first) + " " + Sha256::HexOf(oldBytes) + " " + Sha256::HexOf(newBytes) +
+           " " + std::to_string(record.path.size()) + ":" + record.path + "\n";
 }
 
 std::optional<UndoCopy> ParseUndoCopy(std::string_view bytes) {
@@ -83,10 +82,9 @@ std::optional<UndoCopy> ParseUndoCopy(std::string_view bytes) {
     copy.first = *first;
     copy.newFromFirst = bytes.substr(at + *oldSize);
     if (Sha256::HexOf(copy.oldBytes) != *oldHash ||
-        Sha256::Hex(Sha256()
-                        .Update(copy.oldBytes.substr(0, *first))
-                        .Update(copy.newFromFirst)
-                        .Finish()) != *newHash)
+        Sha256::Hex(
+            Sha256().Update(copy.oldBytes.substr(0, *first)).Update(copy.newFromFirst).Finish()) !=
+            *newHash)
         return std::nullopt;
     return copy;
 }

@@ -117,8 +117,7 @@ int WriteCopy(const std::string& copyPath, const std::string& forFile,
 
 // The file's real path: the one a copy names, and beside which it may be kept.
 std::string RealPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
-                                                     &std::free);
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
     return real ? std::string(real.get()) : path;
 }
 
@@ -190,14 +189,14 @@ int OpenFile(const std::string& path, bool& writable) {
 // number added where that is taken.
 std::optional<std::string> SetAside(const std::string& copyPath) {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     char stamp[32] = "";
     if (!::localtime_r(&now, &local) ||
         std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local) == 0)
         return std::nullopt;
     for (int number = 1; number < 100; ++number) {
-        const std::string dated = copyPath + "." + stamp +
-                                  (number > 1 ? "-" + std::to_string(number) : std::string());
+        const std::string dated =
+            copyPath + "." + stamp + (number > 1 ? "-" + std::to_string(number) : std::string());
         struct stat st {};
         if (::lstat(dated.c_str(), &st) == 0)
             continue;
@@ -243,8 +242,7 @@ void Recover(const std::string& named, const std::string& path, const std::strin
     const std::optional<FoundCopy> found = FindCopy(copyPath, placeIsOurs);
     if (!found)
         return;
-    const std::optional<UndoCopy> copy =
-        found->ours ? ParseUndoCopy(found->bytes) : std::nullopt;
+    const std::optional<UndoCopy> copy = found->ours ? ParseUndoCopy(found->bytes) : std::nullopt;
     bool writable = false;
     Fd file(OpenFile(path, writable));
     if (file.get() < 0) {
@@ -256,12 +254,14 @@ void Recover(const std::string& named, const std::string& path, const std::strin
     struct stat st {};
     std::string bytes;
     const bool sameFile = copy && ::fstat(file.get(), &st) == 0 && copy->record.path == path &&
-                        copy->record.device == static_cast<std::uint64_t>(st.st_dev) &&
-                        copy->record.inode == static_cast<std::uint64_t>(st.st_ino);
-    if (!sameFile || !S_ISREG(st.st_mode) || !ReadFrom(file.get(), 0, bytes)) {
+                          copy->record.device == static_cast<std::uint64_t>(st.st_dev) &&
+                          copy->record.inode == static_cast<std::uint64_t>(st.st_ino);
+    if (!sameFile) {
         TellSetAside(named, copyPath, notices);
         return;
     }
+    if (!S_ISREG(st.st_mode) || !ReadFrom(file.get(), 0, bytes))
+        return;  // nothing to judge it by: it stays
     switch (JudgeFileAfterWrite(*copy, bytes)) {
         case FileAfterWrite::Old:
         case FileAfterWrite::New:
@@ -333,8 +333,7 @@ std::optional<Message> RecoverUnfinishedWrite(const std::string& named) {
     const std::string state = posix::StateFolder(false);
     if (!state.empty() && ::stat(path.c_str(), &st) == 0)
         posix::Recover(named, path, posix::CopyInState(state, path, st), true, notices);
-    posix::Recover(named, path, posix::CopyBeside(path), posix::WritableByUsAlone(folder),
-                   notices);
+    posix::Recover(named, path, posix::CopyBeside(path), posix::WritableByUsAlone(folder), notices);
     std::optional<Message> told;
     if (notices.putBack)
         told = Message("Brisko put back ")

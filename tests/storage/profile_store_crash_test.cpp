@@ -48,7 +48,8 @@ public:
         if (hardLinked) {
             EXPECT_EQ(::link(path.c_str(), dir.File("mail/second name.ini").c_str()), 0);
         }
-        env = {"XDG_STATE_HOME=" + (copyBeside ? dir.File("mail/EUDORA.EXE/state") : dir.File("state"))};
+        env = {"XDG_STATE_HOME=" +
+               (copyBeside ? dir.File("mail/EUDORA.EXE/state") : dir.File("state"))};
         entries = test::FolderEntries(dir.File("mail"));
     }
     test::ProgramRun Run(const std::string& what, std::vector<std::string> more = {}) const {

@@ -197,10 +197,10 @@ TEST(UndoCopies, OnlyACopyOfOursForTheFileAsItIsIsPlayedBack) {
              std::string other = file.bytesA;
              other.replace(other.size() - 20, 18, std::string(18, 'X'));
              std::uint64_t first = 0;
-             const std::string header = UndoCopyHeader(
-                 {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                  file.path},
-                 other, file.bytesB, first);
+             const std::string header =
+                 UndoCopyHeader({static_cast<std::uint64_t>(st.st_dev),
+                                 static_cast<std::uint64_t>(st.st_ino), file.path},
+                                other, file.bytesB, first);
              WriteBytes(copy, header + other + file.bytesB.substr(first));
              return copy;
          }},
@@ -346,13 +346,12 @@ TEST(UndoCopies, AnotherUsersCopyInASharedFolderIsNeverPlayedBack) {
 
                 const std::vector<std::string> env = {"XDG_STATE_HOME=" + state};
                 const test::ProgramRun next =
-                    victim == 0
-                        ? test::RunProgram(SAVE_ONCE, {path, "open"}, env, 20000)
-                        : test::RunProgram("/usr/bin/setpriv",
-                                           {"--reuid=" + std::to_string(victim),
-                                            "--regid=" + std::to_string(victim), "--clear-groups",
-                                            SAVE_ONCE, path, "open"},
-                                           env, 20000);
+                    victim == 0 ? test::RunProgram(SAVE_ONCE, {path, "open"}, env, 20000)
+                                : test::RunProgram("/usr/bin/setpriv",
+                                                   {"--reuid=" + std::to_string(victim),
+                                                    "--regid=" + std::to_string(victim),
+                                                    "--clear-groups", SAVE_ONCE, path, "open"},
+                                                   env, 20000);
                 ASSERT_EQ(next.exitStatus, 0) << when << ": " << next.errors;
                 EXPECT_EQ(ReadBytes(path), kUsers) << when;
                 EXPECT_EQ(next.errors.find(kPutBack), std::string::npos) << when << next.errors;

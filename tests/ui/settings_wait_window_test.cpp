@@ -216,7 +216,8 @@ private slots:
         QVERIFY2(told.startsWith("Brisko did not put back " + QString::fromStdString(ini) +
                                  " from " + QString::fromStdString(copy) +
                                  ", which is not its own copy of the file as it is now: the copy "
-                                 "is kept as " + kept),
+                                 "is kept as " +
+                                 kept),
                  qPrintable(told));
         QVERIFY(test::Exists(told.mid(told.indexOf(kept)).toStdString()));
         QVERIFY(!test::Exists(copy));
