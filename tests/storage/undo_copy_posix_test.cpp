@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -216,12 +217,12 @@ TEST(UndoCopies, OnlyACopyOfOursForTheFileAsItIsIsPlayedBack) {
         const test::ProgramRun next = file.Start();
         ASSERT_EQ(next.exitStatus, 0) << row.what << ": " << next.errors;
         if (row.playedBack) {
-            EXPECT_EQ(ReadBytes(file.path), file.bytesA) << row.what;
+            EXPECT_TRUE(ReadBytes(file.path) == file.bytesA) << row.what << ": not put back";
             EXPECT_NE(next.errors.find(kPutBack), std::string::npos) << row.what << next.errors;
             EXPECT_EQ(test::FolderEntries(file.state), std::vector<std::string>{}) << row.what;
             continue;
         }
-        EXPECT_EQ(ReadBytes(file.path), torn) << row.what;
+        EXPECT_TRUE(ReadBytes(file.path) == torn) << row.what << ": played back";
         EXPECT_EQ(next.errors.find(kPutBack), std::string::npos) << row.what << next.errors;
         EXPECT_NE(next.errors.find("Brisko did not put back " + file.path + " from " + planted +
                                    kSetAside + planted + "."),
@@ -234,7 +235,7 @@ TEST(UndoCopies, OnlyACopyOfOursForTheFileAsItIsIsPlayedBack) {
         EXPECT_EQ(SetAsideAs(folder, name).size(), 1u) << row.what;
         const test::ProgramRun again = file.Start();
         EXPECT_EQ(again.errors.find("Brisko"), std::string::npos) << row.what << again.errors;
-        EXPECT_EQ(ReadBytes(file.path), torn) << row.what;
+        EXPECT_TRUE(ReadBytes(file.path) == torn) << row.what << ": played back";
     }
 }
 
@@ -266,7 +267,7 @@ TEST(UndoCopies, AStaleCopyNeverRevertsALaterChange) {
 
         const test::ProgramRun next = file.Start();
         ASSERT_EQ(next.exitStatus, 0) << row.what << ": " << next.errors;
-        EXPECT_EQ(ReadBytes(file.path), row.theirs) << row.what;
+        EXPECT_TRUE(ReadBytes(file.path) == row.theirs) << row.what << ": their change undone";
         EXPECT_EQ(next.errors.find(kPutBack), std::string::npos) << row.what << next.errors;
         const std::string name = copy.substr(copy.rfind('/') + 1);
         if (row.theirs == file.bytesB) {
@@ -283,7 +284,7 @@ TEST(UndoCopies, AStaleCopyNeverRevertsALaterChange) {
     const test::ProgramRun next = file.Start();
     EXPECT_EQ(next.exitStatus, 0);
     EXPECT_EQ(next.errors.find("Brisko"), std::string::npos) << next.errors;
-    EXPECT_EQ(ReadBytes(file.path), file.bytesA);
+    EXPECT_TRUE(ReadBytes(file.path) == file.bytesA);
     EXPECT_EQ(test::FolderEntries(file.state), std::vector<std::string>{});
 }
 
@@ -302,8 +303,10 @@ TEST(UndoCopies, AnotherUsersCopyInASharedFolderIsNeverPlayedBack) {
     for (const uid_t victim : victims) {
         for (const mode_t mode : {01777, 02775, 03775}) {
             for (const bool older : {true, false}) {
-                const std::string when = "user " + std::to_string(victim) + ", folder " +
-                                         std::to_string(mode) + (older ? ", older" : ", this");
+                char octal[8];
+                std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(mode));
+                const std::string when = "user " + std::to_string(victim) + ", folder " + octal +
+                                         (older ? ", older format" : ", this format");
                 TempDir dir;
                 ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
                 const std::string mail = dir.File("mail");
@@ -334,7 +337,7 @@ TEST(UndoCopies, AnotherUsersCopyInASharedFolderIsNeverPlayedBack) {
                     if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                         ::_exit(99);
                     const int fd = ::open((path + ".brisko-backup").c_str(),
-                                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
                     ::_exit(fd >= 0 && ::write(fd, planted.data(), planted.size()) ==
                                            static_cast<ssize_t>(planted.size())
                                 ? 0
@@ -353,7 +356,7 @@ TEST(UndoCopies, AnotherUsersCopyInASharedFolderIsNeverPlayedBack) {
                                                     "--clear-groups", SAVE_ONCE, path, "open"},
                                                    env, 20000);
                 ASSERT_EQ(next.exitStatus, 0) << when << ": " << next.errors;
-                EXPECT_EQ(ReadBytes(path), kUsers) << when;
+                EXPECT_TRUE(ReadBytes(path) == kUsers) << when << ": played back";
                 EXPECT_EQ(next.errors.find(kPutBack), std::string::npos) << when << next.errors;
             }
         }
