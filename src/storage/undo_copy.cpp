@@ -45,11 +45,15 @@ std::optional<std::string_view> HashText(std::string_view text, std::size_t& at)
 
 }  // namespace
 
-std::string UndoCopyHeader(const UndoRecord& record, std::string_view oldBytes,
-                           std::string_view newBytes, std::uint64_t& first) {
-    first = static_cast<std::uint64_t>(
+std::uint64_t FirstChange(std::string_view oldBytes, std::string_view newBytes) {
+    return static_cast<std::uint64_t>(
         std::mismatch(oldBytes.begin(), oldBytes.end(), newBytes.begin(), newBytes.end()).first -
         oldBytes.begin());
+}
+
+std::string UndoCopyHeader(const UndoRecord& record, std::string_view oldBytes,
+                           std::string_view newBytes) {
+    const std::uint64_t first = FirstChange(oldBytes, newBytes);
     return std::string(kMark) + std::to_string(record.device) + " " + std::to_string(record.inode) +
            " " + std::to_string(oldBytes.size()) + " " + std::to_string(newBytes.size()) + " " +
            std::to_string(first) + " " + Sha256::HexOf(oldBytes) + " " + Sha256::HexOf(newBytes) +

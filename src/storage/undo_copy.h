@@ -28,10 +28,13 @@ struct UndoCopy {
     std::uint64_t NewSize() const { return first + newFromFirst.size(); }
 };
 
-// The header of a copy of `oldBytes` for a write of `newBytes`, and where in `newBytes` the
-// part that follows the old bytes in the copy starts.
+// The first byte in which the new bytes differ from the old: where the part of the new
+// bytes that follows the old ones in a copy starts.
+std::uint64_t FirstChange(std::string_view oldBytes, std::string_view newBytes);
+
+// The header of a copy of `oldBytes` for a write of `newBytes`.
 std::string UndoCopyHeader(const UndoRecord& record, std::string_view oldBytes,
-                           std::string_view newBytes, std::uint64_t& first);
+                           std::string_view newBytes);
 
 // The copy in `bytes` (views into them), when its header reads as one and both hashes are
 // those of the bytes that follow it; nothing otherwise.

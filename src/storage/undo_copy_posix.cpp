@@ -129,11 +129,11 @@ int KeepUndoCopy(int fd, const std::string& path, std::string_view old, std::str
     if (::fstat(fd, &st) != 0)
         return errno;
     const std::string real = RealPath(path);
-    std::uint64_t first = 0;
     const std::string header = UndoCopyHeader(
         {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), real}, old,
-        newBytes, first);
-    const std::vector<std::string_view> pieces = {header, old, newBytes.substr(first)};
+        newBytes);
+    const std::vector<std::string_view> pieces = {header, old,
+                                                  newBytes.substr(FirstChange(old, newBytes))};
     int why = EACCES;  // no place that is this user's alone
     if (const std::string state = StateFolder(true); !state.empty()) {
         copyPath = CopyInState(state, real, st);

@@ -197,12 +197,11 @@ TEST(UndoCopies, OnlyACopyOfOursForTheFileAsItIsIsPlayedBack) {
          [&](const std::string& copy) {
              std::string other = file.bytesA;
              other.replace(other.size() - 20, 18, std::string(18, 'X'));
-             std::uint64_t first = 0;
              const std::string header =
                  UndoCopyHeader({static_cast<std::uint64_t>(st.st_dev),
                                  static_cast<std::uint64_t>(st.st_ino), file.path},
-                                other, file.bytesB, first);
-             WriteBytes(copy, header + other + file.bytesB.substr(first));
+                                other, file.bytesB);
+             WriteBytes(copy, header + other + file.bytesB.substr(FirstChange(other, file.bytesB)));
              return copy;
          }},
     };
@@ -323,15 +322,21 @@ TEST(UndoCopies, AnotherUsersCopyInASharedFolderIsNeverPlayedBack) {
 
                 struct stat st {};
                 ASSERT_EQ(::stat(path.c_str(), &st), 0);
-                std::uint64_t first = 0;
+                // Shaped as a write of theirs, cut short, would leave the user's file.
+                const std::string forged = kUsers + "x";
                 const std::string planted =
                     older ? "Brisko undo 1 " + std::to_string(kTheirs.size()) + " " +
                                 std::to_string(kUsers.size()) + " 0000000000000000 " +
                                 std::to_string(path.size()) + ":" + path + "\n" + kTheirs
                           : UndoCopyHeader({static_cast<std::uint64_t>(st.st_dev),
                                             static_cast<std::uint64_t>(st.st_ino), path},
-                                           kTheirs, kUsers + "x", first) +
-                                kTheirs + (kUsers + "x").substr(first);
+                                           kTheirs, forged) +
+                                kTheirs + forged.substr(FirstChange(kTheirs, forged));
+                if (!older) {
+                    const std::optional<UndoCopy> copy = ParseUndoCopy(planted);
+                    ASSERT_TRUE(copy) << when;
+                    ASSERT_EQ(JudgeFileAfterWrite(*copy, kUsers), FileAfterWrite::CutShort) << when;
+                }
                 const pid_t other = ::fork();
                 if (other == 0) {
                     if (::setgid(65534) != 0 || ::setuid(65534) != 0)

@@ -16,9 +16,7 @@ const std::string kShorter = "[Settings]\r\nRealName=Al\r\n";
 
 std::string CopyBytes(const std::string& old, const std::string& neu,
                       const UndoRecord& record = {2049, 77, "/home/ann/EUDORA.INI"}) {
-    std::uint64_t first = 0;
-    const std::string header = UndoCopyHeader(record, old, neu, first);
-    return header + old + neu.substr(first);
+    return UndoCopyHeader(record, old, neu) + old + neu.substr(FirstChange(old, neu));
 }
 
 TEST(UndoCopy, ReadsBackWhatWasWrittenAndNothingElse) {
