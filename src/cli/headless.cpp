@@ -14,6 +14,7 @@
 #include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
+#include "startup/command_line.h"
 #include "startup/file_probe.h"
 #include "startup/instance_channel.h"
 #include "startup/remembered_paths.h"
@@ -100,6 +101,15 @@ int Finish(std::ostream& out, std::ostream& err) {
 }
 
 }  // namespace
+
+std::optional<Options> ReadOptions(int argc, char* argv[], std::ostream& err) {
+    try {
+        return ParseOptions(CommandLineArguments(argc, argv));
+    } catch (const UsageError& e) {
+        err << "brisko: " << TerminalText(e.message()) << "\nTry 'brisko --help' for more.\n";
+        return std::nullopt;
+    }
+}
 
 int RunWithoutWindow(const Options& options, const StartInput& input, std::ostream& out,
                      std::ostream& err) {

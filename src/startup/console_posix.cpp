@@ -1,7 +1,15 @@
+#include <iostream>
+
 #include "startup/console.h"
 
 namespace brisko {
 
 void UseParentConsole() {}
+
+struct StandardStreams::Consoles {};
+
+StandardStreams::StandardStreams() : out_(&std::cout), err_(&std::cerr) {}
+
+StandardStreams::~StandardStreams() = default;
 
 }  // namespace brisko
