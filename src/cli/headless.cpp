@@ -121,6 +121,7 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
     if (options.action == Action::Version) {
         out << "brisko " << BRISKO_VERSION << "\n"
             << "License: MIT <https://opensource.org/license/mit>\n"
+            << BRISKO_QT_NOTICE
             << "This is free software: you are free to change and redistribute it.\n"
             << "There is NO WARRANTY, to the extent permitted by law.\n";
         return Finish(out, err);
