@@ -10,6 +10,8 @@
 static const char kText[] =
     "brisko 0.1\n"
     "License: MIT <https://opensource.org/license/mit>\n"
+    "brisko.exe contains Qt 6.4.2 (Debian's qt6-base 6.4.2+dfsg-10 source), linked in,\n"
+    "under the GNU LGPL version 3 <https://www.gnu.org/licenses/lgpl-3.0.html>.\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 

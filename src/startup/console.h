@@ -16,8 +16,8 @@ void UseParentConsole();
 // console reads the bytes it is given in its code page (437 or 850 at first), where
 // UTF-8 beyond ASCII shows as other letters ("ZÃ¼rich"): there the text goes as UTF-16
 // through WriteConsoleW, right in any code page. Files and pipes take the UTF-8 bytes
-// through the C streams as before; on Linux these are std::cout and std::cerr. Errors
-// go out at once, output when it is flushed (or this goes).
+// through the C streams as before, output fully buffered; on Linux these are std::cout
+// and std::cerr. Errors go out at once, output when it is flushed (or at the end).
 class StandardStreams {
 public:
     StandardStreams();

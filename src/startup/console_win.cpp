@@ -116,6 +116,11 @@ StandardStreams::StandardStreams()
     if (const HANDLE console = ConsoleOf(stdout)) {
         consoles_->outBuffer.emplace(console);
         out_ = &consoles_->out.emplace(&*consoles_->outBuffer);
+    } else {
+        // The C runtime leaves output to a device (NUL, a printer port) unbuffered: a
+        // write for every piece of every line, each a trip to the system (under Wine to
+        // its server). Output goes out when flushed, or at the end.
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     }
     if (const HANDLE console = ConsoleOf(stderr)) {
         consoles_->errBuffer.emplace(console);
