@@ -45,7 +45,11 @@ enum class CaptureTrigger {
 // stores the identity as a new profile. The found or new profile is shown and selected.
 void Capture(Session& session, CaptureTrigger trigger, ProfileView& view);
 
-// The profile whose three match fields equal the identity's, the last of several; -1.
-int FindMatchingProfile(const StringList& table, const StringList& identity);
+// The profile whose three match fields (RealName, POPAccount, ReturnAddress) equal the
+// identity's, byte for byte: the one named `preferred` when it matches (the user's pick of
+// several), else the last that does; -1 for none. The one match of the capture, the
+// window's following of the file and --list.
+int FindMatchingProfile(const StringList& table, const StringList& identity,
+                        std::string_view preferred = {});
 
 }  // namespace brisko
