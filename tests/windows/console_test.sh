@@ -56,6 +56,14 @@ grep -q -F '%APPDATA%\brisko\last-start' "$work/help.txt" || fail "--help names 
 ! grep -q -i -E 'wine|~/' "$work/help.txt" || fail "the Windows --help speaks of Linux: $(grep -i -E 'wine|~/' "$work/help.txt")"
 grep -q 'no profile named "Nobody"' "$work/nobody.txt" || fail "--use Nobody said: $(cat "$work/nobody.txt")"
 grep -q 'unknown option --lst' "$work/unknown.txt" || fail "--lst said: $(cat "$work/unknown.txt")"
+# Without brisko.exe beside it no window can be had: said, with status 1.
+mkdir "$work/alone"
+cp "$com" "$work/alone/brisko.com"
+status=0
+wine "$work/alone/brisko.com" "$mail" </dev/null 2>"$work/alone.txt" || status=$?
+[ "$status" -eq 1 ] || fail "brisko.com without brisko.exe ended with $status"
+grep -q -F 'Cannot start '"$(windows_path "$work")"'\alone\brisko.exe: ' "$work/alone.txt" ||
+    fail "brisko.com without brisko.exe said: $(cat "$work/alone.txt")"
 # Into a file: UTF-8, as before.
 printf '* Z\303\274rich\tAnn\tann\tann@x\r\n  Home\tBo\tbo\tbo@y\r\n' | cmp -s - "$work/list.txt" ||
     fail "--list into a file wrote: $(od -c "$work/list.txt")"
