@@ -29,6 +29,14 @@ mkdir "$work/mail"
 printf '[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\n\r\n[Brisko]\r\nZ\374rich={Ann},{ann},{ann@x},{}\r\nHome={Bo},{bo},{bo@y},{pw}\r\n' \
     >"$work/mail/EUDORA.INI"
 mail='mail\EUDORA.EXE'
+# Enough profiles named in letters of two UTF-8 bytes that the console's buffer ends in the
+# middle of one of them (4096 bytes a write): that letter must still show whole.
+mkdir "$work/many"
+: >"$work/many/EUDORA.EXE"
+awk 'BEGIN { printf "[Settings]\r\nRealName=Ann\r\n\r\n[Brisko]\r\n";
+             for (i = 0; i < 300; ++i) { name = ""; for (k = 0; k <= i % 7; ++k) name = name "\374";
+                                          printf "%s %d={Ann},{ann},{ann@x},{}\r\n", name, i } }' \
+    >"$work/many/EUDORA.INI"
 
 echo "== statuses through %ERRORLEVEL%, output into files"
 batch 'brisko --version > version.txt' 'echo version=%ERRORLEVEL%' \
@@ -73,7 +81,8 @@ echo "== in a console in code page 850"
 # holds, as UTF-8 for this terminal: the console's characters, read back. It is wide
 # enough for a line of --list not to wrap.
 batch 'chcp 850' "brisko --list $mail" 'echo list=%ERRORLEVEL%' \
-    "brisko --use Nobody $mail" 'echo nobody=%ERRORLEVEL%' 'exit /b 0' >"$work/console.bat"
+    "brisko --use Nobody $mail" 'echo nobody=%ERRORLEVEL%' 'brisko --list many\EUDORA.EXE' \
+    'exit /b 0' >"$work/console.bat"
 LC_ALL=C.UTF-8 timeout 120 script -qec \
     "stty cols 200 rows 50; wine cmd /c '$(windows_path "$work/console.bat")'" /dev/null \
     </dev/null >"$work/console.raw" 2>&1 || fail "the console run ended with $?"
@@ -84,6 +93,9 @@ printf '%s\n' "$shown" | grep -q '^\* Zürich' || fail "--list showed in code pa
 $shown"
 printf '%s\n' "$shown" | grep -q 'profiles: Zürich, Home' || fail "the error showed in code page 850:
 $shown"
+many="$(printf '%s\n' "$shown" | grep -c -E '^  (ü)+ [0-9]+[[:space:]]+Ann[[:space:]]+ann[[:space:]]+ann@x$')" || true
+[ "$many" -eq 300 ] || fail "of 300 profiles in letters beyond ASCII, $many showed whole:
+$(printf '%s\n' "$shown" | grep -E '^  [^ ]+ [0-9]+ ' | grep -v -E '^  (ü)+ [0-9]+[[:space:]]+Ann[[:space:]]+ann[[:space:]]+ann@x$' | head -5)"
 printf '%s\n' "$shown" | grep -q 'list=0' && printf '%s\n' "$shown" | grep -q 'nobody=2' ||
     fail "the statuses in the console were: $shown"
 echo "brisko.com: statuses, files in UTF-8, the console in code page 850"
