@@ -22,6 +22,7 @@ int main(int argc, char* argv[]) {
             return brisko::RunWithoutWindow(*options, input, streams.Out(), streams.Err());
     }
     input.arguments = options->paths;
+    brisko::LeaveConsole();
 
     if (!brisko::DisplayAvailable()) {
         brisko::SayNoDisplay();

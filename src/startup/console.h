@@ -12,6 +12,11 @@ namespace brisko {
 // where it goes. On Linux the streams are the terminal's already: nothing to do.
 void UseParentConsole();
 
+// Lets go of that console again before a window opens: a process on a console gets its
+// Ctrl+C and its closing, which would end the window with the console it was started
+// from. Nothing to do on Linux.
+void LeaveConsole();
+
 // Standard output and errors as the command line writes them: UTF-8 text. A Windows
 // console reads the bytes it is given in its code page (437 or 850 at first), where
 // UTF-8 beyond ASCII shows as other letters ("ZÃ¼rich"): there the text goes as UTF-16

@@ -6,6 +6,8 @@ namespace brisko {
 
 void UseParentConsole() {}
 
+void LeaveConsole() {}
+
 struct StandardStreams::Consoles {};
 
 StandardStreams::StandardStreams() : out_(&std::cout), err_(&std::cerr) {}

@@ -106,6 +106,10 @@ void UseParentConsole() {
         std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
+void LeaveConsole() {
+    FreeConsole();
+}
+
 struct StandardStreams::Consoles {
     std::optional<ConsoleBuffer> outBuffer, errBuffer;
     std::optional<std::ostream> out, err;  // destroyed before their buffers
