@@ -4,11 +4,13 @@
 # and in a real console (Wine's, on a terminal of its own) switched to code page 850 with
 # chcp, where a profile named "Zürich" must show as itself, not as the UTF-8 bytes read in
 # that code page ("Z├╝rich").
-# Usage: console_test.sh WINE_PREFIX BRISKO.COM [qt]   ("qt": --version must name the Qt inside)
+# Usage: console_test.sh WINE_PREFIX BRISKO.COM STAND_IN_CLIENT.EXE [qt]
+#        ("qt": --version must name the Qt inside)
 set -eu
 prefix="$1"
 com="$2"
-qt="${3:-}"
+client="$3"
+qt="${4:-}"
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -24,7 +26,7 @@ batch() {
 }
 
 mkdir "$work/mail"
-: >"$work/mail/EUDORA.EXE"
+cp "$client" "$work/mail/EUDORA.EXE"
 # "Zürich" as the settings file holds it: Windows-1252.
 printf '[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\n\r\n[Brisko]\r\nZ\374rich={Ann},{ann},{ann@x},{}\r\nHome={Bo},{bo},{bo@y},{pw}\r\n' \
     >"$work/mail/EUDORA.INI"
@@ -45,6 +47,7 @@ batch 'brisko --version > version.txt' 'echo version=%ERRORLEVEL%' \
     'brisko --lst 2> unknown.txt' 'echo unknown=%ERRORLEVEL%' \
     "brisko --list $mail > list.txt" 'echo list=%ERRORLEVEL%' \
     'brisko --list mail\NOWHERE.EXE 2> nowhere.txt' 'echo nowhere=%ERRORLEVEL%' \
+    'set STAND_IN_CLIENT_EXIT_CODE=7' "brisko --run Home $mail" 'echo run=%ERRORLEVEL%' \
     >"$work/statuses.bat"
 statuses="$(in_cmd "$(windows_path "$work/statuses.bat")" | tr -d '\r')" || fail "cmd ended with $?"
 expected='version=0
@@ -52,7 +55,8 @@ help=0
 nobody=2
 unknown=2
 list=0
-nowhere=1'
+nowhere=1
+run=7'
 [ "$statuses" = "$expected" ] || fail "the statuses were:
 $statuses"
 grep -q '^brisko [0-9]' "$work/version.txt" || fail "--version wrote: $(cat "$work/version.txt")"
@@ -64,6 +68,7 @@ grep -q -F '%APPDATA%\brisko\last-start' "$work/help.txt" || fail "--help names 
 ! grep -q -i -E 'wine|~/' "$work/help.txt" || fail "the Windows --help speaks of Linux: $(grep -i -E 'wine|~/' "$work/help.txt")"
 grep -q 'no profile named "Nobody"' "$work/nobody.txt" || fail "--use Nobody said: $(cat "$work/nobody.txt")"
 grep -q 'unknown option --lst' "$work/unknown.txt" || fail "--lst said: $(cat "$work/unknown.txt")"
+grep -q '^RealName=Bo' "$work/mail/EUDORA.INI" || fail "--run Home did not switch the client"
 # Without brisko.exe beside it no window can be had: said, with status 1.
 mkdir "$work/alone"
 cp "$com" "$work/alone/brisko.com"
@@ -89,7 +94,7 @@ LC_ALL=C.UTF-8 timeout 120 script -qec \
 # Without the terminal's control sequences; a move to the right stands for blanks.
 shown="$(sed -e 's/\x1b\[[0-9]*C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/console.raw")"
 printf '%s\n' "$shown" | grep -q 'code page: 850' || fail "chcp 850 did not take: $shown"
-printf '%s\n' "$shown" | grep -q '^\* Zürich' || fail "--list showed in code page 850:
+printf '%s\n' "$shown" | grep -q '^  Zürich' || fail "--list showed in code page 850:
 $shown"
 printf '%s\n' "$shown" | grep -q 'profiles: Zürich, Home' || fail "the error showed in code page 850:
 $shown"
