@@ -26,7 +26,8 @@ bool GoesSomewhere(DWORD stream) {
 HANDLE ConsoleOf(std::FILE* stream) {
     const intptr_t handle = _get_osfhandle(_fileno(stream));
     DWORD mode = 0;
-    if (handle == -1 || handle == -2 || handle == 0 || !GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode))
+    if (handle == -1 || handle == -2 || handle == 0 ||
+        !GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode))
         return nullptr;
     return reinterpret_cast<HANDLE>(handle);
 }

@@ -94,12 +94,16 @@ std::string UsageText() {
            "\n"
            "Exit status:\n"
            "  0    all went well (the window was closed)\n"
-           "  1    a path is missing, " + system.noWindow + ", the settings file or\n"
+           "  1    a path is missing, " +
+           system.noWindow +
+           ", the settings file or\n"
            "       standard output cannot be read or written, or another Brisko kept\n"
            "       the settings file for 30 seconds without finishing\n"
            "  2    a command line it cannot follow, or a profile that is not there\n"
            "  126  --run: the mail client was found but cannot be started\n"
-           "  127  --run: " + system.clientMissing + "\n"
+           "  127  --run: " +
+           system.clientMissing +
+           "\n"
            "  --run ends with the mail client's own exit status once it has run.\n";
 }
 

@@ -98,7 +98,8 @@ TEST(WindowsCommandLine, ADetachedStartHandsOverEveryWordWhole) {
     // The helper writes its file and ends on its own: read until all of it is there.
     std::string found;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((found = test::ReadBytes(out)) != expected && std::chrono::steady_clock::now() < deadline)
+    while ((found = test::ReadBytes(out)) != expected &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(found, expected);
 
