@@ -85,16 +85,22 @@ echo "== in a console in code page 850"
 # Wine's console on a terminal of its own (script gives it one) draws what the console
 # holds, as UTF-8 for this terminal: the console's characters, read back. It is wide
 # enough for a line of --list not to wrap.
+# brisko.exe, where it is built, prints to the console it was started from the same way.
+exe="$(dirname "$com")/brisko.exe"
+exe_list='rem'
+[ -f "$exe" ] && exe_list="\"$(windows_path "$exe")\" --list $mail"
 batch 'chcp 850' "brisko --list $mail" 'echo list=%ERRORLEVEL%' \
     "brisko --use Nobody $mail" 'echo nobody=%ERRORLEVEL%' 'brisko --list many\EUDORA.EXE' \
-    'exit /b 0' >"$work/console.bat"
+    "$exe_list" 'exit /b 0' >"$work/console.bat"
 LC_ALL=C.UTF-8 timeout 120 script -qec \
     "stty cols 200 rows 50; wine cmd /c '$(windows_path "$work/console.bat")'" /dev/null \
     </dev/null >"$work/console.raw" 2>&1 || fail "the console run ended with $?"
 # Without the terminal's control sequences; a move to the right stands for blanks.
 shown="$(sed -e 's/\x1b\[[0-9]*C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/console.raw")"
 printf '%s\n' "$shown" | grep -q 'code page: 850' || fail "chcp 850 did not take: $shown"
-printf '%s\n' "$shown" | grep -q '^  Zürich' || fail "--list showed in code page 850:
+zurich="$(printf '%s\n' "$shown" | grep -c '^  Zürich')" || true
+[ "$zurich" -eq "$(if [ -f "$exe" ]; then echo 2; else echo 1; fi)" ] ||
+    fail "--list showed in code page 850:
 $shown"
 printf '%s\n' "$shown" | grep -q 'profiles: Zürich, Home' || fail "the error showed in code page 850:
 $shown"
