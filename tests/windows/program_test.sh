@@ -27,9 +27,10 @@ echo "brisko.exe: GUI subsystem, Windows' DLLs only, icon, version $version, man
 [ "$(dirname "$com")" = "$(dirname "$exe")" ] || fail "brisko.com is not beside brisko.exe"
 headers="$(x86_64-w64-mingw32-objdump -p "$com")"
 printf '%s\n' "$headers" | grep -q 'Subsystem.*(Windows CUI)' || fail "brisko.com is not a console program"
-# Each DLL more costs a start under Wine (user32 alone half again a console program's).
+# Each DLL more costs a start under Wine (user32 alone half again a console program's,
+# advapi32 a tenth).
 dlls="$(printf '%s\n' "$headers" | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')"
-[ "$dlls" = "advapi32.dll kernel32.dll msvcrt.dll " ] || fail "brisko.com loads $dlls"
+[ "$dlls" = "kernel32.dll msvcrt.dll " ] || fail "brisko.com loads $dlls"
 ! grep -q -a -E 'QApplication|QWidget|QCoreApplication' "$com" || fail "brisko.com holds Qt"
 resources="$(x86_64-w64-mingw32-windres -i "$com" -O rc)"
 for expected in '"IDI_ICON1" 14 /\* RT_GROUP_ICON \*/' "VALUE \"ProductVersion\", \"$version\"" \
