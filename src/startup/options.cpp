@@ -97,8 +97,9 @@ std::string UsageText() {
            "  1    a path is missing, " +
            system.noWindow +
            ", the settings file or\n"
-           "       standard output cannot be read or written, or another Brisko kept\n"
-           "       the settings file for 30 seconds without finishing\n"
+           "       standard output cannot be read or written, another Brisko kept\n"
+           "       the settings file for 30 seconds without finishing, or the Brisko\n"
+           "       window open on it did not answer within 5 seconds\n"
            "  2    a command line it cannot follow, or a profile that is not there\n"
            "  126  --run: the mail client was found but cannot be started\n"
            "  127  --run: " +
