@@ -27,8 +27,13 @@ std::string CapturedValue(const StringList& identity) {
                             identity.ValueOf(kIdentityKeys[2]), identity.ValueOf(kIdentityKeys[3]));
 }
 
-// The four identity keys, written from a profile's value: one pass over the client's
-// section, however many keys of its own it holds.
+std::string ValueOfLine(const StringList& table, int index) {
+    return table.ValueOf(table.NameAt(index));
+}
+
+}  // namespace
+
+// One pass over the client's section, however many keys of its own it holds.
 void WriteIdentity(IniDocument& doc, const std::string& value) {
     std::string fields[4];
     std::vector<KeyView> keys;
@@ -39,11 +44,10 @@ void WriteIdentity(IniDocument& doc, const std::string& value) {
     doc.SetValues(kClientSettings, keys);
 }
 
-std::string ValueOfLine(const StringList& table, int index) {
-    return table.ValueOf(table.NameAt(index));
+bool ProfileHoldsIdentity(std::string_view value, const StringList& identity) {
+    return ProfileFieldsAre(value, identity.ValueOf(kIdentityKeys[0]),
+                            identity.ValueOf(kIdentityKeys[1]), identity.ValueOf(kIdentityKeys[2]));
 }
-
-}  // namespace
 
 void ApplyProfile(const Session& session, int index) {
     const auto turn = session.SettingsTurn();

@@ -48,4 +48,10 @@ void Capture(Session& session, CaptureTrigger trigger, ProfileView& view);
 // The profile whose three match fields equal the identity's, the last of several; -1.
 int FindMatchingProfile(const StringList& table, const StringList& identity);
 
+// Whether the profile value's three match fields equal the identity's.
+bool ProfileHoldsIdentity(std::string_view value, const StringList& identity);
+
+// Writes a profile's value into the four identity keys of the client's section.
+void WriteIdentity(IniDocument& doc, const std::string& value);
+
 }  // namespace brisko
