@@ -10,7 +10,6 @@
 #include "launcher/client_paths.h"
 #include "launcher/client_process.h"
 #include "launcher/launch_error.h"
-#include "profiles/file_store.h"
 #include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
@@ -18,6 +17,7 @@
 #include "startup/instance_channel.h"
 #include "startup/remembered_paths.h"
 #include "startup/startup_checks.h"
+#include "storage/file_store.h"
 #include "sync/profile_sync.h"
 #include "sync/session.h"
 
@@ -99,31 +99,36 @@ int Finish(std::ostream& out, std::ostream& err) {
     return 1;
 }
 
-}  // namespace
+// --help: the usage text.
+int PrintUsage(std::ostream& out, std::ostream& err) {
+    out << UsageText();
+    return Finish(out, err);
+}
 
-int RunWithoutWindow(const Options& options, const StartInput& input, std::ostream& out,
-                     std::ostream& err) {
-    using Action = Options::Action;
-    if (options.action == Action::Help) {
-        out << UsageText();
-        return Finish(out, err);
-    }
-    if (options.action == Action::Version) {
-        out << "brisko " << BRISKO_VERSION << "\n"
-            << "License: MIT <https://opensource.org/license/mit>\n"
-            << "This is free software: you are free to change and redistribute it.\n"
-            << "There is NO WARRANTY, to the extent permitted by law.\n";
-        return Finish(out, err);
-    }
-    const bool run = options.action == Action::Run;
-    if (!IsTerminalText(options.profile) && options.action != Action::List) {
-        Say(err, std::string(run ? "--run" : "--use") + " NAME \"" + Shown(options.profile) +
-                     "\" is not UTF-8 text");
-        return 2;
-    }
-    TurnWaitNotice waitNotice(err);
-    Session session;
-    session.settingsLock.SetWaiter(&waitNotice);
+// --version: the version and the licence, as GNU programs give them.
+int PrintVersion(std::ostream& out, std::ostream& err) {
+    out << "brisko " << BRISKO_VERSION << "\n"
+        << "License: MIT <https://opensource.org/license/mit>\n"
+        << "This is free software: you are free to change and redistribute it.\n"
+        << "There is NO WARRANTY, to the extent permitted by law.\n";
+    return Finish(out, err);
+}
+
+// Whether the NAME of --use or --run is text that can name a profile; says why not.
+bool NameIsText(const Options& options, std::ostream& err) {
+    if (options.action == Options::Action::List || IsTerminalText(options.profile))
+        return true;
+    Say(err, std::string(options.action == Options::Action::Run ? "--run" : "--use") + " NAME \"" +
+                 Shown(options.profile) + "\" is not UTF-8 text");
+    return false;
+}
+
+// The paths to work with, resolved from the command line and what the last good start
+// left, and checked as a start of the window checks them; remembered for the next start
+// unless the run only lists. Nothing when they will do, else the exit status.
+std::optional<int> SetUpPaths(const Options& options, const StartInput& input, Session& session,
+                              std::ostream& err) {
+    const bool run = options.action == Options::Action::Run;
     const std::string config = ConfigFolder();
     const ResolvedStart start =
         ResolveStartIn(StartInput{input.ownExecutable, options.paths}, config);
@@ -135,56 +140,93 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         return run && start.clientKnown && !FileExists(session.paths.clientExePath) ? 127 : 1;
     if (!CheckClientPaths(session.paths, report))
         return 1;
-    if (options.action != Action::List)  // a list writes nothing
+    if (options.action != Options::Action::List)  // a list writes nothing
         RememberPaths(config, session.paths);
+    return std::nullopt;
+}
+
+// The settings file read and its profiles loaded into the session, under a turn the
+// caller holds; what taking the turn put right is told first.
+IniDocument ReadProfiles(Session& session, std::ostream& err) {
+    if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
+        Say(err, TerminalText(*notice));
+    IniDocument doc = ReadSettings(session.paths.clientIniPath);
+    LoadProfiles(doc, session.profileTable);
+    return doc;
+}
+
+// The line of the profile that NAME names, or -1 once the profiles there are are told.
+int FindNamedProfile(const Options& options, const std::optional<std::string>& wanted,
+                     const StringList& table, const std::string& ini, std::ostream& err) {
+    const int index = wanted ? table.IndexOfName(*wanted) : -1;
+    if (index >= 0)
+        return index;
+    std::string known;
+    for (int i = 0; i < table.LineCount(); ++i)
+        known += (known.empty() ? "" : ", ") + ForTerminal(table.NameAt(i));
+    Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini +
+                 "; profiles: " + (known.empty() ? "none" : known));
+    return -1;
+}
+
+// A window open on the file carries out --use or --run itself, so that both show the
+// same at once: its exit status, or nothing when no window is open.
+std::optional<int> HandOverToWindow(const Options& options, const std::string& wanted,
+                                    const std::string& ini, std::ostream& err) {
+    const auto kind = options.action == Options::Action::Use ? HandOverRequest::Kind::Use
+                                                             : HandOverRequest::Kind::Run;
+    const std::optional<HandOverAnswer> answer = HandOver(ini, {kind, wanted, {}});
+    if (!answer)
+        return std::nullopt;
+    if (!answer->message.Pieces().empty())
+        Say(err, TerminalText(answer->message));
+    return answer->status;
+}
+
+// As the run button does: the client started with the settings file as its argument, in
+// the mail folder; its exit status once it has ended.
+int RunClient(const StartPaths& paths) {
+    ClientLauncher launcher;
+    ClientProcessInfo client;
+    launcher.Start(MakeClientCommand(paths.clientExePath, paths.clientIniPath, paths.mailDir),
+                   client);
+    return static_cast<int>(launcher.WaitForEnd(client).exitCode);
+}
+
+// --list, --use and --run on the settings file.
+int WorkOnSettings(const Options& options, Session& session, std::ostream& out, std::ostream& err) {
     const std::string& ini = session.paths.clientIniPath;
+    // No other Brisko changes the file from this reading to our change of it.
+    std::optional<SettingsLock::Turn> turn(session.SettingsTurn());
+    IniDocument doc = ReadProfiles(session, err);
+    if (options.action == Options::Action::List) {
+        List(*session.profileTable, ReadIdentity(doc), out);
+        return Finish(out, err);
+    }
+    const std::optional<std::string> wanted = FromTerminal(options.profile);
+    const int index = FindNamedProfile(options, wanted, *session.profileTable, ini, err);
+    if (index < 0)
+        return 2;
+    // The window takes its own turn on the file for the hand-over: ours ends first.
+    turn.reset();
+    if (const std::optional<int> status = HandOverToWindow(options, *wanted, ini, err))
+        return *status;
+    // No window: a change another program made meanwhile is seen by the change itself.
+    turn.emplace(session.SettingsTurn());
+    ApplyProfile(session, index, std::move(doc));
+    turn.reset();  // the client may run for hours: others need not wait for it
+    if (options.action == Options::Action::Use)
+        return 0;
+    return RunClient(session.paths);
+}
+
+// What `work` runs into, said, as an exit status: 127 for a client that is not there and
+// 126 for one that is but cannot be run (as env and timeout end), else 1.
+template <typename Work>
+int SayingFailures(const std::string& ini, std::ostream& err, Work work) {
     try {
-        // No other Brisko changes the file from this reading to our change of it.
-        std::optional<SettingsLock::Turn> turn(session.SettingsTurn());
-        if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
-            Say(err, TerminalText(*notice));
-        IniDocument doc = ReadSettings(ini);
-        LoadProfiles(doc, session.profileTable);
-        const StringList& table = *session.profileTable;
-        if (options.action == Action::List) {
-            List(table, ReadIdentity(doc), out);
-            return Finish(out, err);
-        }
-        const std::optional<std::string> wanted = FromTerminal(options.profile);
-        const int index = wanted ? table.IndexOfName(*wanted) : -1;
-        if (index < 0) {
-            std::string known;
-            for (int i = 0; i < table.LineCount(); ++i)
-                known += (known.empty() ? "" : ", ") + ForTerminal(table.NameAt(i));
-            Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini +
-                         "; profiles: " + (known.empty() ? "none" : known));
-            return 2;
-        }
-        // A window open on the file applies it itself, so that both show the same at once.
-        // It takes its own turn on the file for that: ours ends first.
-        turn.reset();
-        const auto kind =
-            options.action == Action::Use ? HandOverRequest::Kind::Use : HandOverRequest::Kind::Run;
-        if (const std::optional<HandOverAnswer> answer = HandOver(ini, {kind, *wanted, {}})) {
-            if (!answer->message.Pieces().empty())
-                Say(err, TerminalText(answer->message));
-            return answer->status;
-        }
-        // No window: a change another program made meanwhile is seen by the change itself.
-        turn.emplace(session.SettingsTurn());
-        ApplyProfile(session, index, std::move(doc));
-        turn.reset();  // the client may run for hours: others need not wait for it
-        if (options.action == Action::Use)
-            return 0;
-        // As the run button does: the settings file as the argument, in the mail folder.
-        ClientLauncher launcher;
-        ClientProcessInfo client;
-        launcher.Start(MakeClientCommand(session.paths.clientExePath, ini, session.paths.mailDir),
-                       client);
-        return static_cast<int>(launcher.WaitForEnd(client).exitCode);
+        return work();
     } catch (const LaunchError& e) {
-        // As env and timeout end: 127 for a program that is not there, 126 for one that is
-        // but cannot be run.
         Say(err, TerminalText(e.message()));
         return e.notFound ? 127 : 126;
     } catch (const BriskoError& e) {
@@ -194,6 +236,25 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         Say(err, TerminalText(IniMemoryError(ini).message()));
         return 1;
     }
+}
+
+}  // namespace
+
+int RunWithoutWindow(const Options& options, const StartInput& input, std::ostream& out,
+                     std::ostream& err) {
+    if (options.action == Options::Action::Help)
+        return PrintUsage(out, err);
+    if (options.action == Options::Action::Version)
+        return PrintVersion(out, err);
+    if (!NameIsText(options, err))
+        return 2;
+    TurnWaitNotice waitNotice(err);
+    Session session;
+    session.settingsLock.SetWaiter(&waitNotice);
+    if (const std::optional<int> refused = SetUpPaths(options, input, session, err))
+        return *refused;
+    return SayingFailures(session.paths.clientIniPath, err,
+                          [&] { return WorkOnSettings(options, session, out, err); });
 }
 
 }  // namespace brisko

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "profiles/settings_lock.h"
+#include "storage/settings_lock.h"
 
 namespace brisko {
 

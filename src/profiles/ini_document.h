@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "profiles/byte_pieces.h"
+#include "storage/byte_pieces.h"
 
 namespace brisko {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/brisko_error.h"
-#include "profiles/file_store.h"
+#include "storage/file_store.h"
 
 namespace brisko {
 

@@ -3,8 +3,8 @@
 #include <new>
 #include <optional>
 
-#include "profiles/file_store.h"
 #include "profiles/ini_errors.h"
+#include "storage/file_store.h"
 
 namespace brisko {
 

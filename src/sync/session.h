@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "profiles/settings_lock.h"
+#include "profiles/settings_turn.h"
 #include "profiles/string_list.h"
 #include "startup/start_paths.h"
+#include "storage/settings_lock.h"
 
 namespace brisko {
 
@@ -21,7 +22,7 @@ struct Session {
     mutable SettingsLock settingsLock;
 
     [[nodiscard]] SettingsLock::Turn SettingsTurn() const {
-        return settingsLock.Take(paths.clientIniPath);
+        return TakeSettingsTurn(settingsLock, paths.clientIniPath);
     }
 };
 

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "profiles/settings_lock.h"
+#include "storage/settings_lock.h"
 
 namespace brisko {
 

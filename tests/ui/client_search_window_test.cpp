@@ -3,6 +3,8 @@
 // opens the file chooser; a cancel gives the start-up messages and no window.
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -153,7 +155,12 @@ private slots:
         std::string chosen = home + "/Windows/Eudora/Eudora.exe";
         auto choose = [&](QWidget* d) {
             auto* files = qobject_cast<QFileDialog*>(d);
-            files->selectFile(QString::fromStdString(chosen));
+            // selectFile() leaves the name box alone while it has the focus, which a busy
+            // machine can give it first: the dialog would then accept its folder and stay.
+            const QString path = QString::fromStdString(chosen);
+            files->setDirectory(QFileInfo(path).absolutePath());
+            files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QFileInfo(path).fileName());
             QMetaObject::invokeMethod(files, "accept");
         };
         {

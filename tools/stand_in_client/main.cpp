@@ -28,9 +28,9 @@
 #include <thread>
 #include <vector>
 
-#include "startup/file_probe.h"
-#include "profiles/file_store.h"
 #include "profiles/ini_document.h"
+#include "startup/file_probe.h"
+#include "storage/file_store.h"
 #include "sync/profile_sync.h"
 
 namespace {

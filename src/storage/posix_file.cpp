@@ -1,4 +1,4 @@
-#include "profiles/posix_file.h"
+#include "storage/posix_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/brisko_error.h"
-#include "profiles/byte_pieces.h"
+#include "storage/byte_pieces.h"
 
 namespace brisko {
 
@@ -87,7 +87,7 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
 // write has ended. Run before the file is read: a record left by a Brisko that was killed
 // part way tells a finished write (its copy is removed) from an unfinished one, which is
 // undone from the copy; the notice then says so. Copies of files that are gone are
-// removed. Raises IniWriteError when an unfinished write cannot be undone.
+// removed. Raises UnfinishedWriteError when an unfinished write cannot be undone.
 std::optional<Message> RecoverUnfinishedWrite(const std::string& path);
 
 }  // namespace brisko

@@ -29,8 +29,8 @@
 
 #include "base/environment.h"
 #include "base/path_text.h"
-#include "profiles/ini_errors.h"
-#include "profiles/posix_file.h"
+#include "storage/posix_file.h"
+#include "storage/storage_errors.h"
 
 namespace brisko {
 
@@ -445,7 +445,7 @@ bool Recover(const std::string& path, const std::string& copyPath) {
         return false;
     }
     if (!posix::PutBack(fd.get(), old, 0))
-        throw IniWriteError(path, posix::Failed(FileFailure::Step::Write, errno));
+        throw UnfinishedWriteError(path, posix::Failed(FileFailure::Step::Write, errno));
     ::unlink(copyPath.c_str());
     return true;
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "profiles/settings_lock.h"
+#include "storage/settings_lock.h"
 
 namespace brisko::test {
 

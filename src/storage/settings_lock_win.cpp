@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/wide_text.h"
-#include "profiles/settings_lock.h"
+#include "storage/settings_lock.h"
 
 namespace brisko {
 

@@ -1,10 +1,10 @@
-#include "profiles/settings_lock.h"
+#include "storage/settings_lock.h"
 
 #include <algorithm>
 #include <thread>
 #include <utility>
 
-#include "profiles/file_store.h"
+#include "storage/file_store.h"
 
 namespace brisko {
 

@@ -12,8 +12,8 @@
 #include <chrono>
 #include <functional>
 
-#include "profiles/settings_lock.h"
-#include "profiles/turn_given_up.h"
+#include "storage/settings_lock.h"
+#include "storage/turn_given_up.h"
 #include "support/temp_dir.h"
 #include "support/turn_holder.h"
 

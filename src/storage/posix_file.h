@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "profiles/file_store.h"
+#include "storage/file_store.h"
 
 namespace brisko::posix {
 

@@ -14,7 +14,7 @@
 
 #include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
-#include "profiles/settings_lock.h"
+#include "storage/settings_lock.h"
 
 namespace {
 

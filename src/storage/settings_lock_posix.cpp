@@ -16,8 +16,8 @@
 #include <optional>
 
 #include "base/path_text.h"
-#include "profiles/posix_file.h"
-#include "profiles/settings_lock.h"
+#include "storage/posix_file.h"
+#include "storage/settings_lock.h"
 
 namespace brisko {
 

@@ -81,7 +81,8 @@ public:
     SettingsLock& operator=(const SettingsLock&) = delete;
 
     // Waits until no other Brisko works on the file at `path`, then holds it until the
-    // last Turn goes. Gives up with SettingsBusyError after the wait limit.
+    // last Turn goes. Gives up with SettingsBusyError after the wait limit; raises
+    // UnfinishedWriteError when a write that was cut short cannot be undone.
     [[nodiscard]] Turn Take(const std::string& path);
 
     // Who shows the wait (not owned; none: nothing is shown), and how long it may last.

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "base/wide_text.h"
-#include "profiles/settings_lock.h"
-#include "profiles/turn_given_up.h"
+#include "storage/settings_lock.h"
+#include "storage/turn_given_up.h"
 #include "support/temp_dir.h"
 
 namespace brisko {

@@ -7,7 +7,7 @@
 #include "base/path_text.h"
 #include "base/wide_text.h"
 #include "base/windows_error.h"
-#include "profiles/file_store.h"
+#include "storage/file_store.h"
 
 namespace brisko {
 

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "profiles/profile_store.h"
-#include "profiles/settings_lock.h"
+#include "storage/settings_lock.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 

@@ -1,0 +1,376 @@
+#include "storage/file_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "base/large_pages.h"
+#include "base/path_text.h"
+#include "storage/posix_file.h"
+
+namespace brisko {
+
+namespace {
+
+using posix::Failed;
+using posix::Fd;
+using Step = FileFailure::Step;
+
+// The folder that holds the file, where its replacement is made.
+std::string Folder(const std::string& path) {
+    std::string folder = DirectoryPart(path, PathFlavour::Posix);
+    return folder.empty() ? std::string(".") : folder;
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes in place where the file allows it, else gives `failure`.
+FileFailure InPlaceOr(FileFailure failure, const std::string& target, std::string_view basis,
+                      const BytePieces& newBytes, Overtaken* overtaken) {
+    if (::access(target.c_str(), W_OK) != 0)
+        return failure;
+    return posix::WriteInPlace(target, basis, Joined(newBytes), overtaken);
+}
+
+// Writes a new file from its pieces. The long ones (the runs of the file as it was read)
+// go straight from where they lie, in writes of 64 KiB (measured: larger ones cost the
+// kernel more); the short ones between them (the lines an edit made) are gathered, so
+// that many changed lines still cost few calls.
+int WritePieces(int fd, const BytePieces& pieces) {
+    constexpr std::size_t kGathered = 1 << 16;
+    std::string gathered;
+    off_t at = 0;
+    auto flush = [&] {
+        const int error = posix::WriteAll(fd, gathered, at);
+        at += static_cast<off_t>(gathered.size());
+        gathered.clear();
+        return error;
+    };
+    for (const std::string_view piece : pieces) {
+        if (piece.size() < kGathered / 4) {
+            if (gathered.size() + piece.size() > kGathered)
+                if (const int error = flush())
+                    return error;
+            if (gathered.empty())
+                gathered.reserve(kGathered);
+            gathered.append(piece);
+            continue;
+        }
+        if (const int error = flush())
+            return error;
+        if (const int error = posix::WriteAll(fd, piece, at))
+            return error;
+        at += static_cast<off_t>(piece.size());
+    }
+    return flush();
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+}
+
+// The file to be replaced: the one a symlink leads to, and what is there now.
+struct Target {
+    std::string path;
+    struct stat st {};
+    bool exists = false;
+};
+
+// Finds the file that `path` names.
+FileFailure Inspect(const std::string& path, Target& target) {
+    target.path = path;
+    if (::lstat(path.c_str(), &target.st) == 0 && S_ISLNK(target.st.st_mode)) {
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+        if (!real)
+            return Failed(Step::Inspect, errno);  // a dangling link: nothing of ours to replace
+        target.path = real.get();
+    }
+    target.exists = ::stat(target.path.c_str(), &target.st) == 0;
+    if (!target.exists && errno != ENOENT)
+        return Failed(Step::Inspect, errno);
+    return {};
+}
+
+// A file that is there and must not be written: no regular file, or one whose mode
+// denies its owner writing.
+FileFailure RefuseUnwritable(const struct stat& st) {
+    if (!S_ISREG(st.st_mode))
+        return Failed(Step::NotWritable, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if ((st.st_mode & S_IWUSR) == 0)
+        return Failed(Step::NotWritable, EACCES);
+    return {};
+}
+
+// Whether the file is written where it stands rather than replaced.
+bool BelongsInPlace(const Target& target, std::string_view basis, const BytePieces& newBytes,
+                    bool inPlace) {
+    // Several names for one file: replacing it would split them apart.
+    // Asked to write in place, only what does not shorten the file: a cut of its end
+    // could take with it what another program appends at that moment.
+    return target.st.st_nlink > 1 || (inPlace && SizeOf(newBytes) >= basis.size() &&
+                                      ::access(target.path.c_str(), W_OK) == 0);
+}
+
+// The new file, beside the old one under a name of ours.
+struct Temporary {
+    std::string path;
+    Fd fd;
+
+    // Removes it: the save ends with `failure`.
+    FileFailure Discard(FileFailure failure) const {
+        ::unlink(path.c_str());
+        return failure;
+    }
+};
+
+// Makes the new file, once what killed saves left beside the target is gone, and locks it
+// for as long as the save runs. Its descriptor is -1 and errno says why when it cannot be
+// made.
+Temporary MakeTemporary(const std::string& folder, const std::string& target) {
+    const std::string name(FileNamePart(target, PathFlavour::Posix));
+    posix::RemoveStaleTemporaries(folder, name);
+    std::string path = folder + "/." + name + ".brisko-XXXXXX";
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0)
+        posix::HoldTemporary(fd);
+    return Temporary{std::move(path), Fd(fd)};
+}
+
+// The new file must be the old one in all but its bytes: owner, mode, then the extended
+// attributes (the ACL among them, which the mode would otherwise reset). A file that was
+// not there gets the mode the umask leaves.
+FileFailure KeepOwner(const Target& target, int fd) {
+    if (!target.exists)
+        return ::fchmod(fd, NewFileMode()) != 0 ? Failed(Step::KeepOwner, errno) : FileFailure{};
+    Fd old(::open(target.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const bool kept = ::fchown(fd, target.st.st_uid, target.st.st_gid) == 0 &&
+                      ::fchmod(fd, target.st.st_mode & 07777) == 0 && old.get() >= 0 &&
+                      posix::CopyAttributes(old.get(), fd);
+    const int error = errno;
+    // Closed first: a write in place keeps others out only with the file to itself.
+    if (old.get() >= 0)
+        old.Close();
+    return kept ? FileFailure{} : Failed(Step::KeepOwner, error);
+}
+
+FileFailure WriteAndFlush(int fd, const BytePieces& newBytes) {
+    if (const int error = WritePieces(fd, newBytes))
+        return Failed(Step::Write, error);
+    if (::fsync(fd) != 0)
+        return Failed(Step::Flush, errno);
+    return {};
+}
+
+// The old file from the last look at it to the end of the save: open, so that what
+// another program writes to it while ours goes in is seen afterwards.
+struct Swap {
+    explicit Swap(int fd) : old(fd) {}
+    Fd old;
+    struct stat was {};
+    bool leased = false;     // a lease on it was had before the last look
+    bool exchanged = false;  // swapped with ours, not renamed over
+};
+
+// The last moment before the new bytes take the old ones' place: were they computed from
+// what the file holds now? `swap` holds the old file, opened just before.
+FileFailure LastLook(const Target& target, std::string_view basis, Swap& swap) {
+    if (target.exists && (swap.old.get() < 0 || ::fstat(swap.old.get(), &swap.was) != 0))
+        return errno == ENOENT ? Failed(Step::Changed, 0) : Failed(Step::Read, errno);
+    // A lease tells whether anyone opens it from now on: the system grants one only while no
+    // one else has the file open, and breaks it when anyone opens or cuts it, the opener
+    // waiting until we let go. Still whole at the end, it proves that no one wrote the file
+    // meanwhile, without a look at its bytes.
+    swap.leased = target.exists && posix::WaitUntilNoOneElseHasItOpen(swap.old.get(), 1, 0);
+    return target.exists ? posix::CheckHolds(swap.old.get(), basis)
+                         : posix::CheckStillHolds(target.path, basis);
+}
+
+// Puts the new file under the file's name.
+FileFailure PutInPlace(const Target& target, const std::string& temporary, Swap& swap) {
+    // Swapped, where the system can: the file it displaces, whatever another program put
+    // there at the last moment, is then under the temporary name to be looked at.
+    swap.exchanged = target.exists && posix::ExchangeFiles(temporary, target.path);
+    if (!target.exists) {
+        // A file another program made meanwhile is not replaced unseen.
+        if (const int error = posix::RenameNoReplace(temporary, target.path))
+            return error == EEXIST ? Failed(Step::Changed, 0) : Failed(Step::Rename, error);
+    } else if (!swap.exchanged && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
+        return Failed(Step::Rename, errno);
+    }
+    return {};
+}
+
+// Whether the file that ours displaced is the old one, and not a file of its own that
+// another program put under the name just before the swap.
+bool DisplacedIsOld(const Target& target, const std::string& temporary, const Swap& swap) {
+    struct stat is {};
+    return target.exists &&
+           (!swap.exchanged || (::lstat(temporary.c_str(), &is) == 0 && SameFile(is, swap.was)));
+}
+
+// Whether nobody has opened the old file since it was found to hold `basis`: it still
+// does then. The lease is given up either way.
+bool NoOneOpenedIt(Swap& swap, bool displacedIsOld) {
+    bool untouched = swap.leased && displacedIsOld && posix::LeaseIsWhole(swap.old.get());
+    if (swap.leased)
+        posix::EndWait(swap.old.get());  // an opener its break holds up goes on now
+    // One who was on the way in as we looked, and has it open by now, keeps a new lease
+    // from being had.
+    untouched = untouched && posix::WaitUntilNoOneElseHasItOpen(swap.old.get(), 1, 0);
+    if (untouched)
+        posix::EndWait(swap.old.get());
+    return untouched;
+}
+
+// What an open file holds when it no longer holds `basis`, read once no one else has it
+// open (what it holds is final then); false when it still holds `basis` or cannot be read.
+bool ReadChangeFrom(int fd, std::string_view basis, std::string& theirs) {
+    posix::WaitUntilNoOneElseHasItOpen(fd);
+    bool changed = false;
+    if (posix::CheckHolds(fd, basis))
+        changed = posix::ReadFrom(fd, 0, theirs);
+    posix::EndWait(fd);
+    return changed;
+}
+
+// Whether another program wrote the file that ours displaced while ours went in, and what
+// it holds then: seen through our descriptor of the old file, or under the temporary name
+// where the swap put another program's file. That one is removed.
+bool ReadTheirChange(Swap& swap, bool displacedIsOld, const std::string& temporary,
+                     std::string_view basis, std::string& theirs) {
+    if (displacedIsOld)
+        return ReadChangeFrom(swap.old.get(), basis, theirs);
+    swap.old.Close();
+    Fd displaced(::open(temporary.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // What cannot be read is not merged: their change made of nothing would empty the file.
+    const bool changed = displaced.get() >= 0 && ReadChangeFrom(displaced.get(), basis, theirs);
+    ::unlink(temporary.c_str());
+    return changed;
+}
+
+// Ours is in: the folder is flushed, and what another program wrote at the last moment
+// to the file it displaced is given back as Overtaken.
+FileFailure LookAtTheDisplaced(const Target& target, const std::string& folder,
+                               const std::string& temporary, std::string_view basis,
+                               const BytePieces& newBytes, Swap& swap, Overtaken* overtaken) {
+    const bool displacedIsOld = DisplacedIsOld(target, temporary, swap);
+    if (displacedIsOld && swap.exchanged)
+        ::unlink(temporary.c_str());  // no one finds it by a name any more
+    const bool untouched = NoOneOpenedIt(swap, displacedIsOld);
+    posix::SyncFolder(folder);
+    if (!target.exists || untouched)
+        return {};
+    std::string theirs;
+    if (!ReadTheirChange(swap, displacedIsOld, temporary, basis, theirs))
+        return {};
+    if (overtaken) {
+        overtaken->theirs = std::move(theirs);
+        overtaken->now = Joined(newBytes);
+    }
+    return Failed(Step::Overtaken, 0);
+}
+
+}  // namespace
+
+FileContent ReadWholeFile(const std::string& path) {
+    FileContent content;
+    // Without blocking: a pipe named as the file must not hang us in open().
+    Fd fd(posix::OpenWaitingOutLeases(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        content.error = errno;
+        content.status =
+            errno == ENOENT ? FileContent::Status::Missing : FileContent::Status::Unreadable;
+        return content;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        content.error = errno;
+        content.status = FileContent::Status::Unreadable;
+        return content;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        content.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        content.status = FileContent::Status::NotAFile;
+        return content;
+    }
+    // Straight into the text, as long as it is the size the file was: no copy of every
+    // byte through a buffer. What the file gained meanwhile is read on in pieces.
+    std::string& bytes = content.bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    AdviseLargePages(bytes.data(), bytes.capacity());
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t have = 0;
+    char spill[65536];
+    while (true) {
+        const bool room = have < bytes.size();
+        const ssize_t n = ::read(fd.get(), room ? bytes.data() + have : spill,
+                                 room ? bytes.size() - have : sizeof spill);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            content.error = errno;
+            content.status = FileContent::Status::Unreadable;
+            bytes.clear();
+            return content;
+        }
+        if (n == 0)
+            break;
+        if (!room)
+            bytes.append(spill, static_cast<std::size_t>(n));
+        have += static_cast<std::size_t>(n);
+    }
+    bytes.resize(have);  // the file may have shrunk meanwhile
+    content.status = FileContent::Status::Read;
+    return content;
+}
+
+FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
+                             const BytePieces& newBytes, Overtaken* overtaken, bool inPlace) {
+    Target target;
+    if (const FileFailure failure = Inspect(path, target))
+        return failure;
+    if (target.exists) {
+        if (const FileFailure refused = RefuseUnwritable(target.st))
+            return refused;
+        if (BelongsInPlace(target, basis, newBytes, inPlace))
+            return posix::WriteInPlace(target.path, basis, Joined(newBytes), overtaken);
+    }
+
+    const std::string folder = Folder(target.path);
+    const Temporary temporary = MakeTemporary(folder, target.path);
+    if (temporary.fd.get() < 0) {
+        const FileFailure failure = Failed(Step::CreateTemporary, errno);
+        return target.exists ? InPlaceOr(failure, target.path, basis, newBytes, overtaken)
+                             : failure;
+    }
+    if (const FileFailure failure = KeepOwner(target, temporary.fd.get())) {
+        // Where one cannot be carried over, the file is written in place instead: a
+        // replaced file would change hands or lose what it had.
+        return target.exists
+                   ? InPlaceOr(temporary.Discard(failure), target.path, basis, newBytes, overtaken)
+                   : temporary.Discard(failure);
+    }
+    if (const FileFailure failure = WriteAndFlush(temporary.fd.get(), newBytes))
+        return temporary.Discard(failure);
+
+    // The old file stays open from the last look at it: a lease on it, taken before that
+    // look, tells whether anyone opened it since.
+    Swap swap(target.exists ? ::open(target.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
+    if (const FileFailure changed = LastLook(target, basis, swap))
+        return temporary.Discard(changed);
+    if (const FileFailure failure = PutInPlace(target, temporary.path, swap))
+        return temporary.Discard(failure);
+    return LookAtTheDisplaced(target, folder, temporary.path, basis, newBytes, swap, overtaken);
+}
+
+}  // namespace brisko
