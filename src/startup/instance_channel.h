@@ -16,7 +16,8 @@ namespace brisko {
 // the exit status the command line ends with.
 //
 // Each request is one line, "brisko1 KEYS front", "brisko1 KEYS use NAME", "brisko1 KEYS
-// run NAME" or "brisko1 KEYS check" (KEYS: the file's AddressKeys as the start sees them, joined by
+// run NAME", "brisko1 KEYS capture" or "... capture NAME", "... rename OLD=NEW" (a name
+// holds no "="), "... delete NAME", or "brisko1 KEYS check" (KEYS: the file's AddressKeys as the start sees them, joined by
 // ","; NAME: the profile's name as the settings file holds it), ended by a line feed, at most
 // kMaxRequestBytes in all: the window reads no more of a connection and drops it. The
 // answer is the status in decimal and a line feed, then the pieces of a message, each a
@@ -26,10 +27,11 @@ namespace brisko {
 // only asks which of the two: a window on that file answers "0", and does nothing. The
 // window closes the connection after its answer.
 struct HandOverRequest {
-    enum class Kind { Front, Use, Run, Check };
+    enum class Kind { Front, Use, Run, Check, Capture, Rename, Delete };
     Kind kind = Kind::Front;
-    std::string profile;
+    std::string profile;  // for a rename its OLD name, for a capture empty or its NAME
     std::vector<std::string> keys = {};  // which file the start means
+    std::string newName = {};            // NEW of a rename
 };
 
 struct HandOverAnswer {

@@ -6,6 +6,7 @@
 #include "profiles/ini_file.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
+#include "sync/profile_edit.h"
 
 namespace brisko {
 
@@ -101,7 +102,8 @@ int FindMatchingProfile(const StringList& table, const StringList& identity) {
     return found;
 }
 
-void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {
+CaptureOutcome Capture(Session& session, CaptureTrigger trigger, ProfileView& view,
+                       const std::string& name) {
     const auto turn = session.SettingsTurn();
     // One read of the file for both sections, the profiles and the client's identity, and
     // for the one change the capture makes.
@@ -119,12 +121,14 @@ void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {
     StringList& table = *session.profileTable;
     int found = FindMatchingProfile(table, identity);
 
-    if (found < 0) {
+    const bool added = found < 0;
+    if (added) {
         CheckStorable(identity);
-        const std::string name = NewProfileName(table);
-        found = table.AddLine(name + "=" + CapturedValue(identity));
+        const std::string newName =
+            name.empty() ? NewProfileName(table) : CheckedProfileName(table, -1, name);
+        found = table.AddLine(newName + "=" + CapturedValue(identity));
         SaveProfiles(path, table, std::move(doc));
-        view.AppendProfileName(name);
+        view.AppendProfileName(newName);
     } else if (trigger == CaptureTrigger::Button) {
         CheckStorable(identity);
         table.PutLine(found, table.NameAt(found) + "=" + CapturedValue(identity));
@@ -134,6 +138,7 @@ void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {
     }
     ShowProfile(session, found, view);
     view.SelectProfile(found);
+    return {found, added};
 }
 
 }  // namespace brisko

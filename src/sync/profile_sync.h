@@ -40,10 +40,18 @@ enum class CaptureTrigger {
     Button,      // the capture button: a match is updated from the client
 };
 
+struct CaptureOutcome {
+    int index = -1;      // the profile found or added
+    bool added = false;  // a new one
+};
+
 // Reloads the profiles, reads the client's identity and matches it against them on
 // RealName, POPAccount and ReturnAddress, byte for byte; the last match wins. No match
-// stores the identity as a new profile. The found or new profile is shown and selected.
-void Capture(Session& session, CaptureTrigger trigger, ProfileView& view);
+// stores the identity as a new profile, named `name` when one is given (checked as the
+// name box checks a name: RenameRefusal) and else "Profile N". The found or new profile is
+// shown and selected.
+CaptureOutcome Capture(Session& session, CaptureTrigger trigger, ProfileView& view,
+                       const std::string& name = {});
 
 // The profile whose three match fields equal the identity's, the last of several; -1.
 int FindMatchingProfile(const StringList& table, const StringList& identity);

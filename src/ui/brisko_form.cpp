@@ -230,6 +230,10 @@ void TBriskoForm::FormCreate(QObject*) {
                 ResolveStartIn(StartInput{d_->input.ownExecutable, {*client}}, config).paths;
     d_->session.paths = start.paths;
     const auto report = [](const Message& message) { ShowPlainMessage(MessageText(message)); };
+    if (const std::optional<Message> misplaced = SettingsFileAsClient(d_->session.paths)) {
+        report(*misplaced);
+        return;
+    }
     d_->startedWell = CheckStartPaths(d_->session.paths, flavour, report) &&
                       CheckClientPaths(d_->session.paths, report);
     if (!d_->startedWell)

@@ -5,9 +5,30 @@
 #include "profiles/ini_file.h"
 #include "profiles/profile_store.h"
 #include "startup/instance_channel.h"
+#include "sync/profile_commands.h"
 #include "ui/brisko_form_private.h"
 
 namespace brisko {
+
+// The command line's --capture, --rename and --delete, by the rules it follows itself;
+// the window then shows the file as the change left it.
+HandOverAnswer TBriskoForm::ManageProfiles(const HandOverRequest& request) {
+    ProfileCommand command;
+    command.kind = request.kind == HandOverRequest::Kind::Capture  ? ProfileCommand::Kind::Capture
+                   : request.kind == HandOverRequest::Kind::Rename ? ProfileCommand::Kind::Rename
+                                                                   : ProfileCommand::Kind::Delete;
+    command.name = request.profile;
+    command.newName = request.newName;
+    if (command.kind == ProfileCommand::Kind::Delete)
+        d_->nameBoxShowsProfile = false;  // its position may be gone
+    const CommandResult result = CarryOut(d_->session, command);
+    std::vector<std::string> names;
+    for (int i = 0; i < d_->session.profileTable->LineCount(); ++i)
+        names.push_back(d_->session.profileTable->NameAt(i));
+    d_->SetProfileNames(names);
+    ShowWhatTheFileHolds();
+    return {result.status, result.message};
+}
 
 HandOverAnswer TBriskoForm::ApplyHandedOver(const HandOverRequest& request) {
     const std::string& ini = d_->session.paths.clientIniPath;
@@ -25,6 +46,12 @@ HandOverAnswer TBriskoForm::ApplyHandedOver(const HandOverRequest& request) {
     // launch gives the focus back) raises its error here; ours goes to the command line.
     d_->guard.Run([&] {
         try {
+            if (request.kind == HandOverRequest::Kind::Capture ||
+                request.kind == HandOverRequest::Kind::Rename ||
+                request.kind == HandOverRequest::Kind::Delete) {
+                answer = ManageProfiles(request);
+                return;
+            }
             // The list as the file holds it now, as the command line saw it; a name that
             // has gone meanwhile leaves the window as it was.
             const IniDocument doc = IniFile(ini).ReadDocument();

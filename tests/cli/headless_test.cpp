@@ -331,7 +331,24 @@ TEST(Headless, WhatItCannotFollowIsSaidInOneLineWithItsStatus) {
          2,
          "brisko: no profile named \"No\\033[2J\" in " + m.ini +
              "; profiles: Work, Home, Caf\xC3\xA9"},
-        {{"--list", "--run", "Work"}, 2, "brisko: only one of --list, --use and --run at a time"},
+        {{"--list", "--run", "Work"}, 2, "brisko: --list and --run cannot be given together"},
+        {{"--version", "--list"}, 2, "brisko: --version and --list cannot be given together"},
+        {{"--lst", m.exe}, 2, "brisko: unknown option --lst; did you mean --list?"},
+        // Letter case, accents and typos: the profile meant is offered.
+        {{"--use", "Cafe", m.exe},
+         2,
+         "brisko: no profile named \"Cafe\" in " + m.ini +
+             " (did you mean \"Caf\xC3\xA9\"?); profiles: Work, Home, Caf\xC3\xA9"},
+        {{"--run", "Hmoe", m.exe},
+         2,
+         "brisko: no profile named \"Hmoe\" in " + m.ini +
+             " (did you mean \"Home\"?); profiles: Work, Home, Caf\xC3\xA9"},
+        // A settings file as the only path stands where the client's program belongs.
+        {{"--run", "Work", m.ini},
+         2,
+         "brisko: " + m.ini +
+             " is a settings file, not the mail client's program: name the client's program "
+             "(EUDORA.EXE) first, then the settings file, as in brisko EUDORA.EXE EUDORA.INI"},
         {{"--list", m.dir.File("none.exe")},
          1,
          "brisko: Cannot find .EXE file :" + m.dir.File("none.exe")},
@@ -373,10 +390,112 @@ TEST(Headless, RunEndsWith127ForAMissingClientAnd126ForOneThatCannotRun) {
     }
     // A Wine command that is not there: the client is there, what runs it is not.
     const std::string windowsExe = m.dir.File("WIN.EXE");
-    WriteBytes(windowsExe, std::string("MZ") + std::string(62, '\0'));
+    // The headers that tell a Windows program: MZ, and at 0x40 a 64-bit PE.
+    std::string image = std::string("MZ") + std::string(62, '\0') + std::string("PE\0\0\x64\x86", 6);
+    image[0x3C] = 0x40;
+    WriteBytes(windowsExe, image);
     const test::ProgramRun noWine = Brisko({"--run", "Work", windowsExe, m.ini, m.dir.path()},
                                            {"WINE=" + m.dir.File("no-wine")});
-    EXPECT_TRUE(noWine.exitStatus == 127 || noWine.exitStatus == 126) << noWine.errors;
+    // No Wine is a client that cannot be had, as one not there (127); a WINE that names a
+    // file that is no program, one that is there but cannot run (126). Either way the
+    // identity is not written: a failed --run changes nothing.
+    const std::string before = ReadBytes(m.ini);
+    const struct {
+        std::vector<std::string> environment;
+        int status;
+        std::string end;
+    } wines[] = {
+        {{"WINE=" + m.dir.File("no-wine")}, 127, ", was not found\n"},
+        {{"WINE=/etc/passwd"}, 126, "WINE names, /etc/passwd, is not a program\n"},
+        {{"-WINE", "PATH=" + m.dir.path()}, 127, "name its command in the WINE environment "
+                                                 "variable\n"},
+    };
+    for (const auto& w : wines) {
+        const test::ProgramRun run =
+            Brisko({"--run", "Home", windowsExe, m.ini, m.dir.path()}, w.environment);
+        EXPECT_EQ(run.exitStatus, w.status) << run.errors;
+        EXPECT_TRUE(run.errors.size() > w.end.size() &&
+                    run.errors.compare(run.errors.size() - w.end.size(), w.end.size(), w.end) == 0)
+            << run.errors;
+        EXPECT_EQ(ReadBytes(m.ini), before);
+    }
+}
+
+// --capture, --rename and --delete without a window, by the rules of the window's boxes.
+TEST(Headless, ProfilesAreManagedByTheWindowsRules) {
+    MailFolder m;
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string errors;
+        std::string section;  // the profile section afterwards
+    } steps[] = {
+        // The client is Home already: the capture updates it, under its own name.
+        {{"--capture", "Other"},
+         0,
+         "brisko: profile \"Home\" holds the client's identity: updated it, under its own "
+         "name\n",
+         "Work={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nCaf\xE9={Cy},{cy},{cy@z},"
+         "{}\r\n"},
+        {{"--rename", "work", "Job"},
+         0,
+         "",
+         "Job={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nCaf\xE9={Cy},{cy},{cy@z},"
+         "{}\r\n"},
+        {{"--rename", "Job", "CAF\xC3\x89"}, 2, "brisko: There is already a profile named \"Caf\xC3\xA9\"\n", ""},
+        {{"--rename", "Job", "a=b"}, 2, "brisko: A profile name cannot hold \"=\"\n", ""},
+        {{"--rename", "Job", "[x"}, 2, "brisko: A profile name cannot start with \"[\"\n", ""},
+        {{"--rename", "Job", "\xE2\x82\xAC\xE2\x82\xAC \xF0\x9F\x98\x80"},
+         2,
+         "brisko: --rename NAME \"\xE2\x82\xAC\xE2\x82\xAC \xF0\x9F\x98\x80\" holds a character that the "
+         "settings file cannot hold\n",
+         ""},
+        {{"--delete", "Jb"},
+         2,
+         "brisko: no profile named \"Jb\" in " + m.ini + " (did you mean \"Job\"?)\n",
+         ""},
+        // Not the client's identity: deleted, nothing else changes.
+        {{"--delete", "Job"},
+         0,
+         "",
+         "Home={Bo},{bo},{bo@y},{pw-b}\r\nCaf\xE9={Cy},{cy},{cy@z},{}\r\n"},
+        // The client's: the next one takes its place.
+        {{"--delete", "Home"},
+         0,
+         "brisko: profile \"Caf\xC3\xA9\" is now the client's identity, in the place of \"Home\"\n",
+         "Caf\xE9={Cy},{cy},{cy@z},{}\r\n"},
+        // The last one: the client keeps it.
+        {{"--delete", "caf\xC3\xA9"},
+         0,
+         "brisko: profile \"Caf\xC3\xA9\" was the last one: the client keeps its identity, and the "
+         "next start of Brisko stores it again\n",
+         ""},
+        {{"--capture", "B\xC3\xBCro"},
+         0,
+         "brisko: the client's identity is stored as profile \"B\xC3\xBCro\"\n",
+         "B\xFCro={Cy},{cy},{cy@z},{}\r\n"},
+    };
+    for (const auto& step : steps) {
+        const std::string before = ReadBytes(m.ini);
+        std::vector<std::string> args = step.args;
+        args.push_back(m.exe);
+        const test::ProgramRun run = Brisko(args);
+        EXPECT_EQ(run.exitStatus, step.status) << args[0] << " " << args[1];
+        EXPECT_EQ(run.errors, step.errors);
+        EXPECT_EQ(run.output, "");
+        const std::string after = ReadBytes(m.ini);
+        if (step.status != 0) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        const std::size_t section = after.find("[Brisko]\r\n");
+        EXPECT_EQ(section == std::string::npos ? "" : after.substr(section + 10), step.section)
+            << args[1];
+    }
+    // The identity that the deletes left: Café's, which took Home's place.
+    EXPECT_NE(ReadBytes(m.ini).find("RealName=Cy\r\nPOPAccount=cy\r\nReturnAddress=cy@z\r\n"
+                                    "SavePasswordText=\r\nCheckMail=5\r\n"),
+              std::string::npos);
 }
 
 TEST(Headless, AnEmptyWordBeforeThePathsStillCountsForNothing) {
