@@ -88,18 +88,24 @@ void ShowProfile(Session& session, int index, ProfileView& view) {
     view.ShowDetails(details);
 }
 
-int FindMatchingProfile(const StringList& table, const StringList& identity) {
+int FindMatchingProfile(const StringList& table, const StringList& identity,
+                        std::string_view preferred) {
     const std::string realName = identity.ValueOf(kIdentityKeys[0]);
     const std::string popAccount = identity.ValueOf(kIdentityKeys[1]);
     const std::string returnAddress = identity.ValueOf(kIdentityKeys[2]);
     // Each line read where it stands, with no list of them all.
     const bool distinct = table.NamesAreDistinct();
-    int found = -1;
-    for (int i = 0; i < table.LineCount(); ++i)
-        if (ProfileFieldsAre(NameAndValueAt(table, i, distinct).second, realName, popAccount,
-                             returnAddress))
-            found = i;
-    return found;
+    int last = -1;
+    int picked = -1;
+    for (int i = 0; i < table.LineCount(); ++i) {
+        const auto [name, value] = NameAndValueAt(table, i, distinct);
+        if (!ProfileFieldsAre(value, realName, popAccount, returnAddress))
+            continue;
+        last = i;
+        if (picked < 0 && !preferred.empty() && name == preferred)
+            picked = i;
+    }
+    return picked >= 0 ? picked : last;
 }
 
 CaptureOutcome Capture(Session& session, CaptureTrigger trigger, ProfileView& view,

@@ -53,8 +53,12 @@ struct CaptureOutcome {
 CaptureOutcome Capture(Session& session, CaptureTrigger trigger, ProfileView& view,
                        const std::string& name = {});
 
-// The profile whose three match fields equal the identity's, the last of several; -1.
-int FindMatchingProfile(const StringList& table, const StringList& identity);
+// The profile whose three match fields (RealName, POPAccount, ReturnAddress) equal the
+// identity's, byte for byte: the one named `preferred` when it matches (the user's pick of
+// several), else the last that does; -1 for none. The one match of the capture, the
+// window's following of the file and --list.
+int FindMatchingProfile(const StringList& table, const StringList& identity,
+                        std::string_view preferred = {});
 
 // Whether the profile value's three match fields equal the identity's.
 bool ProfileHoldsIdentity(std::string_view value, const StringList& identity);
