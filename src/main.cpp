@@ -2,6 +2,7 @@
 // is plain C++ and loads no Qt; only a start with a window opens the window's part.
 #include <iostream>
 
+#include "cli/copied_errors.h"
 #include "cli/headless.h"
 #include "cli/terminal_message.h"
 #include "startup/command_line.h"
@@ -24,8 +25,21 @@ int main(int argc, char* argv[]) {
                   << "\nTry 'brisko --help' for more.\n";
         return 2;
     }
-    if (options.action != brisko::Options::Action::Window)
-        return brisko::RunWithoutWindow(options, input, std::cout, std::cerr);
+    if (options.action != brisko::Options::Action::Window) {
+        brisko::CopiedErrors copied(std::cerr.rdbuf());
+        std::ostream errors(&copied);
+        const int status = brisko::RunWithoutWindow(options, input, std::cout, errors);
+        // A --use or --run from a desktop shortcut has no terminal to say why it failed:
+        // the window's error box says it, too. A success loads no window.
+        const bool shortcut = options.action == brisko::Options::Action::Use ||
+                              options.action == brisko::Options::Action::Run;
+        if (status != 0 && shortcut && !copied.Said().empty() &&
+            !brisko::ErrorsReachATerminal() && brisko::DisplayAvailable()) {
+            char fallbackName[] = "brisko";
+            brisko::ShowInErrorBox(argc > 0 ? argv[0] : fallbackName, copied.ForABox());
+        }
+        return status;
+    }
     input.arguments = options.paths;
 
     if (!brisko::DisplayAvailable()) {

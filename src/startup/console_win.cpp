@@ -29,4 +29,10 @@ void UseParentConsole() {
         std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
+bool ErrorsReachATerminal() {
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
 }  // namespace brisko

@@ -104,7 +104,8 @@ TEST(Headless, TheCommandLineLoadsNoQt) {
         {BRISKO_PROGRAM, {"--help"}, false},
         {BRISKO_PROGRAM, {"--list", m.exe}, false},
         {BRISKO_PROGRAM, {"--use", "Work", m.exe}, false},
-        {BRISKO_PROGRAM, {"--run", "Home", m.dir.File("none.exe")}, false},
+        // A failure with no terminal to read it shows the window's error box.
+        {BRISKO_ANSWERING_BOXES, {"--run", "Home", m.dir.File("none.exe")}, true},
         {BRISKO_ANSWERING_BOXES, {m.dir.File("none.exe")}, true},
     };
     for (const auto& c : cases) {
@@ -532,6 +533,67 @@ TEST(Headless, StartedByALinkItsOwnFolderIsTheLinks) {
     EXPECT_EQ(byName.exitStatus, 1);
     EXPECT_EQ(byName.errors.substr(0, byName.errors.find('\n')),
               "brisko: Cannot find .EXE file :" + folder + "/EUDORA.EXE");
+}
+
+// The README's desktop shortcut, as a launcher runs it: standard error goes nowhere that
+// anyone reads, so a failed --run or --use shows its error in the window's box as well
+// (the test build's boxes record themselves), with the exit status unchanged. At a
+// terminal, and after a success, no box and no window toolkit.
+TEST(Headless, AShortcutThatFailsSaysSoInTheErrorBox) {
+    MailFolder m;
+    std::string readme = ReadBytes(BRISKO_SOURCE_DIR "/README.md");
+    const std::size_t entry = readme.find("    [Desktop Entry]\n");
+    ASSERT_NE(entry, std::string::npos);
+    std::string desktop;
+    for (std::size_t at = entry; readme.compare(at, 4, "    ") == 0;) {
+        const std::size_t end = readme.find('\n', at);
+        desktop += readme.substr(at + 4, end + 1 - at - 4);
+        at = end + 1;
+    }
+    const std::string execKey = "\nExec=";
+    const std::size_t execAt = desktop.find(execKey);
+    ASSERT_NE(execAt, std::string::npos);
+    const std::string exec = desktop.substr(execAt + execKey.size(),
+                                            desktop.find('\n', execAt + 1) - execAt - execKey.size());
+    ASSERT_EQ(exec.substr(0, 17), "brisko --run Work") << exec;
+    // The entry as it stands is a valid one.
+    const std::string file = m.dir.File("eudora-work.desktop");
+    WriteBytes(file, desktop);
+    EXPECT_EQ(test::RunProgram("/usr/bin/desktop-file-validate", {file}, {}, 30000).exitStatus, 0);
+
+    // Its command on this mail folder, whose profiles have no Work.
+    std::string ini = kIni;
+    ini.replace(ini.find("Work="), 5, "Job=");
+    WriteBytes(m.ini, ini);
+    const std::string log = m.dir.File("boxes");
+    const std::vector<std::string> display = {"QT_QPA_PLATFORM=offscreen",
+                                              "BRISKO_TEST_MESSAGE_LOG=" + log, "LD_DEBUG=libs"};
+    const std::vector<std::string> args = {"--run", "Work", m.exe};
+    const test::ProgramRun failed = test::RunProgram(BRISKO_ANSWERING_BOXES, args, display, 30000);
+    EXPECT_EQ(failed.exitStatus, 2);
+    const std::string said = "no profile named \"Work\" in " + m.ini + "; profiles: Job, Home, Caf\xC3\xA9";
+    EXPECT_NE(failed.errors.find("brisko: " + said + "\n"), std::string::npos);
+    EXPECT_EQ(ReadBytes(log), "Zoravi Dodazov Azarid\tcritical\tOK\t" + said + ".\n");
+    EXPECT_EQ(ReadBytes(m.ini), ini);
+    ::unlink(log.c_str());
+
+    // At a terminal the line there is enough.
+    const test::ProgramRun atTerminal = test::RunProgram(
+        "/usr/bin/script",
+        {"-qec", std::string(BRISKO_ANSWERING_BOXES) + " --use Work " + m.exe, "/dev/null"},
+        display, 30000);
+    EXPECT_EQ(atTerminal.exitStatus, 2);
+    EXPECT_NE(atTerminal.output.find("brisko: " + said), std::string::npos);
+    EXPECT_FALSE(test::Exists(log));
+    // No display: nothing to show it on.
+    EXPECT_EQ(Brisko({"--use", "Work", m.exe}).exitStatus, 2);
+
+    // A success loads nothing of the window.
+    const test::ProgramRun good =
+        test::RunProgram(BRISKO_ANSWERING_BOXES, {"--use", "Home", m.exe}, display, 30000);
+    EXPECT_EQ(good.exitStatus, 0);
+    EXPECT_EQ(good.errors.find("libQt6"), std::string::npos);
+    EXPECT_FALSE(test::Exists(log));
 }
 
 }  // namespace
