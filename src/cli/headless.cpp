@@ -185,6 +185,8 @@ int ManageProfiles(const Options& options, Session& session, std::ostream& err) 
             Say(err, TerminalText(answer->message));
         return answer->status;
     }
+    // No window: the whole change in one turn on the file; what taking it put right first.
+    const auto turn = session.SettingsTurn();
     if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
         Say(err, TerminalText(*notice));
     const CommandResult result = CarryOut(session, command);

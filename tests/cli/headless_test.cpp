@@ -251,20 +251,36 @@ TEST(Headless, UseWritesTheFourKeysOnlyAndNamesIgnoreLetterCase) {
 // A Brisko that waits for another one says so once, after about a second, and goes on as
 // soon as the other one has finished.
 TEST(Headless, AUseThatWaitsForAnotherBriskoSaysSoOnceAndThenApplies) {
-    MailFolder m;
-    auto holder = std::make_unique<TurnHolder>(m.ini);
-    ASSERT_TRUE(holder->HasTheTurn());
-    std::vector<std::string> environment = kNoDisplay;
-    test::RunningProgram use(BRISKO_PROGRAM, {"--use", "Work", m.exe, m.ini}, environment);
-    const std::string waiting =
-        "brisko: waiting for another Brisko to finish with " + m.ini + " ...\n";
-    ASSERT_TRUE(Eventually([&] { return use.Errors() == waiting; })) << use.Errors();
-    EXPECT_EQ(ReadBytes(m.ini), kIni);
+    // --use, and the options that change the profiles, each in its turn.
+    const struct {
+        std::vector<std::string> args;
+        std::string written;  // in the file once it has had its turn
+    } cases[] = {
+        {{"--use", "Work"}, "RealName=Ann\r\n"},
+        {{"--rename", "Work", "Job"}, "\r\nJob={Ann}"},
+        {{"--delete", "Work"}, "[Brisko]\r\nHome="},
+        {{"--capture"}, "Profile 4={Ann}"},
+    };
+    for (const auto& c : cases) {
+        MailFolder m;
+        if (c.args[0] == "--capture")
+            WriteBytes(m.ini, "[Settings]\r\nRealName=Ann\r\n" + kIni.substr(kIni.find("[Brisko]")));
+        auto holder = std::make_unique<TurnHolder>(m.ini);
+        ASSERT_TRUE(holder->HasTheTurn());
+        const std::string before = ReadBytes(m.ini);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {m.exe, m.ini});
+        test::RunningProgram use(BRISKO_PROGRAM, args, kNoDisplay);
+        const std::string waiting =
+            "brisko: waiting for another Brisko to finish with " + m.ini + " ...\n";
+        ASSERT_TRUE(Eventually([&] { return use.Errors() == waiting; })) << use.Errors();
+        EXPECT_EQ(ReadBytes(m.ini), before);
 
-    holder.reset();  // killed: its turn is free
-    EXPECT_EQ(use.Wait(20000), std::optional<int>(0)) << use.Errors();
-    EXPECT_EQ(use.Errors(), waiting);
-    EXPECT_NE(ReadBytes(m.ini).find("RealName=Ann\r\n"), std::string::npos);
+        holder.reset();  // killed: its turn is free
+        EXPECT_EQ(use.Wait(20000), std::optional<int>(0)) << use.Errors();
+        EXPECT_EQ(use.Errors().substr(0, waiting.size()), waiting);
+        EXPECT_NE(ReadBytes(m.ini).find(c.written), std::string::npos) << c.args[0];
+    }
 }
 
 // One that never finishes (stopped while it had its turn) holds the others up for a
