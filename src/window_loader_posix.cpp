@@ -35,8 +35,8 @@ void* WindowModule() {
 void ShowInErrorBox(char* programName, const std::string& text) {
     void* module = WindowModule();
     using Entry = void (*)(char*, const char*);
-    if (const auto show = module ? reinterpret_cast<Entry>(::dlsym(module, "BriskoShowError"))
-                                 : nullptr)
+    if (const auto show =
+            module ? reinterpret_cast<Entry>(::dlsym(module, "BriskoShowError")) : nullptr)
         show(programName, text.c_str());
 }
 

@@ -118,9 +118,9 @@ std::optional<HandOverRequest> DecodeRequest(std::string_view line) {
         request.newName = std::string(names.substr(eq + 1));
         return request;
     }
-    for (const auto& [prefix, kind] : {std::pair{kUse, HandOverRequest::Kind::Use},
-                                       std::pair{kRun, HandOverRequest::Kind::Run},
-                                       std::pair{kDelete, HandOverRequest::Kind::Delete}}) {
+    for (const auto& [prefix, kind] :
+         {std::pair{kUse, HandOverRequest::Kind::Use}, std::pair{kRun, HandOverRequest::Kind::Run},
+          std::pair{kDelete, HandOverRequest::Kind::Delete}}) {
         if (line.substr(0, prefix.size()) == prefix && line.size() > prefix.size()) {
             request.kind = kind;
             request.profile = std::string(line.substr(prefix.size()));

@@ -17,8 +17,9 @@ namespace brisko {
 //
 // Each request is one line, "brisko1 KEYS front", "brisko1 KEYS use NAME", "brisko1 KEYS
 // run NAME", "brisko1 KEYS capture" or "... capture NAME", "... rename OLD=NEW" (a name
-// holds no "="), "... delete NAME", or "brisko1 KEYS check" (KEYS: the file's AddressKeys as the start sees them, joined by
-// ","; NAME: the profile's name as the settings file holds it), ended by a line feed, at most
+// holds no "="), "... delete NAME", or "brisko1 KEYS check" (KEYS: the file's AddressKeys
+// as the start sees them, joined by ","; NAME: the profile's name as the settings file
+// holds it), ended by a line feed, at most
 // kMaxRequestBytes in all: the window reads no more of a connection and drops it. The
 // answer is the status in decimal and a line feed, then the pieces of a message, each a
 // kind letter (T, P or N, as Message::Kind), the length in decimal, ":" and the bytes; or

@@ -82,11 +82,9 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
             throw UsageError(Message("unknown option ").Path(word));
         if (options.action != Action::Window && options.action != named->action &&
             named->action != Action::Help && options.action != Action::Help)
-            throw UsageError(Message(given).Text(" and ").Text(named->word).Text(
-                " cannot be given together"));
-        const auto needs = [&](const char* what) {
-            return UsageError(Message(option).Text(what));
-        };
+            throw UsageError(
+                Message(given).Text(" and ").Text(named->word).Text(" cannot be given together"));
+        const auto needs = [&](const char* what) { return UsageError(Message(option).Text(what)); };
         switch (named->takes) {
             case Takes::Nothing:
                 break;

@@ -46,11 +46,10 @@ std::optional<Message> SettingsFileAsClient(const StartPaths& paths) {
     const std::string identity = FileIdentity(exe);
     if (!iniName && (identity.empty() || identity != FileIdentity(paths.clientIniPath)))
         return std::nullopt;
-    return Message()
-        .Path(exe)
-        .Text(" is a settings file, not the mail client's program: name the client's "
-              "program (EUDORA.EXE) first, then the settings file, as in brisko EUDORA.EXE "
-              "EUDORA.INI");
+    return Message().Path(exe).Text(
+        " is a settings file, not the mail client's program: name the client's "
+        "program (EUDORA.EXE) first, then the settings file, as in brisko EUDORA.EXE "
+        "EUDORA.INI");
 }
 
 }  // namespace brisko

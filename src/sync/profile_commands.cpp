@@ -31,8 +31,7 @@ CommandResult Refused(const BriskoError& e) {
 CommandResult Captured(Session& session, const ProfileCommand& command) {
     NoView view;
     try {
-        const CaptureOutcome outcome =
-            Capture(session, CaptureTrigger::Button, view, command.name);
+        const CaptureOutcome outcome = Capture(session, CaptureTrigger::Button, view, command.name);
         const std::string name = session.profileTable->NameAt(outcome.index);
         if (outcome.added)
             return {0, Quoted("the client's identity is stored as profile ", name)};

@@ -63,10 +63,9 @@ void DeleteProfile(Session& session, int index, const DeleteEffect& effect) {
     const auto turn = session.SettingsTurn();
     StringList remaining = *session.profileTable;
     const std::string deleted = remaining.ValueOf(remaining.NameAt(index));
-    const std::string replacement =
-        effect.inUse && effect.replacement >= 0
-            ? remaining.ValueOf(remaining.NameAt(effect.replacement))
-            : std::string();
+    const std::string replacement = effect.inUse && effect.replacement >= 0
+                                        ? remaining.ValueOf(remaining.NameAt(effect.replacement))
+                                        : std::string();
     remaining.DeleteLine(index);
     const std::vector<KeyView> keys = NamesAndValues(remaining);
     IniFile(session.paths.clientIniPath).Change([&](IniDocument& doc) {

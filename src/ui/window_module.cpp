@@ -12,6 +12,6 @@ extern "C" __attribute__((visibility("default"))) int BriskoRunWindow(
 }
 
 extern "C" __attribute__((visibility("default"))) void BriskoShowError(char* programName,
-                                                                      const char* text) {
+                                                                       const char* text) {
     brisko::ShowCommandLineError(programName, text);
 }

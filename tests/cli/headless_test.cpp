@@ -264,7 +264,8 @@ TEST(Headless, AUseThatWaitsForAnotherBriskoSaysSoOnceAndThenApplies) {
     for (const auto& c : cases) {
         MailFolder m;
         if (c.args[0] == "--capture")
-            WriteBytes(m.ini, "[Settings]\r\nRealName=Ann\r\n" + kIni.substr(kIni.find("[Brisko]")));
+            WriteBytes(m.ini,
+                       "[Settings]\r\nRealName=Ann\r\n" + kIni.substr(kIni.find("[Brisko]")));
         auto holder = std::make_unique<TurnHolder>(m.ini);
         ASSERT_TRUE(holder->HasTheTurn());
         const std::string before = ReadBytes(m.ini);
@@ -408,7 +409,8 @@ TEST(Headless, RunEndsWith127ForAMissingClientAnd126ForOneThatCannotRun) {
     // A Wine command that is not there: the client is there, what runs it is not.
     const std::string windowsExe = m.dir.File("WIN.EXE");
     // The headers that tell a Windows program: MZ, and at 0x40 a 64-bit PE.
-    std::string image = std::string("MZ") + std::string(62, '\0') + std::string("PE\0\0\x64\x86", 6);
+    std::string image =
+        std::string("MZ") + std::string(62, '\0') + std::string("PE\0\0\x64\x86", 6);
     image[0x3C] = 0x40;
     WriteBytes(windowsExe, image);
     const test::ProgramRun noWine = Brisko({"--run", "Work", windowsExe, m.ini, m.dir.path()},
@@ -424,8 +426,10 @@ TEST(Headless, RunEndsWith127ForAMissingClientAnd126ForOneThatCannotRun) {
     } wines[] = {
         {{"WINE=" + m.dir.File("no-wine")}, 127, ", was not found\n"},
         {{"WINE=/etc/passwd"}, 126, "WINE names, /etc/passwd, is not a program\n"},
-        {{"-WINE", "PATH=" + m.dir.path()}, 127, "name its command in the WINE environment "
-                                                 "variable\n"},
+        {{"-WINE", "PATH=" + m.dir.path()},
+         127,
+         "name its command in the WINE environment "
+         "variable\n"},
     };
     for (const auto& w : wines) {
         const test::ProgramRun run =
@@ -452,19 +456,25 @@ TEST(Headless, ProfilesAreManagedByTheWindowsRules) {
          0,
          "brisko: profile \"Home\" holds the client's identity: updated it, under its own "
          "name\n",
-         "Work={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nCaf\xE9={Cy},{cy},{cy@z},"
+         "Work={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nCaf\xE9={Cy},{cy},{cy@"
+         "z},"
          "{}\r\n"},
         {{"--rename", "work", "Job"},
          0,
          "",
-         "Job={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nCaf\xE9={Cy},{cy},{cy@z},"
+         "Job={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nCaf\xE9={Cy},{cy},{cy@"
+         "z},"
          "{}\r\n"},
-        {{"--rename", "Job", "CAF\xC3\x89"}, 2, "brisko: There is already a profile named \"Caf\xC3\xA9\"\n", ""},
+        {{"--rename", "Job", "CAF\xC3\x89"},
+         2,
+         "brisko: There is already a profile named \"Caf\xC3\xA9\"\n",
+         ""},
         {{"--rename", "Job", "a=b"}, 2, "brisko: A profile name cannot hold \"=\"\n", ""},
         {{"--rename", "Job", "[x"}, 2, "brisko: A profile name cannot start with \"[\"\n", ""},
         {{"--rename", "Job", "\xE2\x82\xAC\xE2\x82\xAC \xF0\x9F\x98\x80"},
          2,
-         "brisko: --rename NAME \"\xE2\x82\xAC\xE2\x82\xAC \xF0\x9F\x98\x80\" holds a character that the "
+         "brisko: --rename NAME \"\xE2\x82\xAC\xE2\x82\xAC \xF0\x9F\x98\x80\" holds a character "
+         "that the "
          "settings file cannot hold\n",
          ""},
         {{"--delete", "Jb"},
@@ -569,8 +579,8 @@ TEST(Headless, AShortcutThatFailsSaysSoInTheErrorBox) {
     const std::string execKey = "\nExec=";
     const std::size_t execAt = desktop.find(execKey);
     ASSERT_NE(execAt, std::string::npos);
-    const std::string exec = desktop.substr(execAt + execKey.size(),
-                                            desktop.find('\n', execAt + 1) - execAt - execKey.size());
+    const std::string exec = desktop.substr(
+        execAt + execKey.size(), desktop.find('\n', execAt + 1) - execAt - execKey.size());
     ASSERT_EQ(exec.substr(0, 17), "brisko --run Work") << exec;
     // The entry as it stands is a valid one.
     const std::string file = m.dir.File("eudora-work.desktop");
@@ -587,7 +597,8 @@ TEST(Headless, AShortcutThatFailsSaysSoInTheErrorBox) {
     const std::vector<std::string> args = {"--run", "Work", m.exe};
     const test::ProgramRun failed = test::RunProgram(BRISKO_ANSWERING_BOXES, args, display, 30000);
     EXPECT_EQ(failed.exitStatus, 2);
-    const std::string said = "no profile named \"Work\" in " + m.ini + "; profiles: Job, Home, Caf\xC3\xA9";
+    const std::string said =
+        "no profile named \"Work\" in " + m.ini + "; profiles: Job, Home, Caf\xC3\xA9";
     EXPECT_NE(failed.errors.find("brisko: " + said + "\n"), std::string::npos);
     EXPECT_EQ(ReadBytes(log), "Zoravi Dodazov Azarid\tcritical\tOK\t" + said + ".\n");
     EXPECT_EQ(ReadBytes(m.ini), ini);

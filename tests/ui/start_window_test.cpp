@@ -54,8 +54,8 @@ private slots:
         QVERIFY(!window.StartedWell());
         QCOMPARE(boxes.boxes.size(), 1);
         QVERIFY2(boxes.boxes[0].text.startsWith(QString::fromStdString(ini) +
-                                                 " is a settings file, not the mail client's "
-                                                 "program: name the client's program"),
+                                                " is a settings file, not the mail client's "
+                                                "program: name the client's program"),
                  qPrintable(boxes.boxes[0].text));
         QCOMPARE(test::ReadBytes(ini), bytes);
         QCOMPARE(test::FolderEntries(dir.path()), std::vector<std::string>{"Work.ini"});
