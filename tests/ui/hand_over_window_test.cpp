@@ -73,9 +73,11 @@ const std::string kFile =
     "SavePasswordText=a\r\nOther=1\r\n[Brisko]\r\nWork={Ann},{ann@pop},{ann@example.org},{a}\r\n"
     "Home={Bo},{bo@pop},{bo@example.org},{b}\r\n";
 
-// The command line, run to its end while this process's window serves it.
+// The command line, run to its end while this process's window serves it. It needs no
+// display; without one, a failure is told on standard error alone, in no box of its own.
 test::ProgramRun RunCommandLine(const std::vector<std::string>& args) {
-    test::RunningProgram program(BRISKO_PROGRAM, args);
+    test::RunningProgram program(BRISKO_PROGRAM, args,
+                                 {"-QT_QPA_PLATFORM", "-DISPLAY", "-WAYLAND_DISPLAY"});
     std::optional<int> status;
     test::ProgramRun run;
     run.finished = QTest::qWaitFor([&] { return (status = program.Wait(0)).has_value(); }, 30000);
