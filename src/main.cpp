@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
         // the window's error box says it, too. A success loads no window.
         const bool shortcut = options.action == brisko::Options::Action::Use ||
                               options.action == brisko::Options::Action::Run;
-        if (status != 0 && shortcut && !copied.Said().empty() && !brisko::ErrorsReachATerminal() &&
+        if (status != 0 && shortcut && !copied.Said().empty() && !brisko::ErrorsGoToTerminal() &&
             brisko::DisplayAvailable()) {
             char fallbackName[] = "brisko";
             brisko::ShowInErrorBox(argc > 0 ? argv[0] : fallbackName, copied.ForABox());

@@ -1,13 +1,13 @@
-#include <unistd.h>
-
 #include "startup/console.h"
+
+#include <unistd.h>
 
 namespace brisko {
 
 void UseParentConsole() {}
 
-bool ErrorsReachATerminal() {
-    return ::isatty(STDERR_FILENO) == 1;
+bool ErrorsGoToTerminal() {
+    return ::isatty(2) == 1;
 }
 
 }  // namespace brisko

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <io.h>
+
 #include <cstdio>
 
 #include "startup/console.h"
@@ -29,10 +31,12 @@ void UseParentConsole() {
         std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
-bool ErrorsReachATerminal() {
-    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+// Asked of the stream std::cerr writes through: UseParentConsole may have opened it again
+// on the console, which the process's standard handle need not say.
+bool ErrorsGoToTerminal() {
     DWORD mode = 0;
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr)));
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
 }  // namespace brisko

@@ -27,6 +27,7 @@ constexpr Named kOptions[] = {
     {"--capture", Action::Capture, Takes::OptionalName},
     {"--rename", Action::Rename, Takes::TwoNames},
     {"--delete", Action::Delete, Takes::Name},
+    {"--paths", Action::Paths, Takes::Nothing},
 };
 
 // Whether the word after --capture is a path rather than its NAME: what names a file
@@ -137,6 +138,8 @@ std::string UsageText() {
            "Brisko's own folder when it holds EUDORA.EXE (in any letter case), else the\n"
            "paths of the last good start (~/.config/brisko/last-start), else, in the\n"
            "window only, the client found in the user's Wine prefixes or chosen by hand.\n"
+           "No EUDORA.INI beside the client: where the client keeps it (EUDORA, then the\n"
+           "user's data folder Qualcomm/Eudora in AppData/Roaming), its folder the mail's.\n"
            "A Windows EUDORA.EXE runs through Wine (WINE), in the Wine prefix it lies in\n"
            "(else WINEPREFIX).\n"
            "\n"
@@ -158,6 +161,8 @@ std::string UsageText() {
            "      --delete NAME  delete profile NAME; when the client's settings hold its\n"
            "                  identity, the next profile (else the one before) is put\n"
            "                  in its place\n"
+           "      --paths     show the three paths a start would use and where each came\n"
+           "                  from, changing nothing\n"
            "      --          end the options, so that a path may start with \"-\"\n"
            "\n"
            "The profiles are kept in the client's settings file itself, in its section\n"

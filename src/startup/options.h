@@ -20,6 +20,7 @@ struct Options {
         Capture,  // --capture [NAME]
         Rename,   // --rename OLD NEW
         Delete,   // --delete NAME
+        Paths,    // --paths: the three paths a start would use, and whence
     };
     Action action = Action::Window;
     std::string profile;  // the NAME of --use, --run, --capture, --delete; OLD of --rename
