@@ -51,8 +51,8 @@ _brisko() {
     [[ $before == --rename ]] && return  # the NEW name is the user's own
     if [[ $cur == -* ]]; then
         local IFS=$' \t\n'
-        COMPREPLY=($(compgen -W '-h --help --version --list --use --run --capture --rename
-            --delete --' -- "$cur"))
+        COMPREPLY=($(compgen -W '-h --help --version --list --paths --use --run --capture
+            --rename --delete --' -- "$cur"))
         return
     fi
     compopt -o filenames 2>/dev/null

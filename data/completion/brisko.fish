@@ -45,6 +45,7 @@ end
 complete -c brisko -s h -l help -d 'Show the usage text'
 complete -c brisko -l version -d "Show the version and licence"
 complete -c brisko -l list -d 'List the profiles'
+complete -c brisko -l paths -d 'Show the paths a start would use'
 complete -c brisko -l use -d "Make a profile the client's identity" -x -a '(__brisko_profiles)'
 complete -c brisko -l run -d 'The same, then run the client' -x -a '(__brisko_profiles)'
 complete -c brisko -l capture -d "Store the client's identity as a profile"

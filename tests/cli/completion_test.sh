@@ -29,6 +29,7 @@ complete_bash() { # cword, words...
         printf "%s\n" "${COMPREPLY[@]}"' "$bash_script" "$@"
 }
 want "bash options" "--list" "$(complete_bash 1 brisko --li)"
+want "bash options" "--paths" "$(complete_bash 1 brisko --pa)"
 want "bash names, the path after" "Work${nl}Home\\ Office${nl}Hobby" "$(complete_bash 2 brisko --use '' $exe)"
 want "bash names by prefix" "Home\\ Office${nl}Hobby" "$(complete_bash 2 brisko --run H $exe)"
 want "bash, the new name is free" "" "$(complete_bash 3 brisko --rename Work '' $exe)"
@@ -42,7 +43,7 @@ complete_zsh() { # current, words...
     zsh -f -c 'compadd() { print -rl -- "${@[(r)--,-1][2,-1]}" }; _files() { print FILES }
         CURRENT=$1; shift; words=("$@"); . "$0"' "$zsh_script" "$@"
 }
-want "zsh options" "$(printf '%s\n' -h --help --version --list --use --run --capture --rename --delete --)" \
+want "zsh options" "$(printf '%s\n' -h --help --version --list --paths --use --run --capture --rename --delete --)" \
     "$(complete_zsh 2 brisko -)"
 want "zsh names, the path after" "Work${nl}Home\\ Office${nl}Hobby" "$(complete_zsh 3 brisko --use '' $exe)"
 want "zsh, the new name is free" "" "$(complete_zsh 4 brisko --rename Work '' $exe)"
