@@ -16,6 +16,7 @@
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
 #include "startup/client_search.h"
+#include "startup/command_line.h"
 #include "startup/console.h"
 #include "startup/file_probe.h"
 #include "startup/instance_channel.h"
@@ -114,6 +115,7 @@ int PrintUsage(std::ostream& out, std::ostream& err) {
 int PrintVersion(std::ostream& out, std::ostream& err) {
     out << "brisko " << BRISKO_VERSION << "\n"
         << "License: MIT <https://opensource.org/license/mit>\n"
+        << BRISKO_QT_NOTICE
         << "This is free software: you are free to change and redistribute it.\n"
         << "There is NO WARRANTY, to the extent permitted by law.\n";
     return Finish(out, err);
@@ -366,6 +368,15 @@ int SayingFailures(const std::string& ini, std::ostream& err, Work work) {
 }
 
 }  // namespace
+
+std::optional<Options> ReadOptions(int argc, char* argv[], std::ostream& err) {
+    try {
+        return ParseOptions(CommandLineArguments(argc, argv));
+    } catch (const UsageError& e) {
+        err << "brisko: " << TerminalText(e.message()) << "\nTry 'brisko --help' for more.\n";
+        return std::nullopt;
+    }
+}
 
 int RunWithoutWindow(const Options& options, const StartInput& input, std::ostream& out,
                      std::ostream& err) {

@@ -2,6 +2,7 @@
 
 #include "base/close_names.h"
 #include "startup/command_line.h"
+#include "startup/usage_system.h"
 
 namespace brisko {
 
@@ -129,19 +130,15 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
+    const SystemUsage& system = UsageOnThisSystem();
     return "Usage: brisko [OPTION]... [EUDORA.EXE [EUDORA.INI [MAILDIR]]]\n"
            "Keeps sender identities (profiles) for the Eudora mail client and switches the\n"
            "client between them.\n"
            "\n"
            "One path names the client's EUDORA.EXE, whose folder holds EUDORA.INI and the\n"
            "mail; a second names the settings file, a third the mail folder. Without paths:\n"
-           "Brisko's own folder when it holds EUDORA.EXE (in any letter case), else the\n"
-           "paths of the last good start (~/.config/brisko/last-start), else, in the\n"
-           "window only, the client found in the user's Wine prefixes or chosen by hand.\n"
-           "No EUDORA.INI beside the client: where the client keeps it (EUDORA, then the\n"
-           "user's data folder Qualcomm/Eudora in AppData/Roaming), its folder the mail's.\n"
-           "A Windows EUDORA.EXE runs through Wine (WINE), in the Wine prefix it lies in\n"
-           "(else WINEPREFIX).\n"
+           "Brisko's own folder when it holds EUDORA.EXE (in any letter case), else the\n" +
+           std::string(system.rememberedPaths) +
            "\n"
            "Options:\n"
            "  -h, --help      show this text and end\n"
@@ -173,14 +170,18 @@ std::string UsageText() {
            "\n"
            "Exit status:\n"
            "  0    all went well (the window was closed)\n"
-           "  1    a path is missing, no display for the window, the settings file or\n"
+           "  1    a path is missing, " +
+           system.noWindow +
+           ", the settings file or\n"
            "       standard output cannot be read or written, another Brisko kept\n"
            "       the settings file for 30 seconds without finishing, or the Brisko\n"
            "       window open on it did not answer within 5 seconds\n"
            "  2    a command line it cannot follow, a profile that is not there, or a\n"
            "       name that a profile cannot have\n"
            "  126  --run: the mail client was found but cannot be started\n"
-           "  127  --run: the mail client (or Wine) is not there\n"
+           "  127  --run: " +
+           system.clientMissing +
+           "\n"
            "  --run ends with the mail client's own exit status once it has run.\n";
 }
 
