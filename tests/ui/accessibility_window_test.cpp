@@ -53,7 +53,7 @@ private slots:
             const char* name;
             const char* description;
         } controls[] = {
-            {window->ProfileList, QAccessible::List, "Profiles", ""},
+            {window->ProfileList, QAccessible::List, "Profiles", "Home"},  // the one on show
             {window->Edit1, QAccessible::EditableText, "Profile Name", ""},
             {window->Edit2, QAccessible::EditableText, "Real Name", ""},
             {window->Edit3, QAccessible::EditableText, "POP Account", ""},
@@ -92,6 +92,31 @@ private slots:
             QCOMPARE(item->text(QAccessible::Name), QString::fromLatin1(names[i]));
             QCOMPARE(bool(item->state().selected), i == 1);  // the client is Home
         }
+    }
+
+    // What a screen reader says when the list takes the focus: its name, then its
+    // description, the profile on show; it follows the selection. (The focus event for the
+    // entry itself goes out only with a screen reader there, which the offscreen platform
+    // has not.)
+    void theListTakingTheFocusSaysItsCurrentProfile() {
+        test::MailFolder folder(kIni);
+        auto window = folder.MakeWindow();
+        test::ShowAndActivate(*window);
+        window->Exit->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(window->Exit, Qt::Key_Tab);  // round to the list, the first
+        QVERIFY(window->ProfileList->hasFocus());
+        QAccessibleInterface* list = Of(window->ProfileList);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Profiles"));
+        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Home"));
+
+        QTest::keyClick(window->ProfileList, Qt::Key_Up);
+        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Work"));
+        // A rename shows in it as it is typed.
+        QTest::mouseClick(window->Edit1, Qt::LeftButton);
+        QTest::keyClicks(window->Edit1, "s");
+        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Works"));
+        window->ProfileList->SetSelection(-1);
+        QCOMPARE(list->text(QAccessible::Description), QString());
     }
 
     void theButtonsDefaultActionsDoWhatAClickDoes() {
