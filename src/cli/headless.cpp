@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/close_names.h"
+#include "cli/paths_report.h"
 #include "cli/terminal_escape.h"
 #include "cli/terminal_message.h"
 #include "cli/terminal_text.h"
@@ -14,11 +16,15 @@
 #include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
+#include "startup/client_search.h"
+#include "startup/command_line.h"
+#include "startup/console.h"
 #include "startup/file_probe.h"
 #include "startup/instance_channel.h"
 #include "startup/remembered_paths.h"
 #include "startup/startup_checks.h"
 #include "storage/file_store.h"
+#include "sync/profile_commands.h"
 #include "sync/profile_sync.h"
 #include "sync/session.h"
 
@@ -102,103 +108,268 @@ int Finish(std::ostream& out, std::ostream& err) {
     return 1;
 }
 
-}  // namespace
+// --help: the usage text.
+int PrintUsage(std::ostream& out, std::ostream& err) {
+    out << UsageText();
+    return Finish(out, err);
+}
 
-int RunWithoutWindow(const Options& options, const StartInput& input, std::ostream& out,
-                     std::ostream& err) {
-    using Action = Options::Action;
-    if (options.action == Action::Help) {
-        out << UsageText();
-        return Finish(out, err);
+// --version: the version and the licence, as GNU programs give them.
+int PrintVersion(std::ostream& out, std::ostream& err) {
+    out << "brisko " << BRISKO_VERSION << "\n"
+        << "License: MIT <https://opensource.org/license/mit>\n"
+        << BRISKO_QT_NOTICE
+        << "This is free software: you are free to change and redistribute it.\n"
+        << "There is NO WARRANTY, to the extent permitted by law.\n";
+    return Finish(out, err);
+}
+
+const char* OptionOf(Options::Action action) {
+    switch (action) {
+        case Options::Action::Run:
+            return "--run";
+        case Options::Action::Capture:
+            return "--capture";
+        case Options::Action::Rename:
+            return "--rename";
+        case Options::Action::Delete:
+            return "--delete";
+        default:
+            return "--use";
     }
-    if (options.action == Action::Version) {
-        out << "brisko " << BRISKO_VERSION << "\n"
-            << "License: MIT <https://opensource.org/license/mit>\n"
-            << "This is free software: you are free to change and redistribute it.\n"
-            << "There is NO WARRANTY, to the extent permitted by law.\n";
-        return Finish(out, err);
+}
+
+// Whether the names of the command line are text that can name a profile; says why not.
+bool NameIsText(const Options& options, std::ostream& err) {
+    if (options.action == Options::Action::List)
+        return true;
+    for (const std::string* name : {&options.profile, &options.newName}) {
+        if (!IsTerminalText(*name)) {
+            Say(err, std::string(OptionOf(options.action)) + " NAME \"" + Shown(*name) +
+                         "\" is not UTF-8 text");
+            return false;
+        }
     }
-    const bool run = options.action == Action::Run;
-    if (!IsTerminalText(options.profile) && options.action != Action::List) {
-        Say(err, std::string(run ? "--run" : "--use") + " NAME \"" + Shown(options.profile) +
-                     "\" is not UTF-8 text");
+    return true;
+}
+
+bool ManagesProfiles(Options::Action action) {
+    return action == Options::Action::Capture || action == Options::Action::Rename ||
+           action == Options::Action::Delete;
+}
+
+// --capture, --rename and --delete: by a window open on the file, which shows the change
+// at once, else here, by the same rules.
+int ManageProfiles(const Options& options, Session& session, std::ostream& err) {
+    const std::string& ini = session.paths.clientIniPath;
+    ProfileCommand command;
+    command.kind = options.action == Options::Action::Capture  ? ProfileCommand::Kind::Capture
+                   : options.action == Options::Action::Rename ? ProfileCommand::Kind::Rename
+                                                               : ProfileCommand::Kind::Delete;
+    const std::optional<std::string> name = FromTerminal(options.profile);
+    const std::optional<std::string> newName = FromTerminal(options.newName);
+    if (!newName || (command.kind == ProfileCommand::Kind::Capture && !name)) {
+        // A name for a profile that the settings file cannot hold (its code page lacks a
+        // character): refused as the name box refuses what a name cannot hold.
+        Say(err, std::string(OptionOf(options.action)) + " NAME \"" +
+                     Shown(newName ? options.profile : options.newName) +
+                     "\" holds a character that the settings file cannot hold");
         return 2;
     }
-    TurnWaitNotice waitNotice(err);
-    Session session;
-    session.settingsLock.SetWaiter(&waitNotice);
+    if (!name) {
+        // No profile can have it.
+        Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini);
+        return 2;
+    }
+    command.name = *name;
+    command.newName = *newName;
+    const HandOverRequest::Kind kind =
+        command.kind == ProfileCommand::Kind::Capture  ? HandOverRequest::Kind::Capture
+        : command.kind == ProfileCommand::Kind::Rename ? HandOverRequest::Kind::Rename
+                                                       : HandOverRequest::Kind::Delete;
+    if (const std::optional<HandOverAnswer> answer =
+            HandOver(ini, {kind, command.name, {}, command.newName})) {
+        if (!answer->message.Pieces().empty())
+            Say(err, TerminalText(answer->message));
+        return answer->status;
+    }
+    // No window: the whole change in one turn on the file; what taking it put right first.
+    const auto turn = session.SettingsTurn();
+    if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
+        Say(err, TerminalText(*notice));
+    const CommandResult result = CarryOut(session, command);
+    if (!result.message.Pieces().empty())
+        Say(err, TerminalText(result.message));
+    return result.status;
+}
+
+// --paths: what a start on these arguments would use. Where nothing names a client, what
+// the window would take: the one client its search finds (Wine prefixes, program folders;
+// about several it would ask).
+int ShowPaths(const StartInput& input, const Options& options, std::ostream& out,
+              std::ostream& err) {
+    const std::string config = ConfigFolder();
+    ResolvedStart start = ResolveStartIn(StartInput{input.ownExecutable, options.paths}, config);
+    if (!start.clientKnown) {
+        const std::vector<std::string> found = FindClients(ClientSearch::FromEnvironment());
+        if (found.size() == 1) {
+            start = ResolveStartIn(StartInput{input.ownExecutable, {found.front()}}, config);
+            start.clientOrigin = PathOrigin::Found;
+        }
+    }
+    const int shown = ShowStartPaths(start, out);
+    return Finish(out, err) != 0 ? 1 : shown;
+}
+
+// The paths to work with, resolved from the command line and what the last good start
+// left, and checked as a start of the window checks them; remembered for the next start
+// unless the run only lists. Nothing when they will do, else the exit status.
+std::optional<int> SetUpPaths(const Options& options, const StartInput& input, Session& session,
+                              std::ostream& err) {
+    const bool run = options.action == Options::Action::Run;
     const std::string config = ConfigFolder();
     const ResolvedStart start =
         ResolveStartIn(StartInput{input.ownExecutable, options.paths}, config);
     session.paths = start.paths;
     const auto report = [&](const Message& m) { Say(err, TerminalText(m)); };
-    if (!CheckStartPaths(session.paths, NativePathFlavour(), report))
+    if (const std::optional<Message> misplaced = SettingsFileAsClient(session.paths)) {
+        report(*misplaced);
+        return 2;
+    }
+    if (!CheckStartPaths(session.paths, NativePathFlavour(), report, start.settingsLooked))
         // A client named (or remembered) that is not there cannot be run: told apart from
         // what the client says. With no client to go by, it is a start without its paths.
         return run && start.clientKnown && !FileExists(session.paths.clientExePath) ? 127 : 1;
     if (!CheckClientPaths(session.paths, report))
         return 1;
-    if (options.action != Action::List)  // a list writes nothing
+    if (ErrorsGoToTerminal())
+        SayWhichSettings(start, err);
+    if (options.action != Options::Action::List)  // a list writes nothing
         RememberPaths(config, session.paths);
+    return std::nullopt;
+}
+
+// The settings file read under a turn the caller holds; what taking the turn put right is
+// told first.
+IniDocument ReadProfiles(Session& session, std::ostream& err) {
+    if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
+        Say(err, TerminalText(*notice));
+    return ReadSettings(session.paths.clientIniPath);
+}
+
+// The value of the profile that NAME names, or nothing once the profiles there are are
+// told. One name is looked up where it stands; only where that cannot tell are the
+// profiles loaded into the session.
+std::optional<std::string> FindNamedProfile(const Options& options,
+                                            const std::optional<std::string>& wanted,
+                                            const IniDocument& doc, Session& session,
+                                            std::ostream& err) {
+    if (wanted)
+        if (std::optional<std::string> value = FindProfileValue(doc, *wanted))
+            return value;
+    LoadProfiles(doc, session.profileTable);
+    const StringList& table = *session.profileTable;
+    const int index = wanted ? table.IndexOfName(*wanted) : -1;
+    if (index >= 0)
+        return table.ValueOf(table.NameAt(index));
     const std::string& ini = session.paths.clientIniPath;
-    try {
-        // No other Brisko changes the file from this reading to our change of it. A list
-        // changes nothing: it needs the turn only to undo a write that was cut short.
-        std::optional<SettingsLock::Turn> turn;
-        if (options.action != Action::List || MayHoldUnfinishedWrite(ini))
-            turn.emplace(session.SettingsTurn());
-        if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
-            Say(err, TerminalText(*notice));
-        IniDocument doc = ReadSettings(ini);
-        LoadProfiles(doc, session.profileTable);
-        const StringList& table = *session.profileTable;
-        if (options.action == Action::List) {
-            List(table, ReadIdentity(doc), out);
-            return Finish(out, err);
-        }
-        const std::optional<std::string> wanted = FromTerminal(options.profile);
-        const int index = wanted ? table.IndexOfName(*wanted) : -1;
-        if (index < 0) {
-            std::string known;
-            for (int i = 0; i < table.LineCount(); ++i)
-                known += (known.empty() ? "" : ", ") + ForTerminal(table.NameAt(i));
-            Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini +
-                         "; profiles: " + (known.empty() ? "none" : known));
-            return 2;
-        }
-        // The client keeps its settings in memory while it runs and writes them back: an
-        // identity written now would not take effect, and could be written over.
-        if (ClientIsRunning(session.paths.clientExePath)) {
-            Say(err, "the mail client " + session.paths.clientExePath +
-                         " is running: its identity is not changed while it runs, so nothing "
-                         "was changed; try again once it has ended");
-            return 1;
-        }
-        // A window open on the file applies it itself, so that both show the same at once.
-        // It takes its own turn on the file for that: ours ends first.
-        turn.reset();
-        const auto kind =
-            options.action == Action::Use ? HandOverRequest::Kind::Use : HandOverRequest::Kind::Run;
-        if (const std::optional<HandOverAnswer> answer = HandOver(ini, {kind, *wanted, {}})) {
-            if (!answer->message.Pieces().empty())
-                Say(err, TerminalText(answer->message));
-            return answer->status;
-        }
-        // No window: a change another program made meanwhile is seen by the change itself.
+    std::string known;
+    for (int i = 0; i < table.LineCount(); ++i)
+        known += (known.empty() ? "" : ", ") + ForTerminal(table.NameAt(i));
+    std::string meant;
+    if (wanted) {
+        std::vector<std::string> names;
+        for (int i = 0; i < table.LineCount(); ++i) names.push_back(table.NameAt(i));
+        const std::vector<std::string> close = CloseNames(*wanted, names);
+        if (!close.empty())
+            meant = " (did you mean \"" + ForTerminal(close.front()) + "\"?)";
+    }
+    Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini + meant +
+                 "; profiles: " + (known.empty() ? "none" : known));
+    return std::nullopt;
+}
+
+// A window open on the file carries out --use or --run itself, so that both show the
+// same at once: its exit status, or nothing when no window is open.
+std::optional<int> HandOverToWindow(const Options& options, const std::string& wanted,
+                                    const std::string& ini, std::ostream& err) {
+    const auto kind = options.action == Options::Action::Use ? HandOverRequest::Kind::Use
+                                                             : HandOverRequest::Kind::Run;
+    const std::optional<HandOverAnswer> answer = HandOver(ini, {kind, wanted, {}});
+    if (!answer)
+        return std::nullopt;
+    if (!answer->message.Pieces().empty())
+        Say(err, TerminalText(answer->message));
+    return answer->status;
+}
+
+// As the run button does: the client's command with the settings file as its argument,
+// in the mail folder.
+ClientCommand RunCommand(const StartPaths& paths) {
+    return MakeClientCommand(paths.clientExePath, paths.clientIniPath, paths.mailDir);
+}
+
+// The client started; its exit status once it has ended.
+int RunClient(const ClientCommand& command) {
+    ClientLauncher launcher;
+    ClientProcessInfo client;
+    launcher.Start(command, client);
+    return static_cast<int>(launcher.WaitForEnd(client).exitCode);
+}
+
+// --list, --use and --run on the settings file.
+int WorkOnSettings(const Options& options, Session& session, std::ostream& out, std::ostream& err) {
+    if (ManagesProfiles(options.action))
+        return ManageProfiles(options, session, err);
+    const std::string& ini = session.paths.clientIniPath;
+    // No other Brisko changes the file from this reading to our change of it. A list
+    // changes nothing: it needs the turn only to undo a write that was cut short.
+    std::optional<SettingsLock::Turn> turn;
+    if (options.action != Options::Action::List || MayHoldUnfinishedWrite(ini))
         turn.emplace(session.SettingsTurn());
-        ApplyProfile(session, index, std::move(doc));
-        turn.reset();  // the client may run for hours: others need not wait for it
-        if (options.action == Action::Use)
-            return 0;
-        // As the run button does: the settings file as the argument, in the mail folder.
-        ClientLauncher launcher;
-        ClientProcessInfo client;
-        launcher.Start(MakeClientCommand(session.paths.clientExePath, ini, session.paths.mailDir),
-                       client);
-        return static_cast<int>(launcher.WaitForEnd(client).exitCode);
+    IniDocument doc = ReadProfiles(session, err);
+    if (options.action == Options::Action::List) {
+        LoadProfiles(doc, session.profileTable);
+        List(*session.profileTable, ReadIdentity(doc), out);
+        return Finish(out, err);
+    }
+    const std::optional<std::string> wanted = FromTerminal(options.profile);
+    const std::optional<std::string> value = FindNamedProfile(options, wanted, doc, session, err);
+    if (!value)
+        return 2;
+    // The client keeps its settings in memory while it runs and writes them back: an
+    // identity written now would not take effect, and could be written over.
+    if (ClientIsRunning(session.paths.clientExePath)) {
+        Say(err, "the mail client " + session.paths.clientExePath +
+                     " is running: its identity is not changed while it runs, so nothing "
+                     "was changed; try again once it has ended");
+        return 1;
+    }
+    // The window takes its own turn on the file for the hand-over: ours ends first.
+    turn.reset();
+    if (const std::optional<int> status = HandOverToWindow(options, *wanted, ini, err))
+        return *status;
+    // A client that cannot be started (no Wine, say) is said before the identity is
+    // written: a failed --run changes nothing.
+    std::optional<ClientCommand> command;
+    if (options.action == Options::Action::Run)
+        command = RunCommand(session.paths);
+    // No window: a change another program made meanwhile is seen by the change itself.
+    turn.emplace(session.SettingsTurn());
+    ApplyProfileValue(session, *value, std::move(doc));
+    turn.reset();  // the client may run for hours: others need not wait for it
+    if (!command)
+        return 0;
+    return RunClient(*command);
+}
+
+// What `work` runs into, said, as an exit status: 127 for a client that is not there and
+// 126 for one that is but cannot be run (as env and timeout end), else 1.
+template <typename Work>
+int SayingFailures(const std::string& ini, std::ostream& err, Work work) {
+    try {
+        return work();
     } catch (const LaunchError& e) {
-        // As env and timeout end: 127 for a program that is not there, 126 for one that is
-        // but cannot be run.
         Say(err, TerminalText(e.message()));
         return e.notFound ? 127 : 126;
     } catch (const BriskoError& e) {
@@ -208,6 +379,36 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         Say(err, TerminalText(IniMemoryError(ini).message()));
         return 1;
     }
+}
+
+}  // namespace
+
+std::optional<Options> ReadOptions(int argc, char* argv[], std::ostream& err) {
+    try {
+        return ParseOptions(CommandLineArguments(argc, argv));
+    } catch (const UsageError& e) {
+        err << "brisko: " << TerminalText(e.message()) << "\nTry 'brisko --help' for more.\n";
+        return std::nullopt;
+    }
+}
+
+int RunWithoutWindow(const Options& options, const StartInput& input, std::ostream& out,
+                     std::ostream& err) {
+    if (options.action == Options::Action::Help)
+        return PrintUsage(out, err);
+    if (options.action == Options::Action::Version)
+        return PrintVersion(out, err);
+    if (options.action == Options::Action::Paths)
+        return ShowPaths(input, options, out, err);
+    if (!NameIsText(options, err))
+        return 2;
+    TurnWaitNotice waitNotice(err);
+    Session session;
+    session.settingsLock.SetWaiter(&waitNotice);
+    if (const std::optional<int> refused = SetUpPaths(options, input, session, err))
+        return *refused;
+    return SayingFailures(session.paths.clientIniPath, err,
+                          [&] { return WorkOnSettings(options, session, out, err); });
 }
 
 }  // namespace brisko

@@ -97,11 +97,6 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
 // part way tells a finished write (its copy is removed) from an unfinished one, which is
 // undone from the copy; the notice then says so. Copies of files that are gone are
 // removed. Raises UnfinishedWriteError when an unfinished write cannot be undone.
-//
-// A copy is played back only when it is one that Brisko made of this very file (this
-// user's, mode 0600, one name, its header naming the file's path and identity, its bytes
-// those its hashes name) and the file holds exactly what a write cut short leaves. Any
-// other copy is set aside under a dated name, and the notice says where.
 std::optional<Message> RecoverUnfinishedWrite(const std::string& path);
 
 // Whether a copy of an unfinished write may be there to look at: only then does a reading

@@ -108,6 +108,189 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
 
+// The file to be replaced: the one a symlink leads to, and what is there now.
+struct Target {
+    std::string path;
+    struct stat st {};
+    bool exists = false;
+};
+
+// Finds the file that `path` names.
+FileFailure Inspect(const std::string& path, Target& target) {
+    target.path = path;
+    if (::lstat(path.c_str(), &target.st) == 0 && S_ISLNK(target.st.st_mode)) {
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+        if (!real)
+            return Failed(Step::Inspect, errno);  // a dangling link: nothing of ours to replace
+        target.path = real.get();
+    }
+    target.exists = ::stat(target.path.c_str(), &target.st) == 0;
+    if (!target.exists && errno != ENOENT)
+        return Failed(Step::Inspect, errno);
+    return {};
+}
+
+// A file that is there and must not be written: no regular file, or one whose mode
+// denies its owner writing.
+FileFailure RefuseUnwritable(const struct stat& st) {
+    if (!S_ISREG(st.st_mode))
+        return Failed(Step::NotWritable, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if ((st.st_mode & S_IWUSR) == 0)
+        return Failed(Step::NotWritable, EACCES);
+    return {};
+}
+
+// Whether the file is written where it stands rather than replaced.
+bool BelongsInPlace(const Target& target, std::string_view basis, const BytePieces& newBytes,
+                    bool inPlace) {
+    // Several names for one file: replacing it would split them apart.
+    // Asked to write in place, only what does not shorten the file: a cut of its end
+    // could take with it what another program appends at that moment.
+    return target.st.st_nlink > 1 || (inPlace && SizeOf(newBytes) >= basis.size() &&
+                                      ::access(target.path.c_str(), W_OK) == 0);
+}
+
+// The new file, beside the old one under a name of ours.
+struct Temporary {
+    std::string path;
+    Fd fd;
+
+    // Removes it: the save ends with `failure`.
+    FileFailure Discard(FileFailure failure) const {
+        ::unlink(path.c_str());
+        return failure;
+    }
+};
+
+// Makes the new file, once what killed saves left beside the target is gone, and locks it
+// for as long as the save runs. Its descriptor is -1 and errno says why when it cannot be
+// made.
+Temporary MakeTemporary(const std::string& folder, const std::string& target) {
+    const std::string name(FileNamePart(target, PathFlavour::Posix));
+    posix::RemoveStaleTemporaries(folder, name);
+    std::string path = folder + "/." + name + ".brisko-XXXXXX";
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0)
+        posix::HoldTemporary(fd);
+    return Temporary{std::move(path), Fd(fd)};
+}
+
+// The new file must be the old one in all but its bytes: owner, mode, then the extended
+// attributes (the ACL among them, which the mode would otherwise reset). A file that was
+// not there gets the mode the umask leaves.
+FileFailure KeepOwner(const Target& target, int fd) {
+    if (!target.exists)
+        return ::fchmod(fd, NewFileMode()) != 0 ? Failed(Step::KeepOwner, errno) : FileFailure{};
+    Fd old(::open(target.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const bool kept = ::fchown(fd, target.st.st_uid, target.st.st_gid) == 0 &&
+                      ::fchmod(fd, target.st.st_mode & 07777) == 0 && old.get() >= 0 &&
+                      posix::CopyAttributes(old.get(), fd);
+    const int error = errno;
+    // Closed first: a write in place keeps others out only with the file to itself.
+    if (old.get() >= 0)
+        old.Close();
+    return kept ? FileFailure{} : Failed(Step::KeepOwner, error);
+}
+
+FileFailure WriteAndFlush(int fd, const BytePieces& newBytes) {
+    if (const int error = WritePieces(fd, newBytes))
+        return Failed(Step::Write, error);
+    if (::fsync(fd) != 0)
+        return Failed(Step::Flush, errno);
+    return {};
+}
+
+// The old file from the last look at it to the end of the save: open, so that what
+// another program writes to it while ours goes in is seen afterwards.
+struct Swap {
+    explicit Swap(int fd) : old(fd) {}
+    Fd old;
+    struct stat was {};
+    bool exchanged = false;  // swapped with ours, not renamed over
+};
+
+// The last moment before the new bytes take the old ones' place: were they computed from
+// what the file holds now? `swap` holds the old file, opened just before.
+FileFailure LastLook(const Target& target, std::string_view basis, Swap& swap) {
+    if (target.exists && (swap.old.get() < 0 || ::fstat(swap.old.get(), &swap.was) != 0))
+        return errno == ENOENT ? Failed(Step::Changed, 0) : Failed(Step::Read, errno);
+    // No lease: a program that opens the file without waiting (Wine's) would fail on it. What
+    // another program writes from now on is seen in the file ours displaces.
+    return target.exists ? posix::CheckHolds(swap.old.get(), basis)
+                         : posix::CheckStillHolds(target.path, basis);
+}
+
+// Puts the new file under the file's name.
+FileFailure PutInPlace(const Target& target, const std::string& temporary, Swap& swap) {
+    // Swapped, where the system can: the file it displaces, whatever another program put
+    // there at the last moment, is then under the temporary name to be looked at.
+    swap.exchanged = target.exists && posix::ExchangeFiles(temporary, target.path);
+    if (!target.exists) {
+        // A file another program made meanwhile is not replaced unseen.
+        if (const int error = posix::RenameNoReplace(temporary, target.path))
+            return error == EEXIST ? Failed(Step::Changed, 0) : Failed(Step::Rename, error);
+    } else if (!swap.exchanged && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
+        return Failed(Step::Rename, errno);
+    }
+    return {};
+}
+
+// Whether the file that ours displaced is the old one, and not a file of its own that
+// another program put under the name just before the swap.
+bool DisplacedIsOld(const Target& target, const std::string& temporary, const Swap& swap) {
+    struct stat is {};
+    return target.exists &&
+           (!swap.exchanged || (::lstat(temporary.c_str(), &is) == 0 && SameFile(is, swap.was)));
+}
+
+// What an open file holds when it no longer holds `basis`, read once no one has it open
+// for writing; false when it still holds `basis` or cannot be read.
+bool ReadChangeFrom(int fd, std::string_view basis, std::string& theirs) {
+    // Only those who had it open when ours went in can write it now (no one finds it by its
+    // name any more): once none of them has it open for writing, what it holds is final.
+    posix::WaitUntilNoOneWritesIt(fd, kWriterWaitMs);
+    return posix::CheckHolds(fd, basis) && posix::ReadFrom(fd, 0, theirs);
+}
+
+// Whether another program wrote the file that ours displaced while ours went in, and what
+// it holds then: seen through our descriptor of the old file, or under the temporary name
+// where the swap put another program's file. That one is removed.
+bool ReadTheirChange(Swap& swap, bool displacedIsOld, const std::string& temporary,
+                     std::string_view basis, std::string& theirs) {
+    if (displacedIsOld)
+        return ReadChangeFrom(swap.old.get(), basis, theirs);
+    swap.old.Close();
+    Fd displaced(::open(temporary.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // What cannot be read is not merged: their change made of nothing would empty the file.
+    const bool changed = displaced.get() >= 0 && ReadChangeFrom(displaced.get(), basis, theirs);
+    ::unlink(temporary.c_str());
+    return changed;
+}
+
+// Ours is in: the folder is flushed, and what another program wrote at the last moment
+// to the file it displaced is given back as Overtaken.
+FileFailure LookAtTheDisplaced(const Target& target, const std::string& folder,
+                               const std::string& temporary, std::string_view basis,
+                               const BytePieces& newBytes, Swap& swap, Overtaken* overtaken) {
+    const bool displacedIsOld = DisplacedIsOld(target, temporary, swap);
+    if (displacedIsOld && swap.exchanged)
+        ::unlink(temporary.c_str());  // no one finds it by a name any more
+    // Reported once what another program wrote meanwhile has been looked at: ours is in.
+    const int unflushed = posix::SyncFolder(folder);
+    const FileFailure done = unflushed ? Failed(Step::FlushFolder, unflushed) : FileFailure{};
+    if (!target.exists)
+        return done;
+    std::string theirs;
+    if (!ReadTheirChange(swap, displacedIsOld, temporary, basis, theirs))
+        return done;
+    if (overtaken) {
+        overtaken->theirs = std::move(theirs);
+        overtaken->now = Joined(newBytes);
+    }
+    return Failed(Step::Overtaken, 0);
+}
+
 }  // namespace
 
 FileContent ReadWholeFile(const std::string& path) {
@@ -170,133 +353,41 @@ FileContent ReadWholeFile(const std::string& path) {
 
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
                              const BytePieces& newBytes, Overtaken* overtaken, bool inPlace) {
-    std::string target = path;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
-                                                         &std::free);
-        if (!real)
-            return Failed(Step::Inspect, errno);  // a dangling link: nothing of ours to replace
-        target = real.get();
-    }
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT)
-        return Failed(Step::Inspect, errno);
-    if (exists) {
-        if (!S_ISREG(st.st_mode))
-            return Failed(Step::NotWritable, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        if ((st.st_mode & S_IWUSR) == 0)
-            return Failed(Step::NotWritable, EACCES);
-        // Several names for one file: replacing it would split them apart.
-        // Asked to write in place, only what does not shorten the file: a cut of its end
-        // could take with it what another program appends at that moment.
-        if (st.st_nlink > 1 ||
-            (inPlace && SizeOf(newBytes) >= basis.size() && ::access(target.c_str(), W_OK) == 0))
-            return posix::WriteInPlace(target, basis, Joined(newBytes), overtaken);
+    Target target;
+    if (const FileFailure failure = Inspect(path, target))
+        return failure;
+    if (target.exists) {
+        if (const FileFailure refused = RefuseUnwritable(target.st))
+            return refused;
+        if (BelongsInPlace(target, basis, newBytes, inPlace))
+            return posix::WriteInPlace(target.path, basis, Joined(newBytes), overtaken);
     }
 
-    const std::string folder = Folder(target);
-    const std::string name(FileNamePart(target, PathFlavour::Posix));
-    posix::RemoveStaleTemporaries(folder, name);
-    std::string temporary = folder + "/." + name + ".brisko-XXXXXX";
-    Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
+    const std::string folder = Folder(target.path);
+    const Temporary temporary = MakeTemporary(folder, target.path);
+    if (temporary.fd.get() < 0) {
         const FileFailure failure = Failed(Step::CreateTemporary, errno);
-        return exists ? InPlaceOr(failure, target, basis, newBytes, overtaken) : failure;
+        return target.exists ? InPlaceOr(failure, target.path, basis, newBytes, overtaken)
+                             : failure;
     }
-    posix::HoldTemporary(fd.get());
-    auto discard = [&](FileFailure failure) {
-        ::unlink(temporary.c_str());
-        return failure;
-    };
-    if (exists) {
-        // The new file must be the old one in all but its bytes: owner, mode, then the
-        // extended attributes (the ACL among them, which the mode would otherwise reset).
+    if (const FileFailure failure = KeepOwner(target, temporary.fd.get())) {
         // Where one cannot be carried over, the file is written in place instead: a
         // replaced file would change hands or lose what it had.
-        Fd old(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        const bool kept = ::fchown(fd.get(), st.st_uid, st.st_gid) == 0 &&
-                          ::fchmod(fd.get(), st.st_mode & 07777) == 0 && old.get() >= 0 &&
-                          posix::CopyAttributes(old.get(), fd.get());
-        const int error = errno;
-        // Closed first: a write in place keeps others out only with the file to itself.
-        if (old.get() >= 0)
-            old.Close();
-        if (!kept)
-            return InPlaceOr(discard(Failed(Step::KeepOwner, error)), target, basis, newBytes,
-                             overtaken);
-    } else if (::fchmod(fd.get(), NewFileMode()) != 0) {
-        return discard(Failed(Step::KeepOwner, errno));
+        return target.exists
+                   ? InPlaceOr(temporary.Discard(failure), target.path, basis, newBytes, overtaken)
+                   : temporary.Discard(failure);
     }
-    if (const int error = WritePieces(fd.get(), newBytes))
-        return discard(Failed(Step::Write, error));
-    if (::fsync(fd.get()) != 0)
-        return discard(Failed(Step::Flush, errno));
+    if (const FileFailure failure = WriteAndFlush(temporary.fd.get(), newBytes))
+        return temporary.Discard(failure);
 
-    // The last moment before the new bytes take the old ones' place: were they computed
-    // from what the file holds now? The old file stays open, so that what another program
-    // writes to it while ours goes in (one that rewrites it the Windows way, say, which
-    // leaves it empty for a moment) is seen afterwards, once it is done.
-    Fd old(exists ? ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
-    struct stat was {};
-    if (exists && (old.get() < 0 || ::fstat(old.get(), &was) != 0))
-        return discard(errno == ENOENT ? Failed(Step::Changed, 0) : Failed(Step::Read, errno));
-    if (const FileFailure changed =
-            exists ? posix::CheckHolds(old.get(), basis) : posix::CheckStillHolds(target, basis))
-        return discard(changed);
-    // Swapped, where the system can: the file it displaces, whatever another program put
-    // there at the last moment, is then under the temporary name to be looked at.
-    const bool exchanged = exists && posix::ExchangeFiles(temporary, target);
-    if (!exists) {
-        // A file another program made meanwhile is not replaced unseen.
-        if (const int error = posix::RenameNoReplace(temporary, target))
-            return discard(error == EEXIST ? Failed(Step::Changed, 0)
-                                           : Failed(Step::Rename, error));
-    } else if (!exchanged && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        return discard(Failed(Step::Rename, errno));
-    }
-
-    // Ours is in. The file it displaced is the old one, unless another program put a file
-    // of its own under the name just before the swap.
-    struct stat is {};
-    const bool displacedIsOld =
-        exists && (!exchanged || (::lstat(temporary.c_str(), &is) == 0 && SameFile(is, was)));
-    if (displacedIsOld && exchanged)
-        ::unlink(temporary.c_str());  // no one finds it by a name any more
-    // Reported once what another program wrote meanwhile has been looked at: ours is in.
-    const int unflushed = posix::SyncFolder(folder);
-    const FileFailure done = unflushed ? Failed(Step::FlushFolder, unflushed) : FileFailure{};
-    if (!exists)
-        return done;
-
-    // Did another program write the old file meanwhile?
-    std::string theirs;
-    bool changed = false;
-    if (displacedIsOld) {
-        // Seen through our descriptor of it: who had it open for writing when ours went in
-        // (no one else can open it by its name now) has finished once no one has; what it
-        // holds then is final.
-        posix::WaitUntilNoOneWritesIt(old.get(), kWriterWaitMs);
-        if (posix::CheckHolds(old.get(), basis))
-            changed = posix::ReadFrom(old.get(), 0, theirs);
-    } else {
-        old.Close();
-        Fd displaced(::open(temporary.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        // What cannot be read is not merged: their change made of nothing would empty the file.
-        if (displaced.get() >= 0) {
-            posix::WaitUntilNoOneWritesIt(displaced.get(), kWriterWaitMs);
-            if (posix::CheckHolds(displaced.get(), basis))
-                changed = posix::ReadFrom(displaced.get(), 0, theirs);
-        }
-        ::unlink(temporary.c_str());
-    }
-    if (!changed)
-        return done;
-    if (overtaken) {
-        overtaken->theirs = std::move(theirs);
-        overtaken->now = Joined(newBytes);
-    }
-    return Failed(Step::Overtaken, 0);
+    // The old file stays open from the last look at it: a lease on it, taken before that
+    // look, tells whether anyone opened it since.
+    Swap swap(target.exists ? ::open(target.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
+    if (const FileFailure changed = LastLook(target, basis, swap))
+        return temporary.Discard(changed);
+    if (const FileFailure failure = PutInPlace(target, temporary.path, swap))
+        return temporary.Discard(failure);
+    return LookAtTheDisplaced(target, folder, temporary.path, basis, newBytes, swap, overtaken);
 }
 
 }  // namespace brisko

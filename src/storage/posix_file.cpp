@@ -13,34 +13,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "base/environment.h"
-
 namespace brisko::posix {
-
-// The user's state folder for Brisko, made when asked to; empty where there is none.
-std::string StateFolder(bool make) {
-    std::string state = EnvironmentValue("XDG_STATE_HOME");
-    if (state.empty() || state.front() != '/') {
-        const std::string home = EnvironmentValue("HOME");
-        if (home.empty() || home.front() != '/')
-            return {};
-        if (make) {
-            (void)::mkdir((home + "/.local").c_str(), 0700);
-        }
-        state = home + "/.local/state";
-    }
-    if (make) {
-        (void)::mkdir(state.c_str(), 0700);
-        (void)::mkdir((state + "/brisko").c_str(), 0700);
-    }
-    return state + "/brisko";
-}
-
 
 Fd::~Fd() {
     if (fd_ >= 0)
@@ -137,28 +113,6 @@ bool ReadFrom(int fd, off_t from, std::string& bytes) {
     }
 }
 
-std::uint64_t Hash(std::string_view bytes, std::uint64_t seed) {
-    for (const char c : bytes) seed = (seed ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return seed;
-}
-
-std::optional<std::uint64_t> HashOfFile(int fd, std::uint64_t length) {
-    std::uint64_t hash = kHashSeed;
-    char buffer[65536];
-    for (std::uint64_t at = 0; at < length;) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, length - at));
-        const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        hash = Hash(std::string_view(buffer, static_cast<std::size_t>(n)), hash);
-        at += static_cast<std::uint64_t>(n);
-    }
-    return hash;
-}
-
 bool ExchangeFiles(const std::string& a, const std::string& b) {
 #ifdef RENAME_EXCHANGE
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
@@ -176,7 +130,56 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
 #endif
+    // A second name made for the file refuses, in the same one step, to take one that
+    // exists: a plain rename would put ours over a file another program made meanwhile.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        (void)::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    // A file system without second names: only the look just before the rename is left.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0)
+        return EEXIST;
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+bool TakeWriteLease(int fd, int attempts, int pause) {
+#ifdef F_SETLEASE
+    // SIGURG is ignored by default: we give the lease up soon enough without being told.
+    (void)::fcntl(fd, F_SETSIG, SIGURG);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0)
+            return true;
+        if (errno != EAGAIN)
+            return false;
+        ::usleep(static_cast<useconds_t>(pause));
+    }
+#else
+    (void)fd;
+    (void)attempts;
+    (void)pause;
+#endif
+    return false;
+}
+
+void GiveUpWriteLease(int fd) {
+#ifdef F_SETLEASE
+    if (fd >= 0)
+        (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+#else
+    (void)fd;
+#endif
+}
+
+bool LeaseIsWhole(int fd) {
+#ifdef F_GETLEASE
+    return ::fcntl(fd, F_GETLEASE) == F_WRLCK;
+#else
+    (void)fd;
+    return false;
+#endif
 }
 
 bool WaitUntilNoOneWritesIt(int fd, int limitMs) {

@@ -3,8 +3,6 @@
 // The pieces of the POSIX file service (file_store_posix.cpp and its helpers).
 #include <sys/types.h>
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,20 +44,26 @@ bool StartsWith(int fd, std::string_view bytes);
 // What an open file holds from `from` to its end; false when it cannot be read.
 bool ReadFrom(int fd, off_t from, std::string& bytes);
 
-// A 64-bit FNV-1a hash, for telling one file's bytes from another's (no defence against
-// someone who wants two to collide). `Hash` continues from `seed`.
-constexpr std::uint64_t kHashSeed = 14695981039346656037ull;
-std::uint64_t Hash(std::string_view bytes, std::uint64_t seed = kHashSeed);
-// The hash of the first `length` bytes of an open file; nothing when it holds fewer.
-std::optional<std::uint64_t> HashOfFile(int fd, std::uint64_t length);
-
 // Swaps the two names' files in one step (Linux's renameat2 with RENAME_EXCHANGE); false
 // where the system or the file system cannot, and nothing was changed.
 bool ExchangeFiles(const std::string& a, const std::string& b);
 
-// Renames `from` to `to` unless `to` exists (EEXIST then); a plain rename where the system
-// cannot tell. Gives 0 or the errno.
+// Renames `from` to `to` unless `to` exists (EEXIST then): where the system cannot rename
+// so, by a second name for the file and the first one's removal, and on a file system
+// without second names by a rename right after a look. Gives 0 or the errno.
 int RenameNoReplace(const std::string& from, const std::string& to);
+
+// Takes a write lease on the open file, which the system grants only while no other
+// opening of it is left anywhere, ours included: tried `attempts` times, `pause`
+// microseconds apart. While the lease is held, whoever opens or truncates the file by its
+// name waits until GiveUpWriteLease gives it up: true then. Best effort: false where
+// leases are not to be had (a file of another user's, a file system without them) or
+// someone kept the file open. The system's notice that someone waits is a signal that is
+// ignored unless handled, never SIGIO, which would end the process.
+bool TakeWriteLease(int fd, int attempts = 200, int pause = 500);
+void GiveUpWriteLease(int fd);
+// Whether that lease is still unbroken: no one has opened or cut the file since.
+bool LeaseIsWhole(int fd);
 
 // Waits, `limitMs` milliseconds at most, until no process has the file open for
 // writing (ours included), which a read lease taken on `fd` (opened for reading alone) and
@@ -73,14 +77,13 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 // leases); false when someone kept it open all the while.
 bool WaitUntilNoOneWritesIt(int fd, int limitMs);
 
+// The user's state folder for Brisko, made when asked to; empty where there is none.
+std::string StateFolder(bool make);
+
 // Opens `path` as `flags` say, O_NONBLOCK among them (a pipe named as the file must not
 // hang us), and waits out a lease that another save holds on it, which refuses such an
 // opening for its short while.
 int OpenWaitingOutLeases(const std::string& path, int flags);
-
-// The user's state folder for Brisko ($XDG_STATE_HOME/brisko, else
-// ~/.local/state/brisko), made (mode 0700) when asked to; empty where there is none.
-std::string StateFolder(bool make);
 
 // Flushes the folder's entries (a rename or a new file in it) to the disk; gives 0 or the
 // errno of a flush that failed (a folder that cannot be opened, or a file system that

@@ -92,24 +92,7 @@ std::optional<LockHandles> TryLockSettingsFile(const std::string& path) {
     held.first = folderFd;
     struct stat st {};
     if (::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
-        // Both or neither: the folder is given up again while the file is another's. The
-        // user's state folder stands for every file with several names, so that no opening
-        // of the file itself is held: it would keep a save in place from having the file
-        // to itself for the moment of its write. Without one, the file itself.
-        const std::string state = posix::StateFolder(true);
-        const int stateFd =
-            state.empty() ? -1 : ::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const Try onState = stateFd < 0 ? Try::Failed : TryLock(stateFd);
-        if (onState == Try::Taken) {
-            held.second = stateFd;
-            return held;
-        }
-        if (stateFd >= 0)
-            ::close(stateFd);
-        if (onState == Try::Busy) {
-            ::close(folderFd);
-            return std::nullopt;
-        }
+        // Both or neither: the folder is given up again while the file is another's.
         const std::optional<int> own = LockFileItself(real);
         if (!own) {
             ::close(folderFd);

@@ -1,8 +1,5 @@
 #pragma once
 
-// The copy that a write in place keeps of the file's old bytes until the write has ended,
-// and the judgement of a file that such a copy is found beside: the copy is played back
-// only over what a write cut short leaves.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,32 +7,50 @@
 
 namespace brisko {
 
+// What a write in place keeps until it has ended: the file's old bytes and the new ones,
+// with a header that names the file and a SHA-256 hash of each. One line of header text,
+//   Brisko undo 2 DEVICE INODE OLD-SIZE NEW-SIZE FIRST OLD-SHA256 NEW-SHA256 LENGTH:PATH
+// then the old bytes whole, then the new bytes from FIRST on (the first byte the write
+// changes: before it, old and new are the same). The path is the file's real one; the
+// device and inode are what the system gave it when the copy was made.
 struct UndoRecord {
-    std::uint64_t device = 0, inode = 0;  // the file's identity, which a write in place keeps
-    std::string path;                     // its real path
-    std::string old;                      // its bytes before the write
-    std::size_t first = 0;                // where the write begins: before it, old and new agree
-    std::string written;                  // the new bytes from `first` on
-
-    std::string NewBytes() const { return old.substr(0, first) + written; }
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::string path;
 };
 
-// The copy's bytes: a header line (naming the file by path, device and inode, with a
-// SHA-256 hash of the old and of the new bytes), the old bytes, then the written ones.
-std::string UndoCopyBytes(const UndoRecord& record);
-// The record a copy holds; nothing for one whose header does not parse or whose bytes do
-// not have the hashes it names.
-std::optional<UndoRecord> ParseUndoCopy(std::string_view bytes);
+struct UndoCopy {
+    UndoRecord record;
+    std::string_view oldBytes;
+    std::uint64_t first = 0;
+    std::string_view newFromFirst;
 
-enum class WriteState {
-    NotBegun,  // the file holds the old bytes
-    Finished,  // it holds the new ones
-    CutShort,  // what the write leaves when it stops part way: the old bytes outside what it
-               // had written, a start of the new ones inside it
-    Other,     // anything else: the file changed since (another program wrote it)
+    std::uint64_t NewSize() const { return first + newFromFirst.size(); }
 };
-// The new bytes go in as the write in place puts them: beyond the old end first (a longer
-// file), then from `first` on, the length set last.
-WriteState JudgeWrite(std::string_view file, const UndoRecord& record);
+
+// The first byte in which the new bytes differ from the old: where the part of the new
+// bytes that follows the old ones in a copy starts.
+std::uint64_t FirstChange(std::string_view oldBytes, std::string_view newBytes);
+
+// The header of a copy of `oldBytes` for a write of `newBytes`.
+std::string UndoCopyHeader(const UndoRecord& record, std::string_view oldBytes,
+                           std::string_view newBytes);
+
+// The copy in `bytes` (views into them), when its header reads as one and both hashes are
+// those of the bytes that follow it; nothing otherwise.
+std::optional<UndoCopy> ParseUndoCopy(std::string_view bytes);
+
+// What the file holds, against the write the copy was made for.
+enum class FileAfterWrite {
+    Old,       // the old bytes: the write never touched it
+    New,       // the new bytes, perhaps with what another program added after them
+    CutShort,  // what a write cut short leaves: the old bytes put back make it whole
+    Other,     // anything else: changed by someone since, or not what the copy says
+};
+// A write cut short leaves, outside the range it writes, the old bytes, and inside it, a
+// run of the new bytes among the old ones (written forward from where it started; the
+// part beyond the old end first, where the file grows; a put back of the old bytes cut
+// short in turn leaves old bytes before that run) at a length between the old and the new.
+FileAfterWrite JudgeFileAfterWrite(const UndoCopy& copy, std::string_view file);
 
 }  // namespace brisko

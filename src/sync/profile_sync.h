@@ -26,6 +26,8 @@ public:
 void ApplyProfile(const Session& session, int index);
 // The same for an operation that has read the file already: `read` is that reading.
 void ApplyProfile(const Session& session, int index, IniDocument read);
+// The same with the profile's value, for an operation that found it without the table.
+void ApplyProfileValue(const Session& session, const std::string& value, IniDocument read);
 
 // The client's identity as its section gives it (what ListPairs of the section would put
 // in an empty list, for the four keys): a line for each identity key whose first line in
@@ -40,12 +42,30 @@ enum class CaptureTrigger {
     Button,      // the capture button: a match is updated from the client
 };
 
+struct CaptureOutcome {
+    int index = -1;      // the profile found or added
+    bool added = false;  // a new one
+};
+
 // Reloads the profiles, reads the client's identity and matches it against them on
 // RealName, POPAccount and ReturnAddress, byte for byte; the last match wins. No match
-// stores the identity as a new profile. The found or new profile is shown and selected.
-void Capture(Session& session, CaptureTrigger trigger, ProfileView& view);
+// stores the identity as a new profile, named `name` when one is given (checked as the
+// name box checks a name: RenameRefusal) and else "Profile N". The found or new profile is
+// shown and selected.
+CaptureOutcome Capture(Session& session, CaptureTrigger trigger, ProfileView& view,
+                       const std::string& name = {});
 
-// The profile whose three match fields equal the identity's, the last of several; -1.
-int FindMatchingProfile(const StringList& table, const StringList& identity);
+// The profile whose three match fields (RealName, POPAccount, ReturnAddress) equal the
+// identity's, byte for byte: the one named `preferred` when it matches (the user's pick of
+// several), else the last that does; -1 for none. The one match of the capture, the
+// window's following of the file and --list.
+int FindMatchingProfile(const StringList& table, const StringList& identity,
+                        std::string_view preferred = {});
+
+// Whether the profile value's three match fields equal the identity's.
+bool ProfileHoldsIdentity(std::string_view value, const StringList& identity);
+
+// Writes a profile's value into the four identity keys of the client's section.
+void WriteIdentity(IniDocument& doc, const std::string& value);
 
 }  // namespace brisko

@@ -2,10 +2,7 @@
 // an editor) writes into it is shown as it now is, and nothing is written back for it.
 #include <QApplication>
 
-#include "profiles/ini_file.h"
-#include "profiles/profile_store.h"
-#include "profiles/profile_value.h"
-#include "sync/profile_sync.h"
+#include "sync/settings_now.h"
 #include "ui/brisko_form_private.h"
 #include "ui/name_box.h"
 #include "ui/profile_list_box.h"
@@ -20,18 +17,6 @@ std::vector<std::string> Names(const StringList& table) {
     std::vector<std::string> names;
     for (int i = 0; i < table.LineCount(); ++i) names.push_back(table.NameAt(i));
     return names;
-}
-
-ProfileDetails DetailsOf(const StringList& identity) {
-    return {"", identity.ValueOf(kIdentityKeys[0]), identity.ValueOf(kIdentityKeys[1]),
-            identity.ValueOf(kIdentityKeys[2])};
-}
-
-bool Matches(const StringList& table, int index, const ProfileDetails& identity) {
-    const std::string value = table.ValueOf(table.NameAt(index));
-    return ProfileField(1, value) == identity.realName &&
-           ProfileField(2, value) == identity.popAccount &&
-           ProfileField(3, value) == identity.returnAddress;
 }
 
 }  // namespace
@@ -58,14 +43,6 @@ void TBriskoForm::SettingsFileChanged() {
 
 void TBriskoForm::ShowWhatTheFileHolds() {
     Session& session = d_->session;
-    const IniDocument doc = IniFile(session.paths.clientIniPath).ReadDocument();
-    std::unique_ptr<StringList> table;
-    std::vector<std::string> names;
-    LoadProfiles(doc, table, names);
-    StringList settings;
-    ListPairs(doc, kClientSettings, settings);
-    const ProfileDetails identity = DetailsOf(settings);
-
     // What the window shows now: the profile on show, and a new name being typed for it.
     const bool showing = d_->nameBoxShowsProfile;
     const std::string shownName =
@@ -76,22 +53,15 @@ void TBriskoForm::ShowWhatTheFileHolds() {
     const std::string selectedName = selected >= 0 && selected < session.profileTable->LineCount()
                                          ? session.profileTable->NameAt(selected)
                                          : std::string();
+    const std::vector<std::string> namesBefore = Names(*session.profileTable);
 
-    const bool sameNames = names == Names(*session.profileTable);
-    session.profileTable = std::move(table);
+    const SettingsNow file = ReadSettingsNow(session, selectedName);
+    const bool sameNames = file.names == namesBefore;
     if (!sameNames)
-        d_->SetProfileNames(names);
+        d_->SetProfileNames(file.names);
     const StringList& now = *session.profileTable;
-
-    // The profile selected stays selected while it matches: of several that match, the
-    // user's pick. Otherwise the one the capture would find.
-    int found = -1;
-    if (!selectedName.empty())
-        for (int i = 0; i < now.LineCount() && found < 0; ++i)
-            if (now.NameAt(i) == selectedName && Matches(now, i, identity))
-                found = i;
-    if (found < 0)
-        found = FindMatchingProfile(now, settings);
+    const ProfileDetails& identity = file.identity;
+    const int found = file.match;
 
     if (found < 0) {
         ProfileList->SetSelection(-1);

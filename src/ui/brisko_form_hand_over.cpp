@@ -2,12 +2,40 @@
 #include <QApplication>
 
 #include "launcher/client_process.h"
-#include "profiles/ini_file.h"
-#include "profiles/profile_store.h"
 #include "startup/instance_channel.h"
+#include "sync/hand_over.h"
+#include "sync/profile_commands.h"
 #include "ui/brisko_form_private.h"
 
 namespace brisko {
+
+std::optional<int> TBriskoForm::Private::Run(const std::string& argument) {
+    window.RunClient(argument);
+    // A window closed during the wait leaves the client running: nothing to tell.
+    if (launch.ClientExitCode == kStillActive)
+        return std::nullopt;
+    return static_cast<int>(launch.ClientExitCode);
+}
+
+// The command line's --capture, --rename and --delete, by the rules it follows itself;
+// the window then shows the file as the change left it.
+HandOverAnswer TBriskoForm::ManageProfiles(const HandOverRequest& request) {
+    ProfileCommand command;
+    command.kind = request.kind == HandOverRequest::Kind::Capture  ? ProfileCommand::Kind::Capture
+                   : request.kind == HandOverRequest::Kind::Rename ? ProfileCommand::Kind::Rename
+                                                                   : ProfileCommand::Kind::Delete;
+    command.name = request.profile;
+    command.newName = request.newName;
+    if (command.kind == ProfileCommand::Kind::Delete)
+        d_->nameBoxShowsProfile = false;  // its position may be gone
+    const CommandResult result = CarryOut(d_->session, command);
+    std::vector<std::string> names;
+    for (int i = 0; i < d_->session.profileTable->LineCount(); ++i)
+        names.push_back(d_->session.profileTable->NameAt(i));
+    d_->SetProfileNames(names);
+    ShowWhatTheFileHolds();
+    return {result.status, result.message};
+}
 
 HandOverAnswer TBriskoForm::ApplyHandedOver(const HandOverRequest& request) {
     const std::string& ini = d_->session.paths.clientIniPath;
@@ -25,30 +53,13 @@ HandOverAnswer TBriskoForm::ApplyHandedOver(const HandOverRequest& request) {
     // launch gives the focus back) raises its error here; ours goes to the command line.
     d_->guard.Run([&] {
         try {
-            // The list as the file holds it now, as the command line saw it; a name that
-            // has gone meanwhile leaves the window as it was.
-            const IniDocument doc = IniFile(ini).ReadDocument();
-            std::unique_ptr<StringList> table;
-            std::vector<std::string> names;
-            LoadProfiles(doc, table, names);
-            const int index = table->IndexOfName(request.profile);
-            if (index < 0) {
-                answer = {
-                    2,
-                    Message("no profile named \"").Name(request.profile).Text("\" in ").Path(ini)};
+            if (request.kind == HandOverRequest::Kind::Capture ||
+                request.kind == HandOverRequest::Kind::Rename ||
+                request.kind == HandOverRequest::Kind::Delete) {
+                answer = ManageProfiles(request);
                 return;
             }
-            d_->session.profileTable = std::move(table);
-            d_->SetProfileNames(names);
-            d_->SelectProfile(index);
-            ShowProfile(index);
-            ApplyProfile(d_->session.currentProfile);
-            if (request.kind != HandOverRequest::Kind::Run)
-                return;
-            RunClient(ini);
-            // A window closed during the wait leaves the client running: nothing to tell.
-            if (d_->launch.ClientExitCode != kStillActive)
-                answer.status = static_cast<int>(d_->launch.ClientExitCode);
+            answer = CarryOutHandOver(d_->session, request, *d_, *d_);
         } catch (const BriskoError& e) {
             answer = {1, e.message()};
         } catch (const std::exception& e) {

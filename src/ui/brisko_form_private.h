@@ -4,6 +4,7 @@
 // source files include this.
 #include "launcher/client_process.h"
 #include "launcher/launch_state.h"
+#include "sync/hand_over.h"
 #include "sync/profile_view.h"
 #include "sync/session.h"
 #include "ui/brisko_form.h"
@@ -16,7 +17,7 @@ namespace brisko {
 class HintController;
 class SettingsFileWatch;
 
-struct TBriskoForm::Private : ProfileView {
+struct TBriskoForm::Private : ProfileView, ClientRunner {
     explicit Private(TBriskoForm& form, StartInput startInput)
         : window(form), input(std::move(startInput)) {}
 
@@ -28,6 +29,8 @@ struct TBriskoForm::Private : ProfileView {
     // The client's identity that matches no profile: the three boxes show it, the name
     // box nothing.
     void ShowIdentityOnly(const ProfileDetails& details);
+    // How a handed-over --run starts the client: the window's launch sequence.
+    std::optional<int> Run(const std::string& argument) override;
 
     TBriskoForm& window;
     StartInput input;

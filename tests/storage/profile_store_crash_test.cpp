@@ -27,16 +27,20 @@ using test::WriteBytes;
 const std::string kClient = "[Settings]\r\nRealName=Ann\r\n\r\n[Dialup]\r\nx=1\r\n";
 
 // A settings file that is replaced by a rename, or one with a second name, which is
-// written where it stands; the state folder, where copies go when the folder takes none.
+// written where it stands; the state folder, where copies go, or beside the file where the
+// user has no state folder (here: its path runs through a file), the file's folder being
+// the user's alone.
 struct SaveSetup {
     const char* what;
     bool hardLinked;
+    bool copyBeside = false;
 };
-const SaveSetup kSetups[] = {{"replaced", false}, {"in place", true}};
+const SaveSetup kSetups[] = {
+    {"replaced", false}, {"in place", true}, {"in place, copy beside the file", true, true}};
 
 class Files {
 public:
-    explicit Files(bool hardLinked) : path(dir.File("mail/EUDORA.INI")) {
+    explicit Files(bool hardLinked, bool copyBeside = false) : path(dir.File("mail/EUDORA.INI")) {
         ::mkdir(dir.File("mail").c_str(), 0755);
         ::mkdir(dir.File("state").c_str(), 0700);
         WriteBytes(path, kClient);
@@ -44,7 +48,8 @@ public:
         if (hardLinked) {
             EXPECT_EQ(::link(path.c_str(), dir.File("mail/second name.ini").c_str()), 0);
         }
-        env = {"XDG_STATE_HOME=" + dir.File("state")};
+        env = {"XDG_STATE_HOME=" +
+               (copyBeside ? dir.File("mail/EUDORA.EXE/state") : dir.File("state"))};
         entries = test::FolderEntries(dir.File("mail"));
     }
     test::ProgramRun Run(const std::string& what, std::vector<std::string> more = {}) const {
@@ -64,14 +69,12 @@ public:
     // Nothing of ours is left: no copy, no temporary file, in either folder.
     void ExpectNothingLeft(const std::string& when) const {
         EXPECT_EQ(test::FolderEntries(dir.File("mail")), entries) << when;
-        // Brisko's own state folder may be there, made for the turns on a file with several
-        // names, but nothing in it.
         const std::vector<std::string> state = test::FolderEntries(dir.File("state"));
-        EXPECT_TRUE(state.empty() || state == std::vector<std::string>{"brisko"}) << when;
-        if (!state.empty()) {
-            EXPECT_EQ(test::FolderEntries(dir.File("state/brisko")), std::vector<std::string>{})
-                << when;
-        }
+        if (state.empty())
+            return;
+        EXPECT_EQ(state, std::vector<std::string>{"brisko"}) << when;
+        EXPECT_EQ(test::FolderEntries(dir.File("state/brisko")), std::vector<std::string>{})
+            << when;
     }
 
     TempDir dir;
@@ -82,12 +85,15 @@ public:
 
 // What the next start found after each kill.
 struct Tally {
-    int old = 0, neu = 0, rolledBack = 0, torn = 0;
+    int old = 0, neu = 0, rolledBack = 0, torn = 0, copiesBeside = 0;
 };
 
 // `bytesA` is the old content where the order of the saves is known (else either may be).
 void Judge(const Files& files, const std::string& bytesA, const std::string& bytesB,
            const std::string& when, Tally& tally, bool orderKnown = true) {
+    // A file that holds either whole has nothing to be put back, and the next start says so.
+    const std::string atKill = ReadBytes(files.path);
+    const bool torn = atKill != bytesA && atKill != bytesB;
     // The next Brisko: the program itself where this build has it.
 #ifdef BRISKO_PROGRAM
     std::vector<std::string> env = files.env;
@@ -113,6 +119,7 @@ void Judge(const Files& files, const std::string& bytesA, const std::string& byt
     EXPECT_TRUE(now == bytesA || now == bytesB)
         << when << ": a torn file of " << now.size() << " bytes";
     EXPECT_TRUE(!rolledBack || !orderKnown || now == bytesA) << when;
+    EXPECT_EQ(rolledBack, torn) << when << ": " << next.errors;
     files.ExpectNothingLeft(when);
 }
 
@@ -125,7 +132,7 @@ void Report(const char* test, const char* what, const Tally& t) {
 // then opened by the next Brisko.
 TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
     for (const SaveSetup& setup : kSetups) {
-        Files files(setup.hardLinked);
+        Files files(setup.hardLinked, setup.copyBeside);
         const std::pair<std::string, std::string> saves = files.BothSaves();
         const std::string &bytesA = saves.first, &bytesB = saves.second;
         ASSERT_FALSE(bytesA.empty() || bytesB.empty());
@@ -136,14 +143,16 @@ TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
         for (const auto& [from, to] : {std::pair{"a", "b"}, std::pair{"b", "a"}}) {
             const std::string& bytesFrom = *from == 'a' ? bytesA : bytesB;
             const std::string& bytesTo = *from == 'a' ? bytesB : bytesA;
+            const std::vector<std::string> seam = {
+                std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
+                // A sanitizer's runtime would want to come first.
+                "ASAN_OPTIONS=verify_asan_link_order=0"};
             bool completed = false;
             for (int call = 1; call < 200 && !completed; ++call) {
                 WriteBytes(files.path, bytesFrom);  // in place: both names stay one file
-                const test::ProgramRun run =
-                    files.Run(to, {std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
-                                   // A sanitizer's runtime would want to come first.
-                                   "ASAN_OPTIONS=verify_asan_link_order=0",
-                                   "KILL_AT_CALL=" + std::to_string(call)});
+                std::vector<std::string> env = seam;
+                env.push_back("KILL_AT_CALL=" + std::to_string(call));
+                const test::ProgramRun run = files.Run(to, env);
                 const std::string when = std::string(setup.what) + ", " + from + " to " + to +
                                          ", call " + std::to_string(call);
                 if (run.exitStatus == 0) {
@@ -153,20 +162,33 @@ TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
                     continue;
                 }
                 ASSERT_EQ(run.exitStatus, 128 + SIGKILL) << when << ": " << run.errors;
-                // At most one copy of the old bytes, for the user's eyes only.
-                struct stat copy {};
-                if (::stat((files.path + ".brisko-backup").c_str(), &copy) == 0) {
-                    EXPECT_EQ(copy.st_mode & 07777, 0600u) << when;
+                // At most one copy of the old bytes, in the state folder or beside the file,
+                // for the user's eyes only; besides, at most the file being made.
+                const std::string beside = files.path + ".brisko-backup";
+                std::vector<std::string> copies = {beside};
+                const std::string state = files.dir.File("state/brisko");
+                if (test::Exists(state))
+                    for (const std::string& name : test::FolderEntries(state))
+                        copies.push_back(state + "/" + name);
+                for (const std::string& copy : copies) {
+                    struct stat st {};
+                    if (::stat(copy.c_str(), &st) == 0) {
+                        EXPECT_EQ(st.st_mode & 07777, 0600u) << when << ": " << copy;
+                    }
                 }
+                EXPECT_LE(copies.size(), 3u) << when << ": the copy and the one being made";
                 EXPECT_LE(test::FolderEntries(files.dir.File("mail")).size(),
-                          files.entries.size() + 2)
+                          files.entries.size() + (setup.copyBeside ? 2 : 1))
                     << when << ": the copy and the one being made, no more";
+                EXPECT_TRUE(setup.copyBeside || !test::Exists(beside)) << when;
+                tally.copiesBeside += test::Exists(beside);
                 Judge(files, bytesFrom, bytesTo, when, tally);
             }
             EXPECT_TRUE(completed) << setup.what;
         }
         if (setup.hardLinked) {
             EXPECT_GT(tally.rolledBack, 0) << "no kill fell inside the write";
+            EXPECT_TRUE(!setup.copyBeside || tally.copiesBeside > 0) << "no copy beside the file";
             EXPECT_EQ(ReadBytes(files.dir.File("mail/second name.ini")), ReadBytes(files.path));
         }
         Report("killed at each call", setup.what, tally);
@@ -176,7 +198,7 @@ TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
 // Killed at a random moment of saves that run one after the other.
 TEST(ProfileStoreCrash, ASaveKilledAtARandomMomentLeavesTheOldOrTheNewBytes) {
     for (const SaveSetup& setup : kSetups) {
-        Files files(setup.hardLinked);
+        Files files(setup.hardLinked, setup.copyBeside);
         const std::pair<std::string, std::string> saves = files.BothSaves();
         const std::string &bytesA = saves.first, &bytesB = saves.second;
         ASSERT_FALSE(bytesA.empty() || bytesB.empty());
@@ -193,7 +215,7 @@ TEST(ProfileStoreCrash, ASaveKilledAtARandomMomentLeavesTheOldOrTheNewBytes) {
         for (int kill = 0; kill < 25; ++kill) {
             const pid_t pid = ::fork();
             if (pid == 0) {
-                ::setenv("XDG_STATE_HOME", files.dir.File("state").c_str(), 1);
+                ::putenv(const_cast<char*>(files.env[0].c_str()));
                 for (;;) {
                     SettingsLock lock;
                     const auto turn = lock.Take(files.path);
@@ -212,16 +234,32 @@ TEST(ProfileStoreCrash, ASaveKilledAtARandomMomentLeavesTheOldOrTheNewBytes) {
 }
 
 // The state folder keeps copies only of files that are still there, as they are: the
-// next start removes the others, and leaves what is not a copy of ours.
+// next start removes those of ours whose file is gone, and leaves what is not a copy of ours.
 TEST(ProfileStoreCrash, CopiesOfFilesThatAreGoneAreRemoved) {
-    Files files(false);
+    Files files(true);
     const std::string state = files.dir.File("state/brisko");
     ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
-    const std::string gone = files.dir.File("mail/GONE.INI");
-    WriteBytes(
-        state + "/GONE.INI-1-2.brisko-backup",
-        "Brisko undo 1 3 4 0000000000000000 " + std::to_string(gone.size()) + ":" + gone + "\nabc");
+    const std::pair<std::string, std::string> saves = files.BothSaves();
+    ASSERT_FALSE(saves.first.empty());
+    // A save of the file's second name cut short once its copy is made.
+    const std::string gone = files.dir.File("mail/second name.ini");
+    bool copyMade = false;
+    for (int call = 1; call < 200 && !copyMade; ++call) {
+        WriteBytes(gone, saves.first);
+        const test::ProgramRun run = test::RunProgram(
+            SAVE_ONCE, {gone, "b"},
+            {files.env[0], std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
+             "ASAN_OPTIONS=verify_asan_link_order=0", "KILL_AT_CALL=" + std::to_string(call)},
+            20000);
+        ASSERT_NE(run.exitStatus, 0) << "no call left a copy";
+        copyMade = test::FolderEntries(state).size() == 1 &&
+                   test::FolderEntries(state)[0].find("second name.ini-") == 0;
+    }
+    ASSERT_TRUE(copyMade);
+    ASSERT_EQ(::unlink(gone.c_str()), 0);
+    WriteBytes(files.path, kClient);
     WriteBytes(state + "/notes.brisko-backup", "not one of ours");
+    ASSERT_EQ(::chmod((state + "/notes.brisko-backup").c_str(), 0600), 0);
     ASSERT_EQ(files.Run("open").exitStatus, 0);
     EXPECT_EQ(test::FolderEntries(state), std::vector<std::string>{"notes.brisko-backup"});
     EXPECT_EQ(ReadBytes(files.path), kClient);

@@ -9,24 +9,15 @@
 #include "profiles/ini_file.h"
 #include "support/temp_dir.h"
 #include "sync/profile_sync.h"
+#include "sync/recorded_view.h"
 
 namespace brisko {
 namespace {
 
 using test::ReadBytes;
+using test::RecordedView;
 using test::TempDir;
 using test::WriteBytes;
-
-// What the window would show: its list's entries and selection, and the detail boxes.
-struct RecordedView : ProfileView {
-    std::vector<std::string> names;
-    int selected = -1;
-    ProfileDetails shown;
-    void SetProfileNames(const std::vector<std::string>& n) override { names = n, selected = -1; }
-    void AppendProfileName(const std::string& name) override { names.push_back(name); }
-    void SelectProfile(int index) override { selected = index; }
-    void ShowDetails(const ProfileDetails& d) override { shown = d; }
-};
 
 const std::string kHead = "; written by the mail client\r\n[Settings]\r\n";
 const std::string kTail = "CheckMail=10\r\n\r\n[Personalities]\r\nx=1\r\n";
