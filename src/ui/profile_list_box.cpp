@@ -1,5 +1,6 @@
 #include "ui/profile_list_box.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -10,6 +11,9 @@
 namespace brisko {
 
 ProfileListBox::ProfileListBox(QWidget* parent) : QListWidget(parent) {
+    connect(this, &QListWidget::currentRowChanged, this, &ProfileListBox::DescribeCurrent);
+    connect(this, &QListWidget::itemChanged, this, &ProfileListBox::DescribeCurrent);
+    connect(this, &QListWidget::itemSelectionChanged, this, &ProfileListBox::DescribeCurrent);
     setFlow(QListView::TopToBottom);
     setWrapping(true);
     setResizeMode(QListView::Adjust);
@@ -324,6 +328,24 @@ void ProfileListBox::Select(int row) {
     scrollToItem(item(row));
     if (onUserSelect)
         onUserSelect();
+}
+
+void ProfileListBox::DescribeCurrent() {
+    const QListWidgetItem* current = currentItem();
+    setAccessibleDescription(current && current->isSelected() ? current->text() : QString());
+}
+
+// A list that takes the focus says which entry is current, as a native list does: the
+// focus is the entry's, so that a screen reader reads it after the list's name.
+void ProfileListBox::focusInEvent(QFocusEvent* event) {
+    QListWidget::focusInEvent(event);
+    DescribeCurrent();
+    const QListWidgetItem* current = currentItem();
+    if (!current || !current->isSelected() || !QAccessible::isActive())
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(row(current));
+    QAccessible::updateAccessibility(&focus);
 }
 
 }  // namespace brisko

@@ -52,6 +52,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -65,6 +66,8 @@ protected:
 
 private:
     void UpdateScrollBar(int rowCount);
+    // What a screen reader says of the list besides its name: the profile on show.
+    void DescribeCurrent();
     // The control under a point of the screen, and whether it takes the drop there.
     QWidget* TargetAt(const QPoint& globalPos, QPoint& posInTarget) const;
     void MoveDrag(const QPoint& globalPos);

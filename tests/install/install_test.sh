@@ -11,9 +11,15 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "install: $*"; exit 1; }
 for f in bin/brisko share/applications/brisko.desktop share/man/man1/brisko.1.gz \
-         share/icons/hicolor/scalable/apps/brisko.svg; do
+         share/icons/hicolor/scalable/apps/brisko.svg share/bash-completion/completions/brisko \
+         share/zsh/vendor-completions/_brisko share/fish/vendor_completions.d/brisko.fish; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
+# The installed completion works in each shell, with the installed program.
+sh "$(dirname "$0")/../cli/completion_test.sh" "$prefix/share/bash-completion/completions/brisko" \
+    "$prefix/share/zsh/vendor-completions/_brisko" \
+    "$prefix/share/fish/vendor_completions.d/brisko.fish" "$prefix/bin" >/dev/null ||
+    fail "the installed completion does not complete"
 # Each size drawn for itself: the larger ones have more distinct colours than the 32 x 32
 # one, which a picture scaled up block by block would not.
 colours() { convert "$1" -format %k info:; }
@@ -64,7 +70,7 @@ if command -v Xvfb >/dev/null && command -v xprop >/dev/null && command -v xwini
     brisko=$!
     window=
     for _ in $(seq 200); do
-        window=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Brisko - Devodo Zadore".*/\1/p' | head -n1)
+        window=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Brisko - Devodo Zadore - [^"]*EUDORA.INI".*/\1/p' | head -n1)
         [ -n "$window" ] && break
         kill -0 "$brisko" 2>/dev/null || fail "the installed program ended without its window"
         sleep 0.1

@@ -2,9 +2,11 @@
 // roles, names, descriptions and states of the controls, and the buttons' actions.
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 
+#include "sync/session.h"
 #include "ui/appearance.h"
 #include "ui/name_box.h"
 #include "ui/picture_button.h"
@@ -38,7 +40,12 @@ private slots:
         QAccessibleInterface* frame = Of(window.get());
         QVERIFY(frame);
         QCOMPARE(frame->role(), QAccessible::Window);  // a frame on the desktop's bus
-        QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("Brisko - Devodo Zadore"));
+        // Named by its caption and the settings file it switches, which it describes too.
+        const QString file =
+            QDir::toNativeSeparators(QString::fromStdString(window->session().paths.clientIniPath));
+        QCOMPARE(frame->text(QAccessible::Name),
+                 QStringLiteral("Brisko - Devodo Zadore - ") + file);
+        QCOMPARE(frame->text(QAccessible::Description), QStringLiteral("Settings file: ") + file);
 
         const struct {
             QWidget* control;
@@ -46,7 +53,7 @@ private slots:
             const char* name;
             const char* description;
         } controls[] = {
-            {window->ProfileList, QAccessible::List, "Profiles", ""},
+            {window->ProfileList, QAccessible::List, "Profiles", "Home"},  // the one on show
             {window->Edit1, QAccessible::EditableText, "Profile Name", ""},
             {window->Edit2, QAccessible::EditableText, "Real Name", ""},
             {window->Edit3, QAccessible::EditableText, "POP Account", ""},
@@ -85,6 +92,31 @@ private slots:
             QCOMPARE(item->text(QAccessible::Name), QString::fromLatin1(names[i]));
             QCOMPARE(bool(item->state().selected), i == 1);  // the client is Home
         }
+    }
+
+    // What a screen reader says when the list takes the focus: its name, then its
+    // description, the profile on show; it follows the selection. (The focus event for the
+    // entry itself goes out only with a screen reader there, which the offscreen platform
+    // has not.)
+    void theListTakingTheFocusSaysItsCurrentProfile() {
+        test::MailFolder folder(kIni);
+        auto window = folder.MakeWindow();
+        test::ShowAndActivate(*window);
+        window->Exit->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(window->Exit, Qt::Key_Tab);  // round to the list, the first
+        QVERIFY(window->ProfileList->hasFocus());
+        QAccessibleInterface* list = Of(window->ProfileList);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Profiles"));
+        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Home"));
+
+        QTest::keyClick(window->ProfileList, Qt::Key_Up);
+        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Work"));
+        // A rename shows in it as it is typed.
+        QTest::mouseClick(window->Edit1, Qt::LeftButton);
+        QTest::keyClicks(window->Edit1, "s");
+        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Works"));
+        window->ProfileList->SetSelection(-1);
+        QCOMPARE(list->text(QAccessible::Description), QString());
     }
 
     void theButtonsDefaultActionsDoWhatAClickDoes() {
