@@ -1106,8 +1106,76 @@ void IniDocument::RemoveSection(std::string_view section) {
     ReplaceSection(section, {});
 }
 
+bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyView>& keys) {
+    const std::vector<std::size_t> headers = SectionHeaders(section);
+    if (headers.size() != 1)
+        return false;
+    const std::size_t header = headers[0];
+    const std::size_t at = header + 1;
+    if (at >= lines_.size() || lines_[at].kind != Kind::Run || lines_[at].eol != 0 ||
+        (at + 1 < lines_.size() && lines_[at + 1].kind != Kind::Header))
+        return false;
+    // Its lines against the keys, as ReplaceInPlace takes them: the line of each key in
+    // turn, the very line a key is a view of or one of its name, unchanged with its value.
+    std::vector<std::size_t> changes;  // the keys whose line changes
+    std::vector<const char*> starts;   // where those lines start: a run holds each line once
+    Line lastKey;
+    std::size_t k = 0;
+    bool tail = false;  // past the key lines, in the blank lines and comments after them
+    LineReader reader(lines_[at].Text());
+    for (Line line; reader.Next(line);) {
+        ++linesVisited_;
+        if (line.kind == Kind::Blank || line.kind == Kind::Comment) {
+            tail = true;
+            continue;
+        }
+        if (tail || line.kind != Kind::Key || k == keys.size())
+            return false;
+        const auto& [name, value] = keys[k];
+        const bool view = name.data() == line.data &&
+                          value.data() == name.data() + name.size() + 1 &&
+                          name.size() + 1 + value.size() == line.size;
+        if (!view) {
+            if (line.Name() != name)
+                return false;  // a key out of its line's place
+            if (line.Value() != value) {
+                changes.push_back(k);
+                starts.push_back(line.data);
+            }
+        }
+        lastKey = line;
+        ++k;
+    }
+    // Each change splits the run: many are made over the section's lines instead.
+    constexpr std::size_t kMostChanges = 64;
+    if (k != keys.size() || changes.size() > kMostChanges)
+        return false;
+    for (const std::size_t c : changes) CheckNewKey(keys[c].first, keys[c].second);
+
+    const std::string headerText = "[" + std::string(section) + "]";
+    if (lines_[header].Text() != headerText || lines_[header].Eol() != newLineEnd_) {
+        lines_[header] = NewLine(headerText, newLineEnd_);
+        changed_ = true;
+    }
+    // A section that ended the file without a final line break still does.
+    const bool endedFile = lastKey.Eol().empty();
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const KeyView& key = keys[changes[i]];
+        std::string text = std::string(key.first) + "=";
+        AppendEncodedValue(text, key.second);
+        const std::size_t line = IsolateLine(header, starts[i], false);
+        const bool last = starts[i] == lastKey.data && endedFile;
+        lines_[line] = NewLine(std::move(text), last ? std::string_view() : newLineEnd_);
+        changed_ = true;
+    }
+    return true;
+}
+
 void IniDocument::ReplaceSection(std::string_view section, const std::vector<KeyView>& keys) {
     CheckSectionName(section);
+    // The usual save of a section read and not edited since: over its run where it stands.
+    if (!keys.empty() && ReplaceUnread(section, keys))
+        return;
     const std::vector<Span> spans = SectionSpans(section);
     // A key the section holds as it was read goes back as the very line it was read from:
     // a line that reading accepts but a write would refuse (a name that starts with "[",

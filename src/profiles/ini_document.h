@@ -202,6 +202,11 @@ private:
     // For each key, the line of these spans that holds it exactly so, or null.
     std::vector<const Line*> UnchangedLines(const std::vector<Span>& spans,
                                             const std::vector<KeyView>& keys) const;
+    // ReplaceSection on a section that is one copy, still one run of key lines (blank lines
+    // and comments after them), whose keys come as its lines do with a few values changed:
+    // only the lines that change are split out of the run. False (with nothing changed)
+    // where that does not fit.
+    bool ReplaceUnread(std::string_view section, const std::vector<KeyView>& keys);
     // ReplaceSection on a section that is one copy of key lines alone, over its lines where
     // they stand: the lines that hold their key already are neither copied nor moved. False
     // (with nothing changed) where that does not fit.

@@ -207,6 +207,22 @@ TEST(IniDocumentEdits, EditsInTurnOnSectionsKeptWholeGoWhereTheRulesSay) {
              d.SetValue("S", "k", "3");
          },
          "[S]\nk=3\nk=1\n\n; c\nn=2\n[T]\nq=1\n"},
+        {"an unread section saved with one value changed, its header spelled anew",
+         "[brisko]\nA=1\nB=2\nC=3\n\n; x\n[T]\nq=1\n",
+         [](IniDocument& d) {
+             std::vector<KeyView> keys = d.KeysInEveryCopy("Brisko");
+             keys[1].second = "two";
+             d.ReplaceSection("Brisko", keys);
+         },
+         "[Brisko]\nA=1\nB=two\nC=3\n\n; x\n[T]\nq=1\n"},
+        {"an unread section that ends the file without a line break, its last value changed",
+         "[Brisko]\r\nA=1\r\nB=2",
+         [](IniDocument& d) {
+             std::vector<KeyView> keys = d.KeysInEveryCopy("Brisko");
+             keys[1].second = " 2 ";
+             d.ReplaceSection("Brisko", keys);
+         },
+         "[Brisko]\r\nA=1\r\nB=\" 2 \""},
         {"lines that end in CR alone", "[S]\rk=1\r\r[T]\rq=1",
          [](IniDocument& d) {
              d.SetValues("S", {{"a", "1"}, {"k", "2"}});
