@@ -11,7 +11,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "install: $*"; exit 1; }
 for f in bin/brisko share/applications/brisko.desktop share/man/man1/brisko.1.gz \
-         share/icons/hicolor/scalable/apps/brisko.svg; do
+         share/icons/hicolor/scalable/apps/brisko.svg share/bash-completion/completions/brisko \
+         share/zsh/vendor-completions/_brisko share/fish/vendor_completions.d/brisko.fish; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 # Each size drawn for itself: the larger ones have more distinct colours than the 32 x 32

@@ -23,7 +23,9 @@ content=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/brisko ./usr/share/applications/brisko.desktop ./usr/share/man/man1/brisko.1.gz \
          ./usr/share/doc/brisko/copyright ./usr/share/doc/brisko/changelog.Debian.gz \
          ./usr/share/icons/hicolor/16x16/apps/brisko.png ./usr/share/icons/hicolor/48x48/apps/brisko.png \
-         ./usr/share/icons/hicolor/scalable/apps/brisko.svg; do
+         ./usr/share/icons/hicolor/scalable/apps/brisko.svg \
+         ./usr/share/bash-completion/completions/brisko ./usr/share/zsh/vendor-completions/_brisko \
+         ./usr/share/fish/vendor_completions.d/brisko.fish; do
     printf '%s\n' "$content" | grep -q " $f\$" || fail "it holds no $f"
 done
 
