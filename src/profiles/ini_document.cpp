@@ -608,35 +608,52 @@ bool IniDocument::ReplaceInPlace(std::string_view section, const Span& span,
                                  const std::vector<KeyView>& keys) {
     // Only a section of key lines alone: the keys then go over them one for one, and the
     // lines that hold their key already stay where they are, not copied.
-    const std::size_t first = span.header + 1;
-    const std::size_t count = span.lastOwned + 1 - first;
-    for (std::size_t i = first; i <= span.lastOwned; ++i)
+    for (std::size_t i = span.header + 1; i <= span.lastOwned; ++i)
         if (lines_[i].kind != Kind::Key)
             return false;
-    // What becomes of each key: its line as it stands, a new line, or a copy of the line
-    // elsewhere that holds it. All is known, and every new key checked, before a change.
-    enum Fate : std::uint8_t { kStays, kNew, kCopied };
-    std::vector<Fate> fates(keys.size());
-    std::vector<Line> copied;  // taken now: the line may be written over before it is copied
+    const std::optional<InPlacePlan> plan = PlanInPlace(section, span, keys);
+    if (!plan)
+        return false;
+    const bool endedFile = lines_[span.lastOwned].Eol().empty();
+    const std::size_t first = span.header + 1;
+    const std::size_t kept = std::min(span.lastOwned + 1 - first, keys.size());
+    bool changed = PutPlannedLines(section, span, keys, *plan);
+    changed = EndSectionLines(first, keys.size(), kept, endedFile) || changed;
+    changed_ = changed_ || changed;
+    return true;
+}
+
+std::optional<IniDocument::InPlacePlan> IniDocument::PlanInPlace(
+    std::string_view section, const Span& span, const std::vector<KeyView>& keys) const {
+    const std::size_t first = span.header + 1;
+    const std::size_t count = span.lastOwned + 1 - first;
+    InPlacePlan plan;
+    plan.fates.resize(keys.size());
     const LineRun<Line> old{lines_.data() + first, count};
     UnchangedFinder<Line, LineRun<Line>> finder(old);
-    std::size_t newBytes = section.size() + 2 + newLineEnd_.size();
+    plan.newBytes = section.size() + 2 + newLineEnd_.size();
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const Line* line = finder.Next(keys[k]);
         if (k < count && line && line != old[k])
-            return false;  // a line moves: the section is made anew
+            return std::nullopt;  // a line moves
         if (!line) {
             CheckNewKey(keys[k].first, keys[k].second);
-            newBytes += keys[k].first.size() + keys[k].second.size() + 3 + newLineEnd_.size();
+            plan.newBytes += keys[k].first.size() + keys[k].second.size() + 3 + newLineEnd_.size();
         } else if (k >= count) {
-            copied.push_back(*line);
+            plan.copied.push_back(*line);
         }
-        fates[k] = !line ? kNew : k < count ? kStays : kCopied;
+        plan.fates[k] = !line ? Fate::New : k < count ? Fate::Stays : Fate::Copied;
     }
+    return plan;
+}
 
+bool IniDocument::PutPlannedLines(std::string_view section, const Span& span,
+                                  const std::vector<KeyView>& keys, const InPlacePlan& plan) {
+    const std::size_t first = span.header + 1;
+    const std::size_t count = span.lastOwned + 1 - first;
     // The new lines' text, in one block.
     std::string& block = added_.emplace_back();
-    block.reserve(newBytes);
+    block.reserve(plan.newBytes);
     auto newLine = [&](auto write) {
         const std::size_t begin = block.size();
         write();
@@ -659,19 +676,18 @@ bool IniDocument::ReplaceInPlace(std::string_view section, const Span& span,
             changed = true;
         }
     };
-    const bool endedFile = lines_[span.lastOwned].Eol().empty();
     put(lines_[span.header], newLine([&] { block.append("[").append(section).append("]"); }));
 
     const std::size_t kept = std::min(count, keys.size());
     for (std::size_t k = 0; k < kept; ++k)
-        if (fates[k] == kNew)
+        if (plan.fates[k] == Fate::New)
             put(lines_[first + k], keyLine(keys[k]));
     if (keys.size() > count) {
         std::vector<Line> more;
         more.reserve(keys.size() - count);
         std::size_t c = 0;
         for (std::size_t k = count; k < keys.size(); ++k)
-            more.push_back(fates[k] == kNew ? keyLine(keys[k]) : copied[c++]);
+            more.push_back(plan.fates[k] == Fate::New ? keyLine(keys[k]) : plan.copied[c++]);
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(first + count), more.begin(),
                       more.end());
         changed = true;
@@ -680,9 +696,13 @@ bool IniDocument::ReplaceInPlace(std::string_view section, const Span& span,
                      lines_.begin() + static_cast<std::ptrdiff_t>(first + count));
         changed = true;
     }
-    // Every line of the section ends in a line break but its last, which ends the file
-    // without one where the section did.
-    const std::size_t last = first + keys.size() - 1;
+    return changed;
+}
+
+bool IniDocument::EndSectionLines(std::size_t first, std::size_t count, std::size_t kept,
+                                  bool endedFile) {
+    bool changed = false;
+    const std::size_t last = first + count - 1;
     for (std::size_t i = std::max(first + kept, first + 1) - 1; i < last; ++i)
         if (lines_[i].Eol().empty()) {
             lines_[i].SetEol(newLineEnd_);
@@ -692,8 +712,7 @@ bool IniDocument::ReplaceInPlace(std::string_view section, const Span& span,
         lines_[last].SetEol({});
         changed = true;
     }
-    changed_ = changed_ || changed;
-    return true;
+    return changed;
 }
 
 std::vector<IniDocument::Line> IniDocument::NewSectionLines(

@@ -165,6 +165,24 @@ private:
     // (with nothing changed) where that does not fit.
     bool ReplaceInPlace(std::string_view section, const Span& span,
                         const std::vector<KeyView>& keys);
+    // Its steps. What becomes of each key: its line as it stands, a new line, or a copy of
+    // the line elsewhere that holds it; known, and every new key checked, before a change.
+    enum class Fate : std::uint8_t { Stays, New, Copied };
+    struct InPlacePlan {
+        std::vector<Fate> fates;
+        std::vector<Line> copied;  // taken at once: the line may be written over before
+        std::size_t newBytes = 0;  // the new lines' text
+    };
+    // Nothing where a line would move: the section is then made anew.
+    std::optional<InPlacePlan> PlanInPlace(std::string_view section, const Span& span,
+                                           const std::vector<KeyView>& keys) const;
+    // The header and the keys' lines as planned; whether a line changed.
+    bool PutPlannedLines(std::string_view section, const Span& span,
+                         const std::vector<KeyView>& keys, const InPlacePlan& plan);
+    // Every one of the `count` key lines from `first` ends in a line break but the last,
+    // which ends the file without one where the section did (`endedFile`). Of the first
+    // `kept`, which stood there before, only the last can lack one. Whether a line changed.
+    bool EndSectionLines(std::size_t first, std::size_t count, std::size_t kept, bool endedFile);
     // Throws IniRefusal for a key that would not read back as written.
     void CheckNewKey(std::string_view key, std::string_view value) const;
     // The header and a line for each key: an unchanged one as it stands, else new text.

@@ -190,7 +190,7 @@ FileFailure LastLook(const Target& target, std::string_view basis, Swap& swap) {
     // one else has the file open, and breaks it when anyone opens or cuts it, the opener
     // waiting until we let go. Still whole at the end, it proves that no one wrote the file
     // meanwhile, without a look at its bytes.
-    swap.leased = target.exists && posix::WaitUntilNoOneElseHasItOpen(swap.old.get(), 1, 0);
+    swap.leased = target.exists && posix::TakeWriteLease(swap.old.get(), 1, 0);
     return target.exists ? posix::CheckHolds(swap.old.get(), basis)
                          : posix::CheckStillHolds(target.path, basis);
 }
@@ -223,23 +223,23 @@ bool DisplacedIsOld(const Target& target, const std::string& temporary, const Sw
 bool NoOneOpenedIt(Swap& swap, bool displacedIsOld) {
     bool untouched = swap.leased && displacedIsOld && posix::LeaseIsWhole(swap.old.get());
     if (swap.leased)
-        posix::EndWait(swap.old.get());  // an opener its break holds up goes on now
+        posix::GiveUpWriteLease(swap.old.get());  // an opener its break holds up goes on now
     // One who was on the way in as we looked, and has it open by now, keeps a new lease
     // from being had.
-    untouched = untouched && posix::WaitUntilNoOneElseHasItOpen(swap.old.get(), 1, 0);
+    untouched = untouched && posix::TakeWriteLease(swap.old.get(), 1, 0);
     if (untouched)
-        posix::EndWait(swap.old.get());
+        posix::GiveUpWriteLease(swap.old.get());
     return untouched;
 }
 
 // What an open file holds when it no longer holds `basis`, read once no one else has it
 // open (what it holds is final then); false when it still holds `basis` or cannot be read.
 bool ReadChangeFrom(int fd, std::string_view basis, std::string& theirs) {
-    posix::WaitUntilNoOneElseHasItOpen(fd);
+    posix::TakeWriteLease(fd);
     bool changed = false;
     if (posix::CheckHolds(fd, basis))
         changed = posix::ReadFrom(fd, 0, theirs);
-    posix::EndWait(fd);
+    posix::GiveUpWriteLease(fd);
     return changed;
 }
 

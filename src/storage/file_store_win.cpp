@@ -112,6 +112,126 @@ bool WriteAll(HANDLE file, const BytePieces& pieces, DWORD& error) {
     return true;
 }
 
+// The file to be replaced, as the system sees it now.
+struct Target {
+    std::wstring path;
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    bool exists = false;
+};
+
+FileFailure Inspect(const std::string& path, Target& target) {
+    target.path = Wide(path);
+    target.attributes = GetFileAttributesW(target.path.c_str());
+    target.exists = target.attributes != INVALID_FILE_ATTRIBUTES;
+    if (!target.exists && !IsMissing(GetLastError()))
+        return Failed(Step::Inspect);
+    return {};
+}
+
+// A file that is there and must not be written: a folder, or a read-only file, which
+// stays as it is whoever runs us.
+FileFailure RefuseUnwritable(DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return {Step::NotWritable, EISDIR};
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return {Step::NotWritable, EACCES};
+    return {};
+}
+
+// The folder the file lies in and its name, where our files beside it are made.
+struct Place {
+    std::wstring folder;
+    std::wstring name;
+};
+
+Place PlaceOf(const std::string& path) {
+    // The file system takes "/" for "\" too; the start-up's path rules, which split this,
+    // know only "\" (and ":").
+    std::string backslashed = path;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    const std::string folder = DirectoryPart(backslashed, PathFlavour::Windows);
+    return Place{folder.empty() ? std::wstring(L".") : Wide(folder),
+                 Wide(std::string(FileNamePart(backslashed, PathFlavour::Windows)))};
+}
+
+// The new file, beside the old one under a name of ours.
+struct Temporary {
+    std::wstring path;
+    Handle file;
+
+    // Removes it: the save ends with `failure`.
+    FileFailure Discard(FileFailure failure) {
+        file.Close();
+        DeleteFileW(path.c_str());
+        return failure;
+    }
+};
+
+// Makes the new file, once what killed saves left beside the target is gone. Its handle
+// is not valid, and GetLastError() says why, when it cannot be made.
+Temporary MakeTemporary(const Place& place) {
+    RemoveStaleTemporaries(place.folder, place.name);
+    std::wstring path;
+    HANDLE made = INVALID_HANDLE_VALUE;
+    for (unsigned attempt = 0; attempt < 100 && made == INVALID_HANDLE_VALUE; ++attempt) {
+        path = TemporaryName(place.folder, place.name, attempt);
+        made = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (made == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    return Temporary{std::move(path), Handle(made)};
+}
+
+// Writes the new bytes, flushed, and closes the file.
+FileFailure WriteAndFlush(Handle& file, const BytePieces& newBytes) {
+    DWORD error = 0;
+    if (!WriteAll(file.get(), newBytes, error))
+        return Failed(Step::Write, error);
+    if (!FlushFileBuffers(file.get()))
+        return Failed(Step::Flush);
+    if (!file.Close())
+        return Failed(Step::Flush);
+    return {};
+}
+
+// Puts the new file in the old one's place with ReplaceFileW. The file it displaces is
+// kept under a name of ours, `displaced`, to see whether another program wrote it at the
+// last moment.
+FileFailure SwapIn(const Target& target, const Place& place, const std::wstring& temporary,
+                   std::wstring& displaced) {
+    // What ReplaceFileW is to keep, set beforehand as well: not every system's does.
+    SetFileAttributesW(
+        temporary.c_str(),
+        target.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
+    displaced = TemporaryName(place.folder, place.name, 0x5A5A5A);
+    DeleteFileW(displaced.c_str());
+    if (ReplaceFileW(target.path.c_str(), temporary.c_str(), displaced.c_str(),
+                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return {};
+    const FileFailure failure = Failed(Step::Rename);
+    // Moved aside but not replaced: the old file goes back under its name.
+    if (GetFileAttributesW(target.path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        MoveFileExW(displaced.c_str(), target.path.c_str(), MOVEFILE_WRITE_THROUGH);
+    return failure;
+}
+
+// Ours is in: what another program wrote at the last moment to the file it displaced is
+// given back as Overtaken. The displaced file goes.
+FileFailure LookAtTheDisplaced(const std::wstring& displaced, std::string_view basis,
+                               const BytePieces& newBytes, Overtaken* overtaken) {
+    FileContent was = ReadWholeFile(Utf8FromWide(displaced));
+    DeleteFileW(displaced.c_str());
+    if (was.status != FileContent::Status::Read || was.bytes == basis)
+        return {};
+    if (overtaken) {
+        overtaken->theirs = std::move(was.bytes);
+        overtaken->now = Joined(newBytes);
+    }
+    return {Step::Overtaken, 0};
+}
+
 }  // namespace
 
 FileContent ReadWholeFile(const std::string& path) {
@@ -159,85 +279,32 @@ FileContent ReadWholeFile(const std::string& path) {
 // MoveFileExW with write-through for a file that does not exist yet.
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
                              const BytePieces& newBytes, Overtaken* overtaken, bool) {
-    const std::wstring target = Wide(path);
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!exists && !IsMissing(GetLastError()))
-        return Failed(Step::Inspect);
-    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return {Step::NotWritable, EISDIR};
-    // Never written, whoever runs us: a read-only file stays as it is.
-    if (exists && (attributes & FILE_ATTRIBUTE_READONLY))
-        return {Step::NotWritable, EACCES};
-
-    // The file system takes "/" for "\" too; the start-up's path rules, which split this,
-    // know only "\" (and ":").
-    std::string backslashed = path;
-    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
-    const std::string folder = DirectoryPart(backslashed, PathFlavour::Windows);
-    const std::wstring wideFolder = folder.empty() ? std::wstring(L".") : Wide(folder);
-    const std::wstring name = Wide(std::string(FileNamePart(backslashed, PathFlavour::Windows)));
-    RemoveStaleTemporaries(wideFolder, name);
-
-    std::wstring temporary;
-    HANDLE made = INVALID_HANDLE_VALUE;
-    for (unsigned attempt = 0; attempt < 100 && made == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = TemporaryName(wideFolder, name, attempt);
-        made = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (made == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            break;
-    }
-    if (made == INVALID_HANDLE_VALUE)
-        return Failed(Step::CreateTemporary);
-    Handle file(made);
-    auto discard = [&](FileFailure failure) {
-        file.Close();
-        DeleteFileW(temporary.c_str());
+    Target target;
+    if (const FileFailure failure = Inspect(path, target))
         return failure;
-    };
-    DWORD error = 0;
-    if (!WriteAll(file.get(), newBytes, error))
-        return discard(Failed(Step::Write, error));
-    if (!FlushFileBuffers(file.get()))
-        return discard(Failed(Step::Flush));
-    if (!file.Close())
-        return discard(Failed(Step::Flush));
+    if (const FileFailure refused =
+            target.exists ? RefuseUnwritable(target.attributes) : FileFailure{})
+        return refused;
+
+    const Place place = PlaceOf(path);
+    Temporary temporary = MakeTemporary(place);
+    if (!temporary.file.valid())
+        return Failed(Step::CreateTemporary);
+    if (const FileFailure failure = WriteAndFlush(temporary.file, newBytes))
+        return temporary.Discard(failure);
     // The last moment before the new bytes take the old ones' place: were they computed
     // from what the file holds now?
-    if (const FileFailure changed = CheckStillHolds(target, basis))
-        return discard(changed);
-    if (exists) {
-        // What ReplaceFileW is to keep, set beforehand as well: not every system's does.
-        SetFileAttributesW(
-            temporary.c_str(),
-            attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
-        // The file it displaces is kept under a name of ours, to see whether another
-        // program wrote it at the last moment.
-        const std::wstring displaced = TemporaryName(wideFolder, name, 0x5A5A5A);
-        DeleteFileW(displaced.c_str());
-        if (!ReplaceFileW(target.c_str(), temporary.c_str(), displaced.c_str(),
-                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-            const FileFailure failure = Failed(Step::Rename);
-            // Moved aside but not replaced: the old file goes back under its name.
-            if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
-                MoveFileExW(displaced.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-            return discard(failure);
-        }
-        FileContent was = ReadWholeFile(Utf8FromWide(displaced));
-        DeleteFileW(displaced.c_str());
-        if (was.status == FileContent::Status::Read && was.bytes != basis) {
-            if (overtaken) {
-                overtaken->theirs = std::move(was.bytes);
-                overtaken->now = Joined(newBytes);
-            }
-            return {Step::Overtaken, 0};
-        }
-    } else if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        return discard(Failed(Step::Rename));
+    if (const FileFailure changed = CheckStillHolds(target.path, basis))
+        return temporary.Discard(changed);
+    if (!target.exists) {
+        if (!MoveFileExW(temporary.path.c_str(), target.path.c_str(), MOVEFILE_WRITE_THROUGH))
+            return temporary.Discard(Failed(Step::Rename));
+        return {};
     }
-    return {};
+    std::wstring displaced;
+    if (const FileFailure failure = SwapIn(target, place, temporary.path, displaced))
+        return temporary.Discard(failure);
+    return LookAtTheDisplaced(displaced, basis, newBytes, overtaken);
 }
 
 // Windows files are replaced, never written in place: no write is left half done.

@@ -281,21 +281,108 @@ int OpenToWrite(const std::string& path) {
     return OpenWaitingOutLeases(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
 }
 
-// The lease of WaitUntilNoOneElseHasItOpen, given up when this goes unless given up
+// A write lease on the file (TakeWriteLease), given up when this goes unless given up
 // before. Waited for 0.1 s at most: a program that opens the file for a moment to write
 // it is soon done, even when the machine is busy; one that keeps it open never is.
 class Alone {
 public:
-    explicit Alone(int fd) : fd_(WaitUntilNoOneElseHasItOpen(fd, 600, 100) ? fd : -1) {}
+    explicit Alone(int fd) : fd_(TakeWriteLease(fd, 600, 100) ? fd : -1) {}
     ~Alone() { End(); }
     Alone(const Alone&) = delete;
     Alone& operator=(const Alone&) = delete;
     explicit operator bool() const { return fd_ >= 0; }
-    void End() { EndWait(std::exchange(fd_, -1)); }
+    void End() { GiveUpWriteLease(std::exchange(fd_, -1)); }
 
 private:
     int fd_;
 };
+
+// Whether the open file still holds `basis`, the bytes ours were made from. Without a
+// lease, what a program that keeps the file open appended since we read it is allowed:
+// it goes into `appended`, to be kept after ours, as what it appends during the write is.
+FileFailure CheckBasis(int fd, std::string_view basis, bool alone, std::string& appended) {
+    const FileFailure changed = CheckHolds(fd, basis);
+    if (!changed)
+        return {};
+    if (alone || changed.step != Step::Changed || !StartsWith(fd, basis) ||
+        !ReadFrom(fd, static_cast<off_t>(basis.size()), appended) || appended.empty())
+        return changed;
+    return {};
+}
+
+// No write that could not be undone: a complete, flushed copy of `old` (what the file
+// holds now), with the record of the write, whose path goes into `copy`.
+FileFailure KeepCopyOfOld(int fd, const std::string& path, std::string_view old,
+                          const std::string& newBytes, const std::string& appended,
+                          std::string& copy) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return Failed(Step::Inspect, errno);
+    int why = 0;
+    const Record record{old.size(), newBytes.size() + appended.size(),
+                        Hash(appended, Hash(newBytes)), path};
+    copy = KeepOldBytes(path, st, record, old, why);
+    if (copy.empty())
+        return Failed(Step::KeepCopy, why);
+    return {};
+}
+
+// Writes ours over `basis`, alone or keeping what others append. Should that fail, `old`
+// goes back: put back whole, the copy has served; else it stays for the next Brisko to
+// undo.
+FileFailure WriteOurs(int fd, const std::string& path, std::string_view basis, std::string_view old,
+                      const std::string& newBytes, bool alone, const std::string& copy) {
+    // Bytes before the first change are left alone: a write cut short then tears less.
+    const auto first = static_cast<std::size_t>(
+        std::mismatch(basis.begin(), basis.end(), newBytes.begin(), newBytes.end()).first -
+        basis.begin());
+    std::string theirs;
+    const int error = alone ? WriteAlone(fd, basis, newBytes, first)
+                            : WriteKeepingAppends(fd, path, basis, newBytes, first, theirs);
+    if (!error)
+        return {};
+    if (PutBack(fd, old, first))
+        ::unlink(copy.c_str());
+    return Failed(Step::Write, error);
+}
+
+// Ours is whole: the copy goes, and the file is given up to others. Someone waited to
+// open it (the system told the lease so): once they are done with it (we are given the
+// lease again), what they wrote can be looked at.
+void LetOthersIn(int fd, Alone& alone, const std::string& copy) {
+    const bool someoneWaited = alone && !LeaseIsWhole(fd);
+    alone.End();
+    ::unlink(copy.c_str());
+    if (someoneWaited) {
+        Alone again(fd);
+    }
+}
+
+// Whatever else came in meanwhile: ours must stand at the start (compared a block at a
+// time, without a second copy of the file), and what follows it is another program's.
+// Written alone, what follows ours came after it was whole: theirs, made on ours. A
+// program that read the file before ours went in may have written back what it read.
+FileFailure LookForOthers(int fd, std::string_view basis, const std::string& newBytes,
+                          bool wasAlone, Overtaken* overtaken) {
+    const FileFailure differs = CheckHolds(fd, newBytes);
+    if (!differs || differs.step == Step::Read)
+        return {};  // ours is in and flushed; nothing else came, or it cannot be looked at
+    const bool oursFirst = StartsWith(fd, newBytes);
+    if (wasAlone && oursFirst)
+        return {};
+    if (overtaken) {
+        std::string after;
+        if (oursFirst && ReadFrom(fd, static_cast<off_t>(newBytes.size()), after)) {
+            overtaken->theirs = std::string(basis) + after;
+            overtaken->now = newBytes + after;
+        } else if (ReadFrom(fd, 0, overtaken->now)) {
+            overtaken->theirs = overtaken->now;  // written over ours: ours is made again on theirs
+        } else {
+            return {};
+        }
+    }
+    return Failed(Step::Overtaken, 0);
+}
 
 }  // namespace
 
@@ -309,73 +396,20 @@ FileFailure WriteInPlace(const std::string& path, std::string_view basis,
     // and no one reads it half written. Where not, what others append meanwhile is kept
     // as far as it can be seen.
     Alone alone(fd.get());
-    // Without a lease, what a program that keeps the file open appended since we read it
-    // is kept after ours, as what it appends during the write is, and the copy holds it.
     std::string appended;
-    if (const FileFailure changed = CheckHolds(fd.get(), basis)) {
-        if (alone || changed.step != Step::Changed || !StartsWith(fd.get(), basis) ||
-            !ReadFrom(fd.get(), static_cast<off_t>(basis.size()), appended) || appended.empty())
-            return changed;
-    }
+    if (const FileFailure changed = CheckBasis(fd.get(), basis, static_cast<bool>(alone), appended))
+        return changed;
     const std::string withAppended =
         appended.empty() ? std::string() : std::string(basis) + appended;
     const std::string_view old = appended.empty() ? basis : std::string_view(withAppended);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        return Failed(Step::Inspect, errno);
-    // No write that could not be undone.
-    int why = 0;
-    const Record record{old.size(), newBytes.size() + appended.size(),
-                        Hash(appended, Hash(newBytes)), path};
-    const std::string copy = KeepOldBytes(path, st, record, old, why);
-    if (copy.empty())
-        return Failed(Step::KeepCopy, why);
-
-    // Bytes before the first change are left alone: a write cut short then tears less.
-    const auto first = static_cast<std::size_t>(
-        std::mismatch(basis.begin(), basis.end(), newBytes.begin(), newBytes.end()).first -
-        basis.begin());
-    std::string theirs;
-    if (const int error =
-            alone ? WriteAlone(fd.get(), basis, newBytes, first)
-                  : WriteKeepingAppends(fd.get(), path, basis, newBytes, first, theirs)) {
-        // Put back whole, the copy has served; else it stays for the next Brisko to undo.
-        if (PutBack(fd.get(), old, first))
-            ::unlink(copy.c_str());
-        return Failed(Step::Write, error);
-    }
-    // Someone waited to open the file (the system told the lease so): once they are done
-    // with it (we are given the lease again), what they wrote is looked at below. A
-    // program that read the file before ours went in may write back what it read.
+    std::string copy;
+    if (const FileFailure failure = KeepCopyOfOld(fd.get(), path, old, newBytes, appended, copy))
+        return failure;
     const bool wasAlone = static_cast<bool>(alone);
-    const bool someoneWaited = wasAlone && !LeaseIsWhole(fd.get());
-    alone.End();
-    ::unlink(copy.c_str());
-    if (someoneWaited) {
-        Alone again(fd.get());
-    }
-
-    // Whatever else came in meanwhile: ours must stand at the start (compared a block at a
-    // time, without a second copy of the file), and what follows it is another program's.
-    // Written alone, what follows ours came after it was whole: theirs, made on ours.
-    const FileFailure differs = CheckHolds(fd.get(), newBytes);
-    if (!differs || differs.step == Step::Read)
-        return {};  // ours is in and flushed; nothing else came, or it cannot be looked at
-    const bool oursFirst = StartsWith(fd.get(), newBytes);
-    if (wasAlone && oursFirst)
-        return {};
-    if (overtaken) {
-        std::string after;
-        if (oursFirst && ReadFrom(fd.get(), static_cast<off_t>(newBytes.size()), after)) {
-            overtaken->theirs = std::string(basis) + after;
-            overtaken->now = newBytes + after;
-        } else if (ReadFrom(fd.get(), 0, overtaken->now)) {
-            overtaken->theirs = overtaken->now;  // written over ours: ours is made again on theirs
-        } else {
-            return {};
-        }
-    }
-    return Failed(Step::Overtaken, 0);
+    if (const FileFailure failure = WriteOurs(fd.get(), path, basis, old, newBytes, wasAlone, copy))
+        return failure;
+    LetOthersIn(fd.get(), alone, copy);
+    return LookForOthers(fd.get(), basis, newBytes, wasAlone, overtaken);
 }
 
 }  // namespace posix

@@ -154,7 +154,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-bool WaitUntilNoOneElseHasItOpen(int fd, int attempts, int pause) {
+bool TakeWriteLease(int fd, int attempts, int pause) {
 #ifdef F_SETLEASE
     // SIGURG is ignored by default: we give the lease up soon enough without being told.
     (void)::fcntl(fd, F_SETSIG, SIGURG);
@@ -173,7 +173,7 @@ bool WaitUntilNoOneElseHasItOpen(int fd, int attempts, int pause) {
     return false;
 }
 
-void EndWait(int fd) {
+void GiveUpWriteLease(int fd) {
 #ifdef F_SETLEASE
     if (fd >= 0)
         (void)::fcntl(fd, F_SETLEASE, F_UNLCK);

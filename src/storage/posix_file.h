@@ -61,15 +61,15 @@ bool ExchangeFiles(const std::string& a, const std::string& b);
 // cannot tell. Gives 0 or the errno.
 int RenameNoReplace(const std::string& from, const std::string& to);
 
-// Waits, `attempts` times `pause` microseconds at most, until no other opening of the
-// file is left anywhere, ours included, by taking a write lease, which the system grants
-// only then. While the lease is held, whoever opens or truncates the file by its name
-// waits until EndWait gives it up: true then. Best effort: false where leases are not to
-// be had (a file of another user's, a file system without them) or someone kept the file
-// open. The system's notice that someone waits is a signal that is ignored unless
-// handled, never SIGIO, which would end the process.
-bool WaitUntilNoOneElseHasItOpen(int fd, int attempts = 200, int pause = 500);
-void EndWait(int fd);
+// Takes a write lease on the open file, which the system grants only while no other
+// opening of it is left anywhere, ours included: tried `attempts` times, `pause`
+// microseconds apart. While the lease is held, whoever opens or truncates the file by its
+// name waits until GiveUpWriteLease gives it up: true then. Best effort: false where
+// leases are not to be had (a file of another user's, a file system without them) or
+// someone kept the file open. The system's notice that someone waits is a signal that is
+// ignored unless handled, never SIGIO, which would end the process.
+bool TakeWriteLease(int fd, int attempts = 200, int pause = 500);
+void GiveUpWriteLease(int fd);
 // Whether that lease is still unbroken: no one has opened or cut the file since.
 bool LeaseIsWhole(int fd);
 
