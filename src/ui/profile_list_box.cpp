@@ -24,8 +24,17 @@ ProfileListBox::ProfileListBox(QWidget* parent) : QListWidget(parent) {
     setDragEnabled(false);
     setTextElideMode(Qt::ElideNone);
     horizontalScrollBar()->setSingleStep(kColumnWidth);
+    // A screen reader says a control's name and description when it takes the focus: the
+    // list's name alone ("Profiles") would not tell which profile the keys act on.
+    connect(this, &QListWidget::currentItemChanged, this, &ProfileListBox::DescribeCurrent);
+    connect(this, &QListWidget::itemChanged, this, &ProfileListBox::DescribeCurrent);
     if (parent)
         parent->window()->installEventFilter(this);
+}
+
+void ProfileListBox::DescribeCurrent() {
+    const QListWidgetItem* current = currentItem();
+    setAccessibleDescription(current ? current->text() : QString());
 }
 
 int ProfileListBox::RowsPerColumn() const {

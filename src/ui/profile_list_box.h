@@ -65,6 +65,8 @@ protected:
 
 private:
     void UpdateScrollBar(int rowCount);
+    // The list's accessible description: the name of its current entry.
+    void DescribeCurrent();
     // The control under a point of the screen, and whether it takes the drop there.
     QWidget* TargetAt(const QPoint& globalPos, QPoint& posInTarget) const;
     void MoveDrag(const QPoint& globalPos);

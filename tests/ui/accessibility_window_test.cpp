@@ -46,7 +46,7 @@ private slots:
             const char* name;
             const char* description;
         } controls[] = {
-            {window->ProfileList, QAccessible::List, "Profiles", ""},
+            {window->ProfileList, QAccessible::List, "Profiles", "Home"},
             {window->Edit1, QAccessible::EditableText, "Profile Name", ""},
             {window->Edit2, QAccessible::EditableText, "Real Name", ""},
             {window->Edit3, QAccessible::EditableText, "POP Account", ""},
@@ -85,6 +85,28 @@ private slots:
             QCOMPARE(item->text(QAccessible::Name), QString::fromLatin1(names[i]));
             QCOMPARE(bool(item->state().selected), i == 1);  // the client is Home
         }
+    }
+
+    // A screen reader says the name and the description of what takes the focus: for the
+    // list, the description names the profile the keys act on.
+    void theListsDescriptionNamesItsCurrentProfile() {
+        test::MailFolder folder(kIni);
+        auto window = folder.MakeWindow();
+        test::ShowAndActivate(*window);
+        QAccessibleInterface* list = Of(window->ProfileList);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Profiles"));
+        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Home"));  // the client's
+        window->ProfileList->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window->ProfileList, Qt::Key_Up);
+        QTRY_COMPARE(window->ProfileList->currentRow(), 0);
+        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Work"));
+        // Renamed, it is told by its new name.
+        window->Edit1->setFocus(Qt::TabFocusReason);
+        window->Edit1->selectAll();
+        QTest::keyClicks(window->Edit1, "Office");
+        QTest::keyClick(window->Edit1, Qt::Key_Return);
+        QTRY_COMPARE(test::ListEntries(window->ProfileList), (QStringList{"Office", "Home"}));
+        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Office"));
     }
 
     void theButtonsDefaultActionsDoWhatAClickDoes() {
