@@ -28,13 +28,16 @@ ProfileListBox::ProfileListBox(QWidget* parent) : QListWidget(parent) {
     // list's name alone ("Profiles") would not tell which profile the keys act on.
     connect(this, &QListWidget::currentItemChanged, this, &ProfileListBox::DescribeCurrent);
     connect(this, &QListWidget::itemChanged, this, &ProfileListBox::DescribeCurrent);
+    connect(this, &QListWidget::itemSelectionChanged, this, &ProfileListBox::DescribeCurrent);
     if (parent)
         parent->window()->installEventFilter(this);
 }
 
 void ProfileListBox::DescribeCurrent() {
+    // Only the entry that is on show: a list that takes the focus with none selected makes
+    // its first entry current, selecting nothing.
     const QListWidgetItem* current = currentItem();
-    setAccessibleDescription(current ? current->text() : QString());
+    setAccessibleDescription(current && current->isSelected() ? current->text() : QString());
 }
 
 int ProfileListBox::RowsPerColumn() const {

@@ -65,7 +65,7 @@ protected:
 
 private:
     void UpdateScrollBar(int rowCount);
-    // The list's accessible description: the name of its current entry.
+    // The list's accessible description: the name of its current entry, when selected.
     void DescribeCurrent();
     // The control under a point of the screen, and whether it takes the drop there.
     QWidget* TargetAt(const QPoint& globalPos, QPoint& posInTarget) const;

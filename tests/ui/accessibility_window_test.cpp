@@ -107,6 +107,19 @@ private slots:
         QTest::keyClick(window->Edit1, Qt::Key_Return);
         QTRY_COMPARE(test::ListEntries(window->ProfileList), (QStringList{"Office", "Home"}));
         QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Office"));
+
+        // An identity that no profile holds: none is on show, and none is named, also once
+        // the list takes the focus and makes its first entry current.
+        test::ChangeBehindTheWindow(
+            *window, folder.IniPath(),
+            "[Settings]\r\nRealName=Cy\r\n" +
+                folder.IniBytes().substr(folder.IniBytes().find("[Brisko]")));
+        QTRY_VERIFY(window->ProfileList->selectedItems().isEmpty());
+        QCOMPARE(list->text(QAccessible::Description), QString());
+        window->Exit->setFocus(Qt::TabFocusReason);
+        window->ProfileList->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(window->ProfileList->hasFocus());
+        QCOMPARE(list->text(QAccessible::Description), QString());
     }
 
     void theButtonsDefaultActionsDoWhatAClickDoes() {
