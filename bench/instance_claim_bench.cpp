@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "startup/instance_posix.h"
+#include "startup/instance.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -42,10 +42,10 @@ const char* Base(const benchmark::State& state) {
 void PlainSocketAndFlock(benchmark::State& state) {
     Place place(Base(state));
     for (auto _ : state) {
-        brisko::InstanceClaim claim = brisko::ClaimInstance(place.ini);
-        if (claim.outcome != brisko::InstanceClaim::Outcome::Claimed)
+        brisko::InstanceClaim claim;
+        if (claim.Claim(place.ini) != brisko::InstanceClaim::Outcome::Claimed)
             state.SkipWithError("not claimed");
-        brisko::ReleaseInstance(claim);
+        claim.Release();
     }
 }
 

@@ -162,4 +162,29 @@ bool MeansFile(const HandOverRequest& request, const std::vector<std::string>& o
     return false;
 }
 
+Message NoAnswer(const std::string& settingsFile) {
+    return Message("The Brisko window open on ").Path(settingsFile).Text(" does not answer");
+}
+
+std::optional<HandOverAnswer> AnswerIn(std::string_view bytes, bool* taken) {
+    const bool acknowledged = bytes.substr(0, kTaken.size()) == kTaken;
+    if (taken)
+        *taken = acknowledged;
+    if (acknowledged)
+        bytes.remove_prefix(kTaken.size());
+    return DecodeAnswer(bytes);
+}
+
+std::optional<HandOverAnswer> AnswerWithoutWindow(const std::optional<HandOverRequest>& request,
+                                                  const std::string& settingsFile) {
+    if (!request)
+        return HandOverAnswer{2, Message("Brisko's window did not understand the request")};
+    // The file as it is now: a save may have given it a new number since the claim.
+    if (!MeansFile(*request, AddressesFor(settingsFile).keys))
+        return HandOverAnswer{0, {}, true};
+    if (request->kind == HandOverRequest::Kind::Check)
+        return HandOverAnswer{};  // a start or another window asks which file this is
+    return std::nullopt;
+}
+
 }  // namespace brisko

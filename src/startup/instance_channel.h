@@ -25,6 +25,12 @@ namespace brisko {
 // after a file number that a save has freed and another file has taken since). A check
 // only asks which of the two: a window on that file answers "0", and does nothing. The
 // window closes the connection after its answer.
+//
+// Every wait has an end. A window answers within kAnswerMs; a use or run that it takes it
+// acknowledges at once with kTaken (carrying out nothing for a start that has given up),
+// and then answers when it is done: a run when the client has ended, a use within
+// kUseAnswerMs. A start that sends nothing whole within kIdleMs is dropped, as the oldest
+// such one is when kMaxWaitingStarts others wait.
 struct HandOverRequest {
     enum class Kind { Front, Use, Run, Check };
     Kind kind = Kind::Front;
@@ -34,12 +40,22 @@ struct HandOverRequest {
 
 struct HandOverAnswer {
     int status = 0;
-    Message message;         // empty when there is nothing to say
-    bool otherFile = false;  // the window is on another file: nothing was done
+    Message message;          // empty when there is nothing to say
+    bool otherFile = false;   // the window is on another file: nothing was done
+    bool unanswered = false;  // the window did not answer in time (not sent)
 };
 
 inline constexpr std::size_t kMaxRequestBytes = 4096;
 inline constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
+// How long a start waits for a window's answer, or for the acknowledgement of a use or a
+// run.
+inline constexpr int kAnswerMs = 5000;
+// How long a use waits for its answer once acknowledged: longer than any wait of the
+// window's own on the way (the settings file's turn ends after 30 s).
+inline constexpr int kUseAnswerMs = 60000;
+inline constexpr int kIdleMs = 1000;
+inline constexpr std::size_t kMaxWaitingStarts = 16;
+inline constexpr std::string_view kTaken = "+\n";
 
 std::string EncodeRequest(const HandOverRequest& request);
 // The request in `line` (without its line feed); nothing for anything else.
@@ -67,14 +83,27 @@ InstanceAddresses AddressesFor(const std::string& settingsFile);
 
 // Hands `request` to the window open on `settingsFile`, waits for its answer and gives it;
 // nothing when no window is open on the file. Plain C++: the command line loads no Qt.
-// Raises BriskoError when a window took the request but ended before it answered.
+// Raises BriskoError when a window took the request but ended before it answered. A
+// window that does not answer in time is given up on with status 1 and NoAnswer's message.
 std::optional<HandOverAnswer> HandOver(const std::string& settingsFile,
                                        const HandOverRequest& request);
+
+// "The Brisko window open on FILE does not answer".
+Message NoAnswer(const std::string& settingsFile);
+
+// The answer in what a window sent, after its acknowledgement if any: nothing when it is
+// not whole. `taken`: the acknowledgement was there.
+std::optional<HandOverAnswer> AnswerIn(std::string_view bytes, bool* taken = nullptr);
 
 // A short, fixed-length name for a file's identity: a socket's path has little room.
 std::string AddressKey(std::string_view identity);
 
 // Whether a request means the file whose keys are `own`, as they are now.
 bool MeansFile(const HandOverRequest& request, const std::vector<std::string>& own);
+
+// The answer of a window on `settingsFile` to a request that needs no window: one that
+// cannot be read, one for another file, a check. Nothing for one the window carries out.
+std::optional<HandOverAnswer> AnswerWithoutWindow(const std::optional<HandOverRequest>& request,
+                                                  const std::string& settingsFile);
 
 }  // namespace brisko

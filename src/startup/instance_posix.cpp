@@ -1,74 +1,34 @@
+// The claim of a settings file on POSIX systems: Unix sockets in the user's runtime
+// folder, served through one epoll descriptor that the window's event loop watches.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <list>
 #include <random>
 #include <thread>
 
-#include "base/environment.h"
-#include "startup/file_probe.h"
+#include "startup/instance.h"
 #include "startup/instance_posix.h"
 
 namespace brisko {
 
 namespace {
 
-constexpr int kAnswerMs = 5000;
+using Clock = std::chrono::steady_clock;
 
-std::string UserName() {
-    if (const passwd* entry = ::getpwuid(::geteuid()))
-        return entry->pw_name;
-    return std::to_string(::geteuid());
-}
-
-// A folder that only this user may use: ours, no link, nobody else may read, write or
-// enter it. An empty answer means it will do.
-std::string Unfit(const std::string& folder) {
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0)
-        return folder + " cannot be read (" + std::strerror(errno) + ")";
-    if (!S_ISDIR(st.st_mode))
-        return folder + " is not a folder";
-    if (st.st_uid != ::geteuid())
-        return folder + " belongs to another user";
-    if ((st.st_mode & 0077) != 0)
-        return folder + " may be used by other users (mode " +
-               std::to_string((st.st_mode >> 6) & 7) + std::to_string((st.st_mode >> 3) & 7) +
-               std::to_string(st.st_mode & 7) + ")";
-    return {};
-}
-
-bool FillSocketAddress(const std::string& path, sockaddr_un& address) {
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-bool SendAll(int socket, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+constexpr std::string_view kWindowSuffix = ".window";
+// Marks an epoll entry as a listening socket (its descriptor) rather than a connection
+// (its number).
+constexpr std::uint64_t kListening = std::uint64_t{1} << 63;
 
 // The claim lock, taken within `waitMs`: its descriptor, or -1 (errno set; ETIMEDOUT when
 // another process held it all that time).
@@ -77,10 +37,9 @@ int TakeClaimLock(const std::string& path, int waitMs = kAnswerMs) {
     if (fd < 0)
         return -1;
     // A start that hangs while it holds the lock must not stop every later one for good.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) ||
-            std::chrono::steady_clock::now() > deadline) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() > deadline) {
             const int error = errno == EWOULDBLOCK ? ETIMEDOUT : errno;
             ::close(fd);
             errno = error;
@@ -91,7 +50,13 @@ int TakeClaimLock(const std::string& path, int waitMs = kAnswerMs) {
     return fd;
 }
 
-constexpr std::string_view kWindowSuffix = ".window";
+struct ClaimLock {
+    int fd;
+    ~ClaimLock() {
+        if (fd >= 0)
+            ::close(fd);  // closing lets the flock go
+    }
+};
 
 // A listening socket at `path`, made after removing whatever the path held (unless
 // `replace` is false: then a path taken fails with EADDRINUSE): its descriptor and the
@@ -116,35 +81,22 @@ int ListenAt(const std::string& path, ino_t& made, bool replace = true) {
     return fd;
 }
 
-// Asks the window at `path` `kind` for the file whose keys are `keys`: its answer, or
-// none. `refused`: no connection could be made, and why (an errno), else 0.
-std::optional<HandOverAnswer> Ask(const std::string& path, const std::vector<std::string>& keys,
-                                  HandOverRequest::Kind kind, int& refused) {
-    const int fd = ConnectToWindow(path);
-    refused = fd < 0 ? errno : 0;
-    if (fd < 0)
-        return std::nullopt;
-    HandOverRequest request;
-    request.kind = kind;
-    request.keys = keys;
-    std::optional<HandOverAnswer> answer = Exchange(fd, request, kAnswerMs);
-    ::close(fd);
-    return answer;
-}
-
 // Who answers at `path` for the file whose keys are `keys`. A window that says it is on
 // another file (its socket is named after a number that its file no longer has), or that
 // ends as we ask, is nobody; so is a socket left by a Brisko that died.
 // (Dead: a socket file that nothing listens on.)
-enum class Listener { Nobody, Dead, AWindowOnTheFile, Unreachable };
+enum class Listener { Nobody, Dead, AWindowOnTheFile, NoAnswer, Unreachable };
 Listener WhoAnswers(const std::string& path, const std::vector<std::string>& keys,
                     HandOverRequest::Kind kind) {
     int refused = 0;
-    const std::optional<HandOverAnswer> answer = Ask(path, keys, kind, refused);
+    const std::optional<HandOverAnswer> answer = AskWindow(path, keys, kind, refused);
     if (refused)
         return refused == ENOENT         ? Listener::Nobody
                : refused == ECONNREFUSED ? Listener::Dead
+               : refused == ETIMEDOUT    ? Listener::NoAnswer
                                          : Listener::Unreachable;
+    if (answer && answer->unanswered)
+        return Listener::NoAnswer;
     return answer && !answer->otherFile ? Listener::AWindowOnTheFile : Listener::Nobody;
 }
 
@@ -154,324 +106,350 @@ Listener WhoAnswers(const std::string& path, const std::vector<std::string>& key
 bool OnTheFile(const std::string& windowSocket, const std::vector<std::string>& keys,
                HandOverRequest::Kind kind, bool* dead = nullptr) {
     int refused = 0;
-    const std::optional<HandOverAnswer> answer = Ask(windowSocket, keys, kind, refused);
+    const std::optional<HandOverAnswer> answer = AskWindow(windowSocket, keys, kind, refused);
     if (dead)
         *dead = refused == ECONNREFUSED;
     return answer && !answer->otherFile && answer->status == 0;
-}
-
-bool Contains(const std::vector<std::string>& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// Listens on a window socket of a name nobody has in `folder`.
-bool ListenAsAWindow(InstanceClaim& claim, const std::string& folder) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string name =
-            AddressKey(std::to_string(random()) + "-" + std::to_string(random()) + "-" +
-                       std::to_string(::getpid()));
-        const std::string path = folder + "/brisko-" + name + std::string(kWindowSuffix);
-        ino_t made = 0;
-        const int fd = ListenAt(path, made, false);
-        if (fd >= 0) {
-            claim.windowListening = fd;
-            claim.windowSocket = path;
-            claim.windowSocketFile = made;
-            return true;
-        }
-        if (errno != EADDRINUSE)
-            return false;
-    }
-    return false;
 }
 
 std::string FolderOf(const std::string& path) {
     return path.substr(0, path.rfind('/'));
 }
 
-InstanceClaim Unguarded(InstanceClaim claim, Message problem) {
-    if (claim.windowListening >= 0) {
-        ::close(claim.windowListening);
-        ::unlink(claim.windowSocket.c_str());
-        claim.windowListening = -1;
+void Send(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 1000) <= 0)
+                return;  // a command line that reads nothing gets nothing
+            continue;
+        }
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    for (const int fd : claim.listening) ::close(fd);
-    for (const std::string& path : claim.sockets) ::unlink(path.c_str());
-    claim.listening.clear();
-    claim.sockets.clear();
-    claim.socketFiles.clear();
-    claim.outcome = InstanceClaim::Outcome::Unguarded;
-    claim.problem = std::move(problem);
-    return claim;
 }
 
 }  // namespace
 
-std::optional<std::string> RuntimeFolder(Message& problem) {
-    std::string reasons;
-    const std::string given = EnvironmentValue("XDG_RUNTIME_DIR");
-    if (given.empty()) {
-        reasons = "XDG_RUNTIME_DIR is not set";
-    } else if (given[0] != '/') {
-        reasons = "XDG_RUNTIME_DIR is not an absolute path";
-    } else {
-        reasons = Unfit(given);
-        if (reasons.empty())
-            return given;
-    }
-    const std::string own = "/tmp/runtime-" + UserName();
-    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
-        reasons += std::string(", and ") + own + " cannot be made (" + std::strerror(errno) + ")";
-    } else {
-        const std::string unfit = Unfit(own);
-        if (unfit.empty())
-            return own;
-        reasons += ", and " + unfit;
-    }
-    problem = Message(
-        "Brisko has no private folder for the socket that keeps it to one window "
-        "per settings file: ");
-    problem.Path(reasons).Text(". Set XDG_RUNTIME_DIR to a folder of your own with mode 0700.");
-    return std::nullopt;
-}
+struct InstanceClaim::Parts {
+    struct Socket {
+        int fd = -1;  // non-blocking, listening, close-on-exec
+        std::string path;
+        ino_t made = 0;  // what the path held when it was made
+    };
+    struct Connection {
+        std::uint64_t id = 0;
+        int fd = -1;
+        std::string bytes;
+        Clock::time_point since;
+        bool taken = false;  // read whole and given to the window
+    };
 
-InstanceAddresses AddressesFor(const std::string& settingsFile) {
-    InstanceAddresses addresses;
+    std::string settingsFile;
     Message problem;
-    const std::optional<std::string> folder = RuntimeFolder(problem);
-    if (!folder) {
-        addresses.problem = problem;
-        return addresses;
+    std::string claimLock;
+    int ready = -1;             // the epoll descriptor
+    std::vector<Socket> names;  // under the file's names, as far as this window has them
+    // The window's own socket, whatever file it is on: a start that finds no window under
+    // the file's names asks each of these.
+    Socket window;
+    std::list<Connection> connections;
+    std::uint64_t nextId = 1;
+
+    void Watch(int fd, std::uint64_t tag) {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = tag;
+        ::epoll_ctl(ready, EPOLL_CTL_ADD, fd, &event);
     }
-    addresses.claimLock = *folder + "/brisko-claim.lock";
-    std::vector<std::string> identities;
-    const std::string place = FileIdentity(settingsFile);
-    if (!place.empty())
-        identities.push_back("place:" + place);
-    struct stat st {};
-    if (::stat(settingsFile.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        identities.push_back("file:" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino));
-    for (const std::string& identity : identities) {
-        std::string key = AddressKey(identity);
-        std::string path = *folder + "/brisko-" + key + ".socket";
-        sockaddr_un address;
-        if (!FillSocketAddress(path, address)) {
-            addresses.names.clear();
-            addresses.keys.clear();
-            addresses.problem = Message("The runtime folder's path is too long for a socket: ");
-            addresses.problem->Path(*folder);
-            return addresses;
+    void Unwatch(int fd) { ::epoll_ctl(ready, EPOLL_CTL_DEL, fd, nullptr); }
+
+    // Listens on a window socket of a name nobody has in `folder`.
+    bool ListenAsAWindow(const std::string& folder) {
+        std::random_device random;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const std::string name =
+                AddressKey(std::to_string(random()) + "-" + std::to_string(random()) + "-" +
+                           std::to_string(::getpid()));
+            const std::string path = folder + "/brisko-" + name + std::string(kWindowSuffix);
+            ino_t made = 0;
+            const int fd = ListenAt(path, made, false);
+            if (fd >= 0) {
+                window = {fd, path, made};
+                Watch(fd, kListening | static_cast<std::uint64_t>(fd));
+                return true;
+            }
+            if (errno != EADDRINUSE)
+                return false;
         }
-        addresses.names.push_back(std::move(path));
-        addresses.keys.push_back(std::move(key));
+        return false;
     }
-    return addresses;
+
+    // Closes a socket of ours; its file is removed while it is the one we made (a name
+    // that another window has taken over since is that window's now).
+    void CloseSocket(Socket& socket) {
+        if (socket.fd < 0)
+            return;
+        struct stat st {};
+        if (::lstat(socket.path.c_str(), &st) == 0 && st.st_ino == socket.made)
+            ::unlink(socket.path.c_str());
+        Unwatch(socket.fd);
+        ::close(socket.fd);
+        socket.fd = -1;
+    }
+
+    void CloseEverything() {
+        while (!connections.empty()) Close(connections.begin());
+        CloseSocket(window);
+        for (Socket& socket : names) CloseSocket(socket);
+        names.clear();
+        if (ready >= 0)
+            ::close(ready);
+        ready = -1;
+    }
+
+    Outcome Unguarded(Message why) {
+        CloseEverything();
+        problem = std::move(why);
+        return Outcome::Unguarded;
+    }
+
+    void Close(std::list<Connection>::iterator connection) {
+        if (!connection->taken)
+            Unwatch(connection->fd);
+        ::close(connection->fd);
+        connections.erase(connection);
+    }
+
+    // The connections whose request has not come whole yet, oldest first.
+    std::size_t Waiting() const {
+        return static_cast<std::size_t>(std::count_if(
+            connections.begin(), connections.end(), [](const Connection& c) { return !c.taken; }));
+    }
+
+    void DropIdle() {
+        const auto now = Clock::now();
+        for (auto c = connections.begin(); c != connections.end();) {
+            const auto next = std::next(c);
+            if (!c->taken && now - c->since >= std::chrono::milliseconds(kIdleMs))
+                Close(c);
+            c = next;
+        }
+    }
+
+    void Accept(int listening) {
+        while (true) {
+            const int fd = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0)
+                return;  // none waiting (EAGAIN), or one that gave up meanwhile
+            ucred peer{};
+            socklen_t size = sizeof peer;
+            // The folder admits nobody else; a peer of another user is refused anyway.
+            if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+                peer.uid != ::geteuid()) {
+                ::close(fd);
+                continue;
+            }
+            // Starts that send nothing take no room from one that does: the one that has
+            // waited longest goes.
+            if (Waiting() >= kMaxWaitingStarts)
+                Close(std::find_if(connections.begin(), connections.end(),
+                                   [](const Connection& c) { return !c.taken; }));
+            connections.push_back({nextId++, fd, {}, Clock::now(), false});
+            Watch(fd, connections.back().id);
+        }
+    }
+
+    // Reads what has arrived, never more than a request can hold: a connection that sends
+    // more, or ends before its line feed, is dropped. A whole request is answered here or
+    // given to the window.
+    void Read(std::list<Connection>::iterator connection, std::vector<Request>& requests) {
+        char buffer[1024];
+        while (true) {
+            const std::size_t room = kMaxRequestBytes - connection->bytes.size();
+            if (room == 0)
+                return Close(connection);
+            const ssize_t n = ::read(connection->fd, buffer, std::min(sizeof buffer, room));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (n <= 0)
+                return Close(connection);
+            connection->bytes.append(buffer, static_cast<std::size_t>(n));
+            const std::size_t end = connection->bytes.find('\n');
+            if (end == std::string::npos)
+                continue;
+            const std::optional<HandOverRequest> request =
+                DecodeRequest(std::string_view(connection->bytes).substr(0, end));
+            if (const std::optional<HandOverAnswer> answer =
+                    AnswerWithoutWindow(request, settingsFile)) {
+                Send(connection->fd, EncodeAnswer(*answer));
+                return Close(connection);
+            }
+            // A start that has given up meanwhile (its window was stopped, say) is handed
+            // nothing; one that waits hears at once that its request is taken.
+            pollfd p{connection->fd, 0, 0};
+            if (::poll(&p, 1, 0) != 0)
+                return Close(connection);  // POLLHUP: it has closed its end
+            if (request->kind != HandOverRequest::Kind::Front)
+                Send(connection->fd, kTaken);
+            connection->taken = true;
+            Unwatch(connection->fd);
+            requests.push_back({connection->id, *request});
+            return;
+        }
+    }
+};
+
+InstanceClaim::InstanceClaim() : parts_(std::make_unique<Parts>()) {}
+
+InstanceClaim::~InstanceClaim() {
+    Release();
 }
 
-std::vector<std::string> WindowSockets(const std::string& runtimeFolder) {
-    std::vector<std::string> sockets;
-    DIR* folder = ::opendir(runtimeFolder.c_str());
-    if (!folder)
-        return sockets;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string_view name = entry->d_name;
-        if (name.substr(0, 7) == "brisko-" && name.size() > kWindowSuffix.size() &&
-            name.substr(name.size() - kWindowSuffix.size()) == kWindowSuffix)
-            sockets.push_back(runtimeFolder + "/" + std::string(name));
-    }
-    ::closedir(folder);
-    return sockets;
+const Message& InstanceClaim::problem() const {
+    return parts_->problem;
 }
 
-int ConnectToWindow(const std::string& socketPath) {
-    sockaddr_un address;
-    if (!FillSocketAddress(socketPath, address)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    int result;
-    do {
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+std::intptr_t InstanceClaim::ReadyHandle() const {
+    return parts_->ready;
 }
 
-std::optional<HandOverAnswer> Exchange(int socket, const HandOverRequest& request, int timeoutMs) {
-    if (!SendAll(socket, EncodeRequest(request)))
-        return std::nullopt;
-    ::shutdown(socket, SHUT_WR);
-    std::string answer;
-    char buffer[4096];
-    while (answer.size() <= kMaxAnswerBytes) {
-        pollfd p{socket, POLLIN, 0};
-        const int ready = ::poll(&p, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0)
-            return HandOverAnswer{1, Message("No answer from the Brisko window")};
-        const ssize_t n = ::read(socket, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
-    return DecodeAnswer(answer);
-}
-
-std::optional<HandOverAnswer> HandOver(const std::string& settingsFile,
-                                       const HandOverRequest& request) {
-    // No private runtime folder: then no window can be open either, since a window
-    // refuses to run without one.
-    const InstanceAddresses addresses = AddressesFor(settingsFile);
-    HandOverRequest forThisFile = request;
-    forThisFile.keys = addresses.keys;
-    for (const std::string& path : addresses.names) {
-        const int fd = ConnectToWindow(path);
-        if (fd < 0)
-            continue;  // none there, or one that died
-        // A --run is answered when the client ends, so there is no deadline: a window that
-        // ends closes the connection, and that ends the wait.
-        std::optional<HandOverAnswer> answer = Exchange(fd, forThisFile);
-        ::close(fd);
-        if (answer && answer->otherFile)
-            continue;
-        if (!answer)
-            throw BriskoError(Message("The Brisko window open on ")
-                                  .Path(settingsFile)
-                                  .Text(" ended before it answered"));
-        return answer;
-    }
-    if (addresses.claimLock.empty())
-        return std::nullopt;
-    // No window under the file's names: one may be on it still under its old number. Each
-    // window is asked only whether it is on this file (one that ends meanwhile has been
-    // handed nothing), and the request goes to the one that is.
-    for (const std::string& path : WindowSockets(FolderOf(addresses.claimLock))) {
-        if (!OnTheFile(path, addresses.keys, HandOverRequest::Kind::Check))
-            continue;
-        const int fd = ConnectToWindow(path);
-        if (fd < 0)
-            return std::nullopt;
-        std::optional<HandOverAnswer> answer = Exchange(fd, forThisFile);
-        ::close(fd);
-        if (!answer)
-            throw BriskoError(Message("The Brisko window open on ")
-                                  .Path(settingsFile)
-                                  .Text(" ended before it answered"));
-        if (answer->otherFile)
-            return std::nullopt;  // its file changed again between the two questions
-        return answer;
-    }
-    return std::nullopt;
-}
-
-InstanceClaim ClaimInstance(const std::string& settingsFile) {
-    InstanceClaim claim;
+InstanceClaim::Outcome InstanceClaim::Claim(const std::string& settingsFile) {
+    Parts& p = *parts_;
+    p.settingsFile = settingsFile;
     const InstanceAddresses addresses = AddressesFor(settingsFile);
     if (addresses.problem)
-        return Unguarded(std::move(claim), *addresses.problem);
-    claim.claimLock = addresses.claimLock;
-    const int lock = TakeClaimLock(claim.claimLock);
-    if (lock < 0)
-        return Unguarded(std::move(claim), Message("Unable to take the lock ")
-                                               .Path(claim.claimLock)
-                                               .Text(std::string(": ") + std::strerror(errno)));
-    struct Unlock {
-        int fd;
-        ~Unlock() { ::close(fd); }  // closing lets the flock go
-    } unlock{lock};
+        return p.Unguarded(*addresses.problem);
+    p.claimLock = addresses.claimLock;
+    const ClaimLock lock{TakeClaimLock(p.claimLock)};
+    if (lock.fd < 0)
+        return p.Unguarded(Message("Unable to take the lock ")
+                               .Path(p.claimLock)
+                               .Text(std::string(": ") + std::strerror(errno)));
 
     for (const std::string& path : addresses.names) {
         // Asked to the front: a window on another file, or one closing as we asked, leaves
         // the file to us.
         const Listener listener = WhoAnswers(path, addresses.keys, HandOverRequest::Kind::Front);
-        if (listener == Listener::AWindowOnTheFile) {
-            claim.outcome = InstanceClaim::Outcome::AnotherRuns;
-            return claim;
+        if (listener == Listener::AWindowOnTheFile)
+            return Outcome::AnotherRuns;
+        if (listener == Listener::NoAnswer) {
+            p.problem = NoAnswer(settingsFile);
+            return Outcome::NoAnswer;
         }
         if (listener == Listener::Unreachable)
-            return Unguarded(std::move(claim), Message("Unable to reach ")
-                                                   .Path(path)
-                                                   .Text(std::string(": ") + std::strerror(errno)));
+            return p.Unguarded(Message("Unable to reach ")
+                                   .Path(path)
+                                   .Text(std::string(": ") + std::strerror(errno)));
     }
     // A window on the file that has not heard yet of its new number (another program's
     // save just replaced it) answers on its own socket; the others say they are on
     // another file. One left by a Brisko that died is removed: windows make theirs under
     // this lock, so none is being made now.
-    const std::string folder = FolderOf(claim.claimLock);
+    const std::string folder = FolderOf(p.claimLock);
     for (const std::string& path : WindowSockets(folder)) {
         bool dead = false;
-        if (OnTheFile(path, addresses.keys, HandOverRequest::Kind::Front, &dead)) {
-            claim.outcome = InstanceClaim::Outcome::AnotherRuns;
-            return claim;
-        }
+        if (OnTheFile(path, addresses.keys, HandOverRequest::Kind::Front, &dead))
+            return Outcome::AnotherRuns;
         if (dead)
             ::unlink(path.c_str());
     }
-    if (!ListenAsAWindow(claim, folder))
-        return Unguarded(std::move(claim), Message("Unable to listen on a socket in ")
-                                               .Path(folder)
-                                               .Text(std::string(": ") + std::strerror(errno)));
+    p.ready = ::epoll_create1(EPOLL_CLOEXEC);
+    if (p.ready < 0 || !p.ListenAsAWindow(folder))
+        return p.Unguarded(Message("Unable to listen on a socket in ")
+                               .Path(folder)
+                               .Text(std::string(": ") + std::strerror(errno)));
     for (const std::string& path : addresses.names) {
         // What the path holds is left by a Brisko that died, or named after a number that
         // the file of the window listening there no longer has.
         ino_t made = 0;
         const int fd = ListenAt(path, made);
         if (fd < 0)
-            return Unguarded(std::move(claim), Message("Unable to listen on ")
-                                                   .Path(path)
-                                                   .Text(std::string(": ") + std::strerror(errno)));
-        claim.listening.push_back(fd);
-        claim.sockets.push_back(path);
-        claim.socketFiles.push_back(made);
+            return p.Unguarded(Message("Unable to listen on ")
+                                   .Path(path)
+                                   .Text(std::string(": ") + std::strerror(errno)));
+        p.names.push_back({fd, path, made});
+        p.Watch(fd, kListening | static_cast<std::uint64_t>(fd));
     }
-    claim.outcome = InstanceClaim::Outcome::Claimed;
-    return claim;
+    return Outcome::Claimed;
 }
 
-InstanceClaim::Rebind RebindInstance(InstanceClaim& claim, const std::string& settingsFile,
-                                     std::vector<int>& retired) {
+std::vector<InstanceClaim::Request> InstanceClaim::Serve() {
+    Parts& p = *parts_;
+    std::vector<Request> requests;
+    if (p.ready < 0)
+        return requests;
+    epoll_event events[32];
+    const int n = ::epoll_wait(p.ready, events, 32, 0);
+    for (int i = 0; i < n; ++i) {
+        const std::uint64_t tag = events[i].data.u64;
+        if (tag & kListening) {
+            p.Accept(static_cast<int>(tag & ~kListening));
+            continue;
+        }
+        const auto connection =
+            std::find_if(p.connections.begin(), p.connections.end(),
+                         [&](const Parts::Connection& c) { return c.id == tag; });
+        if (connection != p.connections.end() && !connection->taken)
+            p.Read(connection, requests);
+    }
+    p.DropIdle();
+    return requests;
+}
+
+int InstanceClaim::NextDeadlineMs() const {
+    const auto now = Clock::now();
+    long long next = -1;
+    for (const Parts::Connection& c : parts_->connections) {
+        if (c.taken)
+            continue;
+        const long long left = std::chrono::ceil<std::chrono::milliseconds>(
+                                   c.since + std::chrono::milliseconds(kIdleMs) - now)
+                                   .count();
+        next = next < 0 ? std::max(0LL, left) : std::min(next, std::max(0LL, left));
+    }
+    return static_cast<int>(next);
+}
+
+void InstanceClaim::Answer(std::uint64_t connection, const HandOverAnswer& answer) {
+    Parts& p = *parts_;
+    const auto it = std::find_if(p.connections.begin(), p.connections.end(),
+                                 [&](const Parts::Connection& c) { return c.id == connection; });
+    if (it == p.connections.end())
+        return;
+    Send(it->fd, EncodeAnswer(answer));
+    p.Close(it);
+}
+
+InstanceClaim::Rebind InstanceClaim::Follow() {
+    Parts& p = *parts_;
+    std::vector<std::string> have;
+    for (const Parts::Socket& socket : p.names) have.push_back(socket.path);
     const auto current = [&] {
-        InstanceAddresses now = AddressesFor(settingsFile);
+        InstanceAddresses now = AddressesFor(p.settingsFile);
         // A file that is not there as itself for the moment (being replaced, say) keeps
         // its names until it is back.
         if (now.problem || now.names.size() != 2)
-            now.names = claim.sockets;
+            now.names = have;
         return now;
     };
-    if (claim.listening.empty() || current().names == claim.sockets)
-        return InstanceClaim::Rebind::Unchanged;
+    if (p.names.empty() || current().names == have)
+        return Rebind::Unchanged;
     // Never wait for the lock: the start that holds it may be asking this window.
-    const int lock = TakeClaimLock(claim.claimLock, 0);
-    if (lock < 0)
-        return InstanceClaim::Rebind::Busy;
-    struct Unlock {
-        int fd;
-        ~Unlock() { ::close(fd); }
-    } unlock{lock};
+    const ClaimLock lock{TakeClaimLock(p.claimLock, 0)};
+    if (lock.fd < 0)
+        return Rebind::Busy;
 
     const InstanceAddresses now = current();  // it may have changed again meanwhile
-    std::vector<std::string> sockets;
-    std::vector<int> listening;
-    std::vector<ino_t> socketFiles;
+    std::vector<Parts::Socket> names;
     for (const std::string& path : now.names) {
-        const auto mine = std::find(claim.sockets.begin(), claim.sockets.end(), path);
-        if (mine != claim.sockets.end()) {
-            const std::size_t i = static_cast<std::size_t>(mine - claim.sockets.begin());
-            sockets.push_back(path);
-            listening.push_back(claim.listening[i]);
-            socketFiles.push_back(claim.socketFiles[i]);
+        const auto mine = std::find(have.begin(), have.end(), path);
+        if (mine != have.end()) {
+            names.push_back(p.names[static_cast<std::size_t>(mine - have.begin())]);
             continue;
         }
         // A window that answers for this file there keeps its socket: two on one file
@@ -483,51 +461,26 @@ InstanceClaim::Rebind RebindInstance(InstanceClaim& claim, const std::string& se
         const int fd = ListenAt(path, made);
         if (fd < 0)
             continue;  // the names left serve until the next change
-        sockets.push_back(path);
-        listening.push_back(fd);
-        socketFiles.push_back(made);
+        names.push_back({fd, path, made});
+        p.Watch(fd, kListening | static_cast<std::uint64_t>(fd));
     }
-    // A name the file has no longer is given up; its socket file is removed only while it
-    // is the one we made.
-    for (std::size_t i = 0; i < claim.sockets.size(); ++i) {
-        if (Contains(sockets, claim.sockets[i]))
-            continue;
-        struct stat st {};
-        if (::lstat(claim.sockets[i].c_str(), &st) == 0 && st.st_ino == claim.socketFiles[i])
-            ::unlink(claim.sockets[i].c_str());
-        retired.push_back(claim.listening[i]);
-    }
-    if (sockets == claim.sockets)
-        return InstanceClaim::Rebind::Unchanged;
-    claim.sockets = std::move(sockets);
-    claim.listening = std::move(listening);
-    claim.socketFiles = std::move(socketFiles);
-    return InstanceClaim::Rebind::Changed;
+    // A name the file has no longer is given up.
+    for (Parts::Socket& socket : p.names)
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const Parts::Socket& kept) { return kept.fd == socket.fd; }))
+            p.CloseSocket(socket);
+    std::vector<std::string> paths;
+    for (const Parts::Socket& socket : names) paths.push_back(socket.path);
+    p.names = std::move(names);
+    return paths == have ? Rebind::Unchanged : Rebind::Changed;
 }
 
-void ReleaseInstance(InstanceClaim& claim) {
-    if (claim.listening.empty() && claim.windowListening < 0)
+void InstanceClaim::Release() {
+    Parts& p = *parts_;
+    if (p.ready < 0)
         return;
-    const int lock = TakeClaimLock(claim.claimLock);
-    if (claim.windowListening >= 0) {
-        struct stat st {};
-        if (::lstat(claim.windowSocket.c_str(), &st) == 0 && st.st_ino == claim.windowSocketFile)
-            ::unlink(claim.windowSocket.c_str());
-        ::close(claim.windowListening);
-        claim.windowListening = -1;
-    }
-    // A socket whose name another window has taken over since is that window's now.
-    for (std::size_t i = 0; i < claim.sockets.size(); ++i) {
-        struct stat st {};
-        if (::lstat(claim.sockets[i].c_str(), &st) == 0 && st.st_ino == claim.socketFiles[i])
-            ::unlink(claim.sockets[i].c_str());
-    }
-    for (const int fd : claim.listening) ::close(fd);
-    if (lock >= 0)
-        ::close(lock);
-    claim.sockets.clear();
-    claim.socketFiles.clear();
-    claim.listening.clear();
+    const ClaimLock lock{TakeClaimLock(p.claimLock)};
+    p.CloseEverything();
 }
 
 }  // namespace brisko

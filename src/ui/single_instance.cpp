@@ -7,27 +7,74 @@
 
 namespace brisko {
 
-// What both systems' channels do with a request once it has been read whole.
-HandOverAnswer SingleInstance::Answer(const std::optional<HandOverRequest>& request) {
-    if (!request)
-        return HandOverAnswer{2, Message("Brisko's window did not understand the request")};
-    // The file as it is now: a save may have given it a new number since the claim.
-    if (!MeansFile(*request, AddressesFor(settingsFile_).keys))
-        return HandOverAnswer{0, {}, true};
-    if (request->kind == HandOverRequest::Kind::Check)
-        return {};  // a start or another window asks which file this is, nothing more
-    if (request->kind == HandOverRequest::Kind::Front) {
+SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+
+SingleInstance::~SingleInstance() {
+    delete channel_;  // watches no more what the claim's release closes
+}
+
+const Message& SingleInstance::problem() const {
+    return claim_.problem();
+}
+
+SingleInstance::Claim SingleInstance::ClaimFile(const std::string& settingsFile) {
+    settingsFile_ = settingsFile;
+    switch (claim_.Claim(settingsFile)) {
+        case InstanceClaim::Outcome::AnotherRuns:
+            return Claim::AnotherRuns;
+        case InstanceClaim::Outcome::NoAnswer:
+            return Claim::NoAnswer;
+        case InstanceClaim::Outcome::Unguarded:
+            return Claim::Unguarded;
+        case InstanceClaim::Outcome::Claimed:
+            break;
+    }
+    channel_ = WatchChannel();
+    deadline_ = new QTimer(this);
+    deadline_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this, &SingleInstance::Serve);
+    WatchFile();
+    // A name that a window on another file held as we claimed is let go by it once it
+    // has said so.
+    retry_->start();
+    return Claim::Claimed;
+}
+
+void SingleInstance::Release() {
+    delete channel_;
+    channel_ = nullptr;
+    claim_.Release();
+}
+
+void SingleInstance::Serve() {
+    for (const InstanceClaim::Request& request : claim_.Serve())
+        QMetaObject::invokeMethod(
+            this, [this, request] { Carry(request); }, Qt::QueuedConnection);
+    if (const int ms = claim_.NextDeadlineMs(); ms >= 0)
+        deadline_->start(ms);
+    else
+        deadline_->stop();
+}
+
+void SingleInstance::Carry(const InstanceClaim::Request& request) {
+    HandOverAnswer answer;
+    if (request.request.kind == HandOverRequest::Kind::Front) {
         if (onAnotherStart)
             onAnotherStart();
-        return {};
+    } else if (!onHandOver) {
+        answer = HandOverAnswer{1, Message("Brisko's window takes no profile yet")};
+    } else {
+        answer = onHandOver(request.request);
+        // The file may have been saved by a rename just now: by the time the command line
+        // has its answer, a start through a new hard link finds this window.
+        FollowFile();
     }
-    if (!onHandOver)
-        return HandOverAnswer{1, Message("Brisko's window takes no profile yet")};
-    HandOverAnswer answer = onHandOver(*request);
-    // The file may have been saved by a rename just now: by the time the command line
-    // has its answer, a start through a new hard link finds this window.
-    FollowFile();
-    return answer;
+    claim_.Answer(request.connection, answer);
+}
+
+void SingleInstance::FollowFile() {
+    if (claim_.Follow() == InstanceClaim::Rebind::Busy)
+        retry_->start();
 }
 
 void SingleInstance::WatchFile() {

@@ -1,9 +1,12 @@
 #include "ui/window_main.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <cstdlib>
+#include <memory>
 
 #include "startup/display_check.h"
+#include "startup/end_signals.h"
 #include "sync/session.h"
 #include "ui/appearance.h"
 #include "ui/brisko_form.h"
@@ -28,6 +31,8 @@ void FatalWhileStarting(QtMsgType type, const QMessageLogContext&, const QString
 }  // namespace
 
 int RunWindow(char* programName, StartInput input) {
+    // Before the first thread, so that none of them takes these signals itself.
+    EndSignals ends;
     // Read while Qt connects to the display; the form's first label needs it.
     FontWarmUp fonts;
     // Qt is given the program's name alone: its own options ("-style", "-platform") never
@@ -40,15 +45,27 @@ int RunWindow(char* programName, StartInput input) {
     fonts.Finish();
     SetUpAppearance(app);
 
+    // A window asked to end by a signal ends as the signal would have ended it, after it
+    // has given up its claim: a socket left behind would have the next start ask it.
+    SingleInstance instance;
+    std::unique_ptr<QSocketNotifier> endWatch;
+    if (ends.Descriptor() >= 0) {
+        endWatch = std::make_unique<QSocketNotifier>(ends.Descriptor(), QSocketNotifier::Read);
+        QObject::connect(endWatch.get(), &QSocketNotifier::activated, [&instance, &ends] {
+            instance.Release();
+            ends.EndAsAsked();
+        });
+    }
+
     TBriskoForm form(std::move(input));
     if (!form.StartedWell())
         return 1;
     // Another Brisko on this settings file comes to the front instead; without a private
     // place to make sure of that, no window runs.
-    SingleInstance instance;
     switch (instance.ClaimFile(form.session().paths.clientIniPath)) {
         case SingleInstance::Claim::AnotherRuns:
             return 0;
+        case SingleInstance::Claim::NoAnswer:
         case SingleInstance::Claim::Unguarded:
             ShowPlainMessage(MessageText(instance.problem()));
             return 1;

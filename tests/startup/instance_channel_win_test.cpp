@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "startup/instance_channel.h"
@@ -75,6 +77,67 @@ TEST(InstanceChannelWin, TheRequestReachesTheWindowsPipeAndItsAnswerComesBack) {
     EXPECT_EQ(answer->message.Pieces()[1].kind, Message::Kind::Name);
     const InstanceAddresses addresses = AddressesFor(ini);
     EXPECT_EQ(request, "brisko1 " + addresses.keys[0] + "," + addresses.keys[1] + " run Work\n");
+}
+
+// A window that takes a request and then does not answer (stopped, say) is given up on
+// after 5 s with a message and status 1; a run that it has acknowledged is waited for as
+// long as the client runs.
+TEST(InstanceChannelWin, AWindowThatDoesNotAnswerIsGivenUpOn) {
+    struct Case {
+        HandOverRequest::Kind kind;
+        bool acknowledges;  // then answers 6 s later
+        int status;
+    };
+    for (const Case& c :
+         {Case{HandOverRequest::Kind::Use, false, 1}, Case{HandOverRequest::Kind::Run, false, 1},
+          Case{HandOverRequest::Kind::Run, true, 7}}) {
+        SCOPED_TRACE(c.acknowledges ? "an acknowledged run" : "no reply");
+        test::TempDir dir;
+        const std::string ini = dir.File("EUDORA.INI");
+        test::WriteBytes(ini, "[Settings]\r\n");
+        const std::string pipeName = "\\\\.\\pipe\\" + AddressesFor(ini).names[0];
+        HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_DUPLEX,
+                                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096,
+                                       4096, 0, nullptr);
+        ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+        std::thread window([&] {
+            if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED)
+                return;
+            char buffer[256];
+            DWORD n = 0;
+            ReadFile(pipe, buffer, sizeof buffer, &n, nullptr);
+            if (!c.acknowledges)
+                return;  // the pipe stays open, and silent, until the test ends
+            DWORD written = 0;
+            WriteFile(pipe, kTaken.data(), static_cast<DWORD>(kTaken.size()), &written, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerMs + 1000));
+            const std::string answer = EncodeAnswer({7, Message("the client ended")});
+            WriteFile(pipe, answer.data(), static_cast<DWORD>(answer.size()), &written, nullptr);
+            FlushFileBuffers(pipe);
+            DisconnectNamedPipe(pipe);
+        });
+        std::future<std::optional<HandOverAnswer>> handedOver;
+        // Closing the pipe ends a hand-over that still waits, so the test ends either way.
+        struct Join {
+            std::thread& thread;
+            HANDLE pipe;
+            ~Join() {
+                thread.join();
+                CloseHandle(pipe);
+            }
+        } join{window, pipe};
+        handedOver = std::async(std::launch::async, [&] {
+            return HandOver(ini, {c.kind, "Work", {}});
+        });
+        ASSERT_EQ(handedOver.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+            << "it waits for a window that does not answer";
+        const std::optional<HandOverAnswer> answer = handedOver.get();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->message.Bytes(),
+                  c.acknowledges ? "the client ended"
+                                 : "The Brisko window open on " + ini + " does not answer");
+    }
 }
 
 }  // namespace

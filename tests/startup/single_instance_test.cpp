@@ -1,6 +1,7 @@
 // One Brisko at a time on a settings file, with the real program in two processes: a
 // second start on the same file, by another path, hands over and ends; one left by a
 // Brisko that died is taken over.
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -271,6 +272,95 @@ TEST(SingleInstance, ANumberNamedByAWindowOnAnotherFileIsTakenOver) {
     EXPECT_EQ(third.Wait(30000), 0) << third.Errors();
     EXPECT_EQ(onIni.Wait(0), std::nullopt);
     EXPECT_EQ(onOther.Wait(0), std::nullopt);
+}
+
+// A window that does not answer (stopped here) is given up on: a --use or --run handed to
+// it ends with a message and status 1, and a second window's start says so too. The
+// window, going on later, carries out nothing of what was given up.
+TEST(SingleInstance, AWindowThatDoesNotAnswerIsGivenUpOnWithAMessage) {
+    OpenWindow open;
+    open.Start();
+    const std::string before = ReadBytes(open.ini);
+    struct GoOn {
+        long pid;
+        ~GoOn() { ::kill(static_cast<pid_t>(pid), SIGCONT); }
+    } goOn{open.window->pid()};
+    ASSERT_EQ(::kill(static_cast<pid_t>(goOn.pid), SIGSTOP), 0);
+
+    for (const char* option : {"--use", "--run"}) {
+        SCOPED_TRACE(option);
+        const test::ProgramRun run = test::RunProgram(
+            BRISKO_PROGRAM, {option, "Profile 1", open.dir.File("EUDORA.EXE"), open.ini}, open.env,
+            30000);
+        ASSERT_TRUE(run.finished) << "it waits for the stopped window";
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_NE(run.errors.find("The Brisko window open on " + open.ini + " does not answer"),
+                  std::string::npos)
+            << run.errors;
+    }
+    std::vector<std::string> env = open.env;
+    env.push_back("BRISKO_TEST_MESSAGE_LOG=" + open.dir.File("boxes"));
+    const test::ProgramRun start =
+        test::RunProgram(BRISKO_ANSWERING_BOXES,
+                         {open.dir.File("EUDORA.EXE"), open.ini, open.dir.path()}, env, 30000);
+    ASSERT_TRUE(start.finished);
+    EXPECT_EQ(start.exitStatus, 1);
+    const std::string boxes = ReadBytes(open.dir.File("boxes"));
+    EXPECT_NE(boxes.find("The Brisko window open on " + open.ini + " does not answer"),
+              std::string::npos)
+        << boxes;
+
+    // Once a start that comes after them has been answered, the window has read the
+    // requests given up on.
+    ASSERT_EQ(::kill(static_cast<pid_t>(goOn.pid), SIGCONT), 0);
+    EXPECT_EQ(open.StartAgainAs(open.ini), 0);
+    EXPECT_EQ(ReadBytes(open.ini), before) << "the window carried out a --use given up on";
+    EXPECT_EQ(open.window->Wait(0), std::nullopt);
+}
+
+// Connections that send nothing take no room from a request, and are ended.
+TEST(SingleInstance, IdleConnectionsNeverBlockARequestAndAreEnded) {
+    OpenWindow open;
+    open.Start();
+    const std::string socket =
+        open.runtime + "/brisko-" + AddressesFor(open.ini).keys[0] + ".socket";
+    std::vector<int> idle;
+    struct CloseAll {
+        std::vector<int>& fds;
+        ~CloseAll() {
+            for (const int fd : fds) ::close(fd);
+        }
+    } closeAll{idle};
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ConnectToWindow(socket);
+        ASSERT_GE(fd, 0) << socket;
+        idle.push_back(fd);
+    }
+    const test::ProgramRun run = test::RunProgram(
+        BRISKO_PROGRAM, {"--use", "Profile 1", open.dir.File("EUDORA.EXE"), open.ini}, open.env,
+        30000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_NE(ReadBytes(open.ini).find("SavePasswordText="), std::string::npos);
+    // The window ends each of them (the first ones, to make room, the others once idle).
+    for (const int fd : idle) {
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 10000), 1) << "an idle connection is kept open";
+        char byte;
+        EXPECT_EQ(::read(fd, &byte, 1), 0);
+    }
+}
+
+// A window ended by a signal that asks it to end removes its sockets first.
+TEST(SingleInstance, AWindowEndedBySignalRemovesItsSockets) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        OpenWindow open;
+        open.Start();
+        ASSERT_EQ(::kill(static_cast<pid_t>(open.window->pid()), signal), 0);
+        EXPECT_EQ(open.window->Wait(30000), 128 + signal);
+        EXPECT_EQ(test::FolderEntries(open.runtime), std::vector<std::string>{"brisko-claim.lock"});
+    }
 }
 
 // Without a runtime folder of the user's own (XDG_RUNTIME_DIR unset, /tmp/runtime-USER

@@ -9,10 +9,12 @@
 #include <QLockFile>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "startup/instance_channel.h"
 #include "support/temp_dir.h"
@@ -204,6 +206,84 @@ private slots:
             QVERIFY2(anotherRuns, "a second window would run on the file");
             QCOMPARE(onIni.starts, 1);
         }
+    }
+
+    // A window's start whose window on the file takes its request and does not answer
+    // (stopped, say) says so, and runs no second window.
+    void aStartWhoseWindowDoesNotAnswerSaysSo() {
+        test::TempDir dir;
+        const std::string ini = dir.File("EUDORA.INI");
+        test::WriteBytes(ini, "[Settings]\r\nRealName=Ann\r\n");
+        const std::string pipeName = "\\\\.\\pipe\\" + AddressesFor(ini).names[0];
+        HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_DUPLEX,
+                                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096,
+                                       4096, 0, nullptr);
+        QVERIFY(pipe != INVALID_HANDLE_VALUE);
+        std::thread silent([pipe] {
+            if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED)
+                return;
+            char buffer[256];
+            DWORD n = 0;
+            ReadFile(pipe, buffer, sizeof buffer, &n, nullptr);
+        });
+        // A window still waiting for a start when a check fails is let go, so the test ends.
+        struct Join {
+            std::thread& thread;
+            const std::string& name;
+            HANDLE pipe;
+            ~Join() {
+                HANDLE start = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                           OPEN_EXISTING, 0, nullptr);
+                if (start != INVALID_HANDLE_VALUE) {
+                    DWORD n = 0;
+                    WriteFile(start, "\n", 1, &n, nullptr);
+                }
+                thread.join();
+                if (start != INVALID_HANDLE_VALUE)
+                    CloseHandle(start);
+                CloseHandle(pipe);
+            }
+        } join{silent, pipeName, pipe};
+        SingleInstance second;
+        QCOMPARE(second.ClaimFile(ini), SingleInstance::Claim::NoAnswer);
+        QCOMPARE(second.problem().Bytes(), "The Brisko window open on " + ini + " does not answer");
+    }
+
+    // Starts that connect and send nothing take no room from one that asks, and are ended.
+    void idleConnectionsNeverBlockARequestAndAreEnded() {
+        test::TempDir dir;
+        const std::string ini = dir.File("EUDORA.INI");
+        test::WriteBytes(ini, "[Settings]\r\nRealName=Ann\r\n");
+        CountingWindow onIni;
+        QVERIFY(onIni.Claim(ini));
+        const std::string name = AddressesFor(ini).names[0];
+        std::vector<HANDLE> idle;
+        struct CloseAll {
+            std::vector<HANDLE>& handles;
+            ~CloseAll() {
+                for (HANDLE handle : handles) CloseHandle(handle);
+            }
+        } closeAll{idle};
+        for (int i = 0; i < 20; ++i) {
+            HANDLE connection = INVALID_HANDLE_VALUE;
+            QVERIFY(QTest::qWaitFor(
+                [&] { return (connection = Connect(name)) != INVALID_HANDLE_VALUE; }, 10000));
+            idle.push_back(connection);
+        }
+        std::optional<HandOverAnswer> answer;
+        QVERIFY(RunBesideTheWindows([&] {
+            answer = HandOver(ini, {HandOverRequest::Kind::Front, ""});
+        }));
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 0);
+        QCOMPARE(onIni.starts, 1);
+        const auto ended = [](HANDLE connection) {
+            DWORD waiting = 0;
+            return !PeekNamedPipe(connection, nullptr, 0, nullptr, &waiting, nullptr);
+        };
+        QVERIFY2(
+            QTest::qWaitFor([&] { return std::all_of(idle.begin(), idle.end(), ended); }, 10000),
+            "an idle connection is kept open");
     }
 };
 
