@@ -70,4 +70,37 @@ offers "a b
 config
 last
 runtime" 2 "$b" --capture ""
+
+# The same in an interactive bash on a terminal of its own (zsh's zpty), as readline puts
+# the one match into the line: quoted, or inside the quote opened, which it closes.
+# No paths typed: "a b" is made the last good start.
+command -v zsh >/dev/null || { echo "no zsh to drive an interactive bash"; exit 1; }
+"$b" --use Home "$mail" || failed=1
+lines=$(B="$b" S="$scripts/brisko.bash" L="$XDG_RUNTIME_DIR/line" timeout 120 zsh -f -c '
+zmodload zsh/zpty || exit 1
+zpty b bash --norc --noprofile -i
+# Waits until bash has printed WORD (typed as WO""RD, so that its echo does not count).
+await() {
+  zpty -w b "echo ${1[1,2]}\"\"${1[3,-1]}"
+  local line
+  while zpty -r b line; do [[ $line == *$1$'"'"'\r'"'"'* ]] && return; done
+  exit 1
+}
+zpty -w b "PS1=\"> \"; source /usr/share/bash-completion/bash_completion; source ${(q)S}"
+# Ctrl-X Ctrl-B records the line as it stands.
+zpty -w b "bind -x '"'"'\"\\C-x\\C-b\": printf \"%s\\n\" \"\$READLINE_LINE\" >> ${(q)L}'"'"'"
+await ready
+for typed in "$B --run P" "$B --run '"'"'Pro" "$B --run \"Pro" "$B --delete \\\$" "$B --use=Ho"; do
+  zpty -w -n b "$typed"$'"'"'\t\C-x\C-b\C-e\C-u'"'"'
+  await done
+done
+zpty -d b
+cat ${(q)L}
+')
+expected="$b --run Profile\\ 2 
+$b --run 'Profile 2' 
+$b --run \"Profile 2\" 
+$b --delete \\\$\\(touch\\ pwned\\) 
+$b --use=Home "
+[ "$lines" = "$expected" ] || { printf 'readline made\n%s\ninstead of\n%s\n' "$lines" "$expected"; failed=1; }
 finish
