@@ -1,6 +1,8 @@
 #!/bin/sh
 # The fish completion, run by fish as it completes a line (complete -C: the cursor at the
-# end; fish offers each candidate with its description after a tab).
+# end; fish offers each candidate with its description after a tab). Fish gives a
+# completion the line up to the cursor only, so the names are always the last good
+# start's.
 # Usage: completion_fish_test.sh PROGRAM COMPLETION_FOLDER
 set -u
 . "$(dirname "$0")/completion_fixture.sh"
@@ -35,6 +37,7 @@ check "--run P" "Profile 2	Cy <cy@z>" "$(offers "$b --run P")"
 check "--delete=H" "--delete=Home	Bo <bo@y>" "$(offers "$b --delete=H")"
 check "--rename Home " "" "$(offers "$b --rename Home ")"
 check "PATH --" "" "$(offers "$b $q --")"
+check "-- -" "" "$(offers "$b -- -")"
 check "--capture " "a b/
 config/
 last/
