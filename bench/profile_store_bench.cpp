@@ -1,20 +1,35 @@
 // LoadProfiles + SaveProfiles, as one capture makes them, on a settings file with 300 keys
-// of the client's own beside the profile section, for 10 to 100,000 profiles; and, as the
-// floor, reading the same file, writing its bytes to a new file, flushing it and renaming
-// it into place with plain calls. At the end, Brisko's CPU time beside the floor's for each
-// size (the medians, when the runs are repeated). Without options it runs each 5 times,
-// the two interleaved at random, as the figures are meant to be taken.
+// of the client's own beside the profile section, for 10 to 100,000 profiles; beside it two
+// floors: reading the same file, writing its bytes to a new file, flushing it and renaming
+// it into place with plain calls; and the same edit in plain C with every guarantee of
+// Brisko's save and the least load there is, each name put into a hash index
+// (bench/cli/guarded_edit.c).
+//
+// Without options it runs each size in processes of its own, one load and save a process,
+// Brisko and the guarded floor in turn, 15 rounds, so that fresh memory counts as it does
+// for the program; and prints the medians of their CPU time side by side. With options
+// (--benchmark_...) it is a Google Benchmark of all three in one process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "cli/guarded_edit.h"
 #include "profiles/profile_store.h"
+#include "storage/settings_lock.h"
 #include "support/temp_dir.h"
+
+extern char** environ;
 
 namespace {
 
@@ -36,21 +51,35 @@ std::string SettingsFile(int profiles) {
     return ini;
 }
 
+// The new value of profile 1 in round `round`: every save really writes.
+std::string NewValue(int round) {
+    return "{Person " + std::to_string(round % 2) + "},{},{},{}";
+}
+
+// As a capture does it: the file's turn, one reading of the file for the load and the
+// save.
+void LoadAndSaveOnce(const std::string& path, int round) {
+    brisko::SettingsLock lock;
+    const auto turn = lock.Take(path);
+    std::unique_ptr<brisko::StringList> table;
+    std::vector<std::string> names;
+    brisko::IniDocument read = brisko::IniFile(path).ReadDocument();
+    brisko::LoadProfiles(read, table, names);
+    table->PutLine(0, "Profile 1=" + NewValue(round));
+    brisko::SaveProfiles(path, *table, std::move(read));
+}
+
+void GuardedSaveOnce(benchmark::State* state, const std::string& path, int round) {
+    if (GuardedSave(path.c_str(), NewValue(round).c_str()) != 0 && state)
+        state->SkipWithError("guarded save");
+}
+
 void LoadAndSave(benchmark::State& state) {
     TempDir dir;
     const std::string path = dir.File("EUDORA.INI");
     brisko::test::WriteBytes(path, SettingsFile(static_cast<int>(state.range(0))));
     int round = 0;
-    for (auto _ : state) {
-        // As a capture does it: one reading of the file for the load and the save.
-        std::unique_ptr<brisko::StringList> table;
-        std::vector<std::string> names;
-        brisko::IniDocument read = brisko::IniFile(path).ReadDocument();
-        brisko::LoadProfiles(read, table, names);
-        // Change one profile so that every save really writes.
-        table->PutLine(0, "Profile 1={Person " + std::to_string(++round % 2) + "},{},{},{}");
-        brisko::SaveProfiles(path, *table, std::move(read));
-    }
+    for (auto _ : state) LoadAndSaveOnce(path, ++round);
     state.SetBytesProcessed(state.iterations() *
                             static_cast<int64_t>(brisko::test::ReadBytes(path).size()));
 }
@@ -81,6 +110,14 @@ void PlainFloor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
 }
 
+void GuardedFloor(benchmark::State& state) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    brisko::test::WriteBytes(path, SettingsFile(static_cast<int>(state.range(0))));
+    int round = 0;
+    for (auto _ : state) GuardedSaveOnce(&state, path, ++round);
+}
+
 // A section whose keys all bear one name, as a tool gone wrong may leave it: each repeat
 // is loaded as "name (k)" with the next free number.
 void LoadRepeatedNames(benchmark::State& state) {
@@ -105,6 +142,7 @@ void StoreSizes(benchmark::internal::Benchmark* bench) {
 }
 BENCHMARK(LoadAndSave)->Apply(StoreSizes);
 BENCHMARK(PlainFloor)->Apply(StoreSizes);
+BENCHMARK(GuardedFloor)->Apply(StoreSizes);
 
 // The console's report, then Brisko's CPU time beside the floor's, size by size.
 class SideBySide : public benchmark::ConsoleReporter {
@@ -123,33 +161,106 @@ public:
                 brisko_[size] = run.GetAdjustedCPUTime();
             else if (name == "PlainFloor")
                 floor_[size] = run.GetAdjustedCPUTime();
+            else if (name == "GuardedFloor")
+                guarded_[size] = run.GetAdjustedCPUTime();
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%10s %14s %14s %8s\n", "profiles", "Brisko CPU ms", "floor CPU ms", "ratio");
+        std::printf("\n%10s %14s %14s %8s %16s %8s\n", "profiles", "Brisko CPU ms", "floor CPU ms",
+                    "ratio", "guarded CPU ms", "ratio");
         for (const auto& [size, brisko] : brisko_) {
             const auto floor = floor_.find(size);
-            if (floor == floor_.end())
+            const auto guarded = guarded_.find(size);
+            if (floor == floor_.end() || guarded == guarded_.end())
                 continue;
-            std::printf("%10s %14.3f %14.3f %7.2fx\n", size.c_str(), brisko, floor->second,
-                        brisko / floor->second);
+            std::printf("%10s %14.3f %14.3f %7.2fx %16.3f %7.2fx\n", size.c_str(), brisko,
+                        floor->second, brisko / floor->second, guarded->second,
+                        brisko / guarded->second);
         }
     }
 
 private:
-    std::map<std::string, double> brisko_, floor_;
+    std::map<std::string, double> brisko_, floor_, guarded_;
 };
 
 }  // namespace
 
+double CpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// `--once brisko|guarded PATH ROUND`: one load and save in this fresh process; prints its
+// CPU time in milliseconds.
+int Once(const std::string& what, const std::string& path, int round) {
+    const double start = CpuMs();
+    if (what == "brisko")
+        LoadAndSaveOnce(path, round);
+    else
+        GuardedSaveOnce(nullptr, path, round);
+    std::printf("%.4f\n", CpuMs() - start);
+    return 0;
+}
+
+// The CPU milliseconds of one `--once` in a process of its own.
+double RunOnce(const char* self, const std::string& what, const std::string& path, int round) {
+    const std::string out = path + ".figure";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string roundText = std::to_string(round);
+    std::vector<char*> args = {const_cast<char*>(self),
+                               const_cast<char*>("--once"),
+                               const_cast<char*>(what.c_str()),
+                               const_cast<char*>(path.c_str()),
+                               const_cast<char*>(roundText.c_str()),
+                               nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    if (::posix_spawn(&pid, self, &actions, nullptr, args.data(), environ) != 0 ||
+        ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s --once %s failed\n", self, what.c_str());
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return std::atof(brisko::test::ReadBytes(out).c_str());
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Each size in fresh processes, Brisko and the guarded floor in turn.
+int FreshProcesses(const char* self) {
+    constexpr int kRounds = 15;
+    std::printf("%10s %14s %16s %8s   (one load and save a process, medians of %d)\n", "profiles",
+                "Brisko CPU ms", "guarded CPU ms", "ratio", kRounds);
+    for (const int profiles : {10, 100, 1000, 10000, 100000}) {
+        TempDir dir;
+        const std::string path = dir.File("EUDORA.INI");
+        brisko::test::WriteBytes(path, SettingsFile(profiles));
+        std::vector<double> brisko, guarded;
+        for (int round = 0; round < kRounds; ++round) {
+            brisko.push_back(RunOnce(self, "brisko", path, 2 * round));
+            guarded.push_back(RunOnce(self, "guarded", path, 2 * round + 1));
+        }
+        const double b = Median(brisko), g = Median(guarded);
+        std::printf("%10d %14.3f %16.3f %7.2fx\n", profiles, b, g, b / g);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5",
-                interleave = "--benchmark_enable_random_interleaving=true",
-                aggregates = "--benchmark_report_aggregates_only=true";
+    if (argc == 5 && std::strcmp(argv[1], "--once") == 0)
+        return Once(argv[2], argv[3], std::atoi(argv[4]));
     if (argc == 1)
-        args.insert(args.end(), {repetitions.data(), interleave.data(), aggregates.data()});
+        return FreshProcesses("/proc/self/exe");
+    std::vector<char*> args(argv, argv + argc);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))

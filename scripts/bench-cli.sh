@@ -2,17 +2,23 @@
 # The command line's cost beside its floors, as ratios of medians of alternating runs:
 # --help and --version beside /bin/true, --use on a small settings file beside a C
 # program that makes the same edit atomically (bench/cli/use_floor.c), and --list of
-# 100,000 profiles beside cat of the same file.
-# Usage: sh scripts/bench-cli.sh [BRISKO [ROUNDS]]   (default build/src/brisko, 201)
+# 100,000 profiles beside cat of the same file. Then --use beside the floor with the same
+# guarantees as its save (bench/cli/guarded_edit.c) at 10,000 and 100,000 profiles and
+# with 2, 20 and 200 MB of [Settings], with the memory each takes beyond that of doing
+# nothing (--version, /bin/true) as a share of the file; every run a process of its own.
+# Usage: sh scripts/bench-cli.sh [BRISKO [ROUNDS [LARGE_ROUNDS]]]
+#        (default build/src/brisko, 201, 15; LARGE_ROUNDS for the guarded comparisons)
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 brisko=$(realpath "${1:-$here/build/src/brisko}")
 rounds=${2:-201}
+large_rounds=${3:-15}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 
 cc -O2 -o "$work/alternate" "$here/bench/cli/alternate.c"
 cc -O2 -o "$work/use_floor" "$here/bench/cli/use_floor.c"
+cc -O2 -o "$work/guarded_edit" "$here/bench/cli/guarded_edit.c"
 
 mail="$work/mail"
 mkdir "$mail"
@@ -46,3 +52,69 @@ awk 'BEGIN { printf "[Settings]\r\nRealName=Bo\r\n\r\n[Brisko]\r\n";
     > "$big/EUDORA.INI"
 "$work/alternate" 11 list "$brisko" --list "$big/EUDORA.EXE" ::: cat /bin/cat "$big/EUDORA.INI" > "$work/list"
 ratio "$work/list" list cat
+
+# A mail folder: [Settings] with the identity amid about FILLER bytes of the client's own
+# keys, then [Brisko] with Work, Home and PROFILES more.
+folder() {  # NAME PROFILES FILLER
+    mkdir "$work/$1"
+    : > "$work/$1/EUDORA.EXE"
+    awk -v n="$2" -v bytes="$3" '
+        function filler(upto) {
+            while (written < upto) {
+                line = sprintf("ClientSetting%d=value of the client setting number %d\r\n", k, k)
+                printf "%s", line; written += length(line); ++k
+            }
+        }
+        BEGIN {
+            printf "[Settings]\r\n"; filler(bytes / 2)
+            printf "RealName=Bo\r\nPOPAccount=bo\r\nReturnAddress=bo@y\r\nSavePasswordText=pw-b\r\n"
+            filler(bytes)
+            printf "\r\n[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\n"
+            for (i = 0; i < n; ++i)
+                printf "Profile %d={Name %d},{pop%d},{p%d@example.org},{}\r\n", i, i, i, i
+        }' > "$work/$1/EUDORA.INI"
+}
+
+table="$work/table"
+printf '\n| | Brisko | same-guarantee C edit | ratio |\n|---|---|---|---|\n' > "$table"
+guarded() {  # NAME LABEL: --use beside the guarded floor on the folder NAME
+    dir="$work/$1"
+    # The same edit leaves the same bytes.
+    cp -p "$dir/EUDORA.INI" "$work/before.ini"
+    "$brisko" --use Work "$dir/EUDORA.EXE" > /dev/null
+    cp "$dir/EUDORA.INI" "$work/brisko.ini"
+    cp -p "$work/before.ini" "$dir/EUDORA.INI"
+    "$work/guarded_edit" use "$dir/EUDORA.INI" Ann ann ann@x pw-a
+    same=$(cmp -s "$dir/EUDORA.INI" "$work/brisko.ini" && echo byte-identical || echo DIFFERENT)
+    cp -p "$work/before.ini" "$dir/EUDORA.INI"
+    size=$(stat -c %s "$dir/EUDORA.INI")
+    "$work/alternate" "$large_rounds" \
+        use "$brisko" --use Work "$dir/EUDORA.EXE" ::: use "$brisko" --use Home "$dir/EUDORA.EXE" ::: \
+        floor "$work/guarded_edit" use "$dir/EUDORA.INI" Ann ann ann@x pw-a ::: \
+        floor "$work/guarded_edit" use "$dir/EUDORA.INI" Bo bo bo@y pw-b ::: \
+        version "$brisko" --version ::: true /bin/true > "$work/$1.figures"
+    awk -v label="$2" -v size="$size" -v same="$same" '
+        { cpu[$1] = $5; rss[$1] = $7 }
+        END {
+            printf "%-34s brisko %9.3f ms cpu   guarded floor %9.3f ms cpu   ratio %5.2fx   memory beyond nothing: %.2fx / %.2fx the file (%s)\n",
+                label, cpu["use"], cpu["floor"], cpu["use"] / cpu["floor"],
+                (rss["use"] - rss["version"]) * 1024 / size, (rss["floor"] - rss["true"]) * 1024 / size, same
+            printf "| `--use`, %s | %.1f ms | %.1f ms | %.2fx |\n", label, cpu["use"], cpu["floor"],
+                cpu["use"] / cpu["floor"] >> table
+            if (size > 1000000)
+                printf "| `--use` %s, memory beyond that of `--version` | %.2fx the file | %.2fx | |\n", label,
+                    (rss["use"] - rss["version"]) * 1024 / size, (rss["floor"] - rss["true"]) * 1024 / size >> table
+        }' table="$table" "$work/$1.figures"
+    rm -rf "$dir"
+}
+
+echo
+folder p10k 10000 0
+guarded p10k "10,000 profiles"
+folder p100k 100000 0
+guarded p100k "100,000 profiles"
+for mb in 2 20 200; do
+    folder "s${mb}" 0 $((mb * 1000000))
+    guarded "s${mb}" "${mb} MB [Settings]"
+done
+cat "$table"

@@ -1,5 +1,5 @@
 /* Runs commands in turn, round after round, and prints the median wall and CPU time of
- * each label in milliseconds. Usage:
+ * each label in milliseconds, and its median peak memory (resident, in KiB). Usage:
  *     alternate ROUNDS LABEL PROGRAM [ARG]... [::: LABEL PROGRAM [ARG]...]...
  * Commands with the same label count together (an edit done two ways in turn, so that
  * each run has something to change). No shell between: the figures are the programs'
@@ -58,6 +58,7 @@ int main(int argc, char **argv) {
     const size_t room = (size_t)rounds * (size_t)count;
     double *wall = calloc(room * (size_t)count, sizeof *wall);
     double *cpu = calloc(room * (size_t)count, sizeof *cpu);
+    double *rss = calloc(room * (size_t)count, sizeof *rss);
     int filled[kMaxCommands] = {0};
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
@@ -84,12 +85,14 @@ int main(int argc, char **argv) {
             wall[at] = (double)(end.tv_sec - start.tv_sec) * 1e3 +
                        (double)(end.tv_nsec - start.tv_nsec) / 1e6;
             cpu[at] = ms(&usage.ru_utime) + ms(&usage.ru_stime);
+            rss[at] = (double)usage.ru_maxrss;
         }
     }
     for (int c = 0; c < count; ++c) {
         if (owner[c] != c) continue;
-        printf("%s wall %.3f cpu %.3f\n", label[c], median(wall + (size_t)c * room, filled[c]),
-               median(cpu + (size_t)c * room, filled[c]));
+        printf("%s wall %.3f cpu %.3f rss %.0f\n", label[c],
+               median(wall + (size_t)c * room, filled[c]), median(cpu + (size_t)c * room, filled[c]),
+               median(rss + (size_t)c * room, filled[c]));
     }
     return 0;
 }

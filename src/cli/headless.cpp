@@ -145,28 +145,36 @@ std::optional<int> SetUpPaths(const Options& options, const StartInput& input, S
     return std::nullopt;
 }
 
-// The settings file read and its profiles loaded into the session, under a turn the
-// caller holds; what taking the turn put right is told first.
+// The settings file read under a turn the caller holds; what taking the turn put right is
+// told first.
 IniDocument ReadProfiles(Session& session, std::ostream& err) {
     if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
         Say(err, TerminalText(*notice));
-    IniDocument doc = ReadSettings(session.paths.clientIniPath);
-    LoadProfiles(doc, session.profileTable);
-    return doc;
+    return ReadSettings(session.paths.clientIniPath);
 }
 
-// The line of the profile that NAME names, or -1 once the profiles there are are told.
-int FindNamedProfile(const Options& options, const std::optional<std::string>& wanted,
-                     const StringList& table, const std::string& ini, std::ostream& err) {
+// The value of the profile that NAME names, or nothing once the profiles there are are
+// told. One name is looked up where it stands; only where that cannot tell are the
+// profiles loaded into the session.
+std::optional<std::string> FindNamedProfile(const Options& options,
+                                            const std::optional<std::string>& wanted,
+                                            const IniDocument& doc, Session& session,
+                                            std::ostream& err) {
+    if (wanted)
+        if (std::optional<std::string> value = FindProfileValue(doc, *wanted))
+            return value;
+    LoadProfiles(doc, session.profileTable);
+    const StringList& table = *session.profileTable;
     const int index = wanted ? table.IndexOfName(*wanted) : -1;
     if (index >= 0)
-        return index;
+        return table.ValueOf(table.NameAt(index));
+    const std::string& ini = session.paths.clientIniPath;
     std::string known;
     for (int i = 0; i < table.LineCount(); ++i)
         known += (known.empty() ? "" : ", ") + ForTerminal(table.NameAt(i));
     Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini +
                  "; profiles: " + (known.empty() ? "none" : known));
-    return -1;
+    return std::nullopt;
 }
 
 // A window open on the file carries out --use or --run itself, so that both show the
@@ -200,12 +208,13 @@ int WorkOnSettings(const Options& options, Session& session, std::ostream& out, 
     std::optional<SettingsLock::Turn> turn(session.SettingsTurn());
     IniDocument doc = ReadProfiles(session, err);
     if (options.action == Options::Action::List) {
+        LoadProfiles(doc, session.profileTable);
         List(*session.profileTable, ReadIdentity(doc), out);
         return Finish(out, err);
     }
     const std::optional<std::string> wanted = FromTerminal(options.profile);
-    const int index = FindNamedProfile(options, wanted, *session.profileTable, ini, err);
-    if (index < 0)
+    const std::optional<std::string> value = FindNamedProfile(options, wanted, doc, session, err);
+    if (!value)
         return 2;
     // The window takes its own turn on the file for the hand-over: ours ends first.
     turn.reset();
@@ -213,7 +222,7 @@ int WorkOnSettings(const Options& options, Session& session, std::ostream& out, 
         return *status;
     // No window: a change another program made meanwhile is seen by the change itself.
     turn.emplace(session.SettingsTurn());
-    ApplyProfile(session, index, std::move(doc));
+    ApplyProfileValue(session, *value, std::move(doc));
     turn.reset();  // the client may run for hours: others need not wait for it
     if (options.action == Options::Action::Use)
         return 0;

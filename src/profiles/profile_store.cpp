@@ -196,6 +196,18 @@ void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table) {
     Load(doc, table, nullptr);
 }
 
+std::optional<std::string> FindProfileValue(const IniDocument& doc, std::string_view name) {
+    // A load names each line after its key, except a repeat of an earlier line's name,
+    // which it renames to a name no key has: the first key of a name with a value is the
+    // line of that name.
+    IniDocument::KeyWalk walk = doc.WalkKeys(kProfileSection);
+    for (KeyView key; walk.Next(key);) {
+        if (!key.second.empty() && !key.first.empty() && SameName(key.first, name))
+            return std::string(key.second);
+    }
+    return std::nullopt;
+}
+
 std::vector<KeyView> NamesAndValues(const StringList& table) {
     const int count = table.LineCount();
     const bool distinct = table.NamesAreDistinct();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,12 @@ void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table,
                   std::vector<std::string>& names);
 // The same without the list of names, for a reader that has the table's (NameAt).
 void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table);
+
+// The value of the profile that a load would give the name `name` (without regard to
+// letter case), found where it stands without loading the table: the first key of that
+// name that has a value. Nothing when no key has that name and a value; only a load can
+// tell then (a repeat loaded as "name (2)", say).
+std::optional<std::string> FindProfileValue(const IniDocument& doc, std::string_view name);
 
 // Rewrites the profile section from the table in one change of the file: every copy of the
 // section goes, and the table's lines are written as one section where the first copy

@@ -57,8 +57,9 @@ std::optional<std::uint64_t> HashOfFile(int fd, std::uint64_t length);
 // where the system or the file system cannot, and nothing was changed.
 bool ExchangeFiles(const std::string& a, const std::string& b);
 
-// Renames `from` to `to` unless `to` exists (EEXIST then); a plain rename where the system
-// cannot tell. Gives 0 or the errno.
+// Renames `from` to `to` unless `to` exists (EEXIST then): where the system cannot rename
+// so, by a second name for the file and the first one's removal, and on a file system
+// without second names by a rename right after a look. Gives 0 or the errno.
 int RenameNoReplace(const std::string& from, const std::string& to);
 
 // Takes a write lease on the open file, which the system grants only while no other

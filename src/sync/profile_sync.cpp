@@ -54,7 +54,10 @@ void ApplyProfile(const Session& session, int index) {
 }
 
 void ApplyProfile(const Session& session, int index, IniDocument read) {
-    const std::string value = ValueOfLine(*session.profileTable, index);
+    ApplyProfileValue(session, ValueOfLine(*session.profileTable, index), std::move(read));
+}
+
+void ApplyProfileValue(const Session& session, const std::string& value, IniDocument read) {
     IniFile(session.paths.clientIniPath).Change(std::move(read), [&](IniDocument& doc) {
         WriteIdentity(doc, value);
     });

@@ -26,6 +26,8 @@ public:
 void ApplyProfile(const Session& session, int index);
 // The same for an operation that has read the file already: `read` is that reading.
 void ApplyProfile(const Session& session, int index, IniDocument read);
+// The same with the profile's value, for an operation that found it without the table.
+void ApplyProfileValue(const Session& session, const std::string& value, IniDocument read);
 
 // The client's identity as its section gives it (what ListPairs of the section would put
 // in an empty list, for the four keys): a line for each identity key whose first line in

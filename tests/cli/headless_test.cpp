@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "support/child_process.h"
 #include "support/client_record.h"
 #include "support/temp_dir.h"
@@ -247,6 +249,26 @@ TEST(Headless, UseWritesTheFourKeysOnlyAndNamesIgnoreLetterCase) {
     EXPECT_EQ(ReadBytes(m.ini), expected);
 }
 
+// NAME names the profile the window would show under that name: a key without a value
+// is none, and a repeat of an earlier name is the one loaded as "name (2)".
+TEST(Headless, UseFindsTheProfileALoadWouldNameSo) {
+    struct Case {
+        const char* name;
+        const char* realName;
+    };
+    for (const Case& c : {Case{"WORK", "Ann"}, Case{"work (2)", "Cy"}, Case{"Home", "Bo"}}) {
+        MailFolder m;
+        WriteBytes(m.ini,
+                   "[Settings]\r\nRealName=Xy\r\n\r\n[Brisko]\r\nWork={Ann},{ann},{ann@x},{}\r\n"
+                   "Home=\r\nwork={Cy},{cy},{cy@z},{}\r\nHome={Bo},{bo},{bo@y},{}\r\n");
+        const test::ProgramRun run = Brisko({"--use", c.name, m.exe, m.ini});
+        EXPECT_EQ(run.exitStatus, 0) << c.name << ": " << run.errors;
+        EXPECT_NE(ReadBytes(m.ini).find(std::string("RealName=") + c.realName + "\r\n"),
+                  std::string::npos)
+            << c.name;
+    }
+}
+
 // A Brisko that waits for another one says so once, after about a second, and goes on as
 // soon as the other one has finished.
 TEST(Headless, AUseThatWaitsForAnotherBriskoSaysSoOnceAndThenApplies) {
@@ -273,12 +295,17 @@ TEST(Headless, ABriskoThatNeverFinishesIsWaitedForThirtySecondsAtMost) {
     TurnHolder holder(m.ini);
     ASSERT_TRUE(holder.HasTheTurn());
     ASSERT_EQ(::kill(static_cast<pid_t>(holder.program.pid()), SIGSTOP), 0);
+    const auto start = std::chrono::steady_clock::now();
     const test::ProgramRun run = [&] {
         std::vector<std::string> environment = kNoDisplay;
         return test::RunProgram(BRISKO_PROGRAM, {"--use", "Work", m.exe, m.ini}, environment,
                                 60000);
     }();
     ASSERT_TRUE(run.finished);
+    // Thirty seconds, and not many more: the message alone would read the same after sixty.
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(30));
+    EXPECT_LT(waited, std::chrono::seconds(40));
     // Should the holder have ended meanwhile (killed from outside), the test shows nothing.
     ASSERT_EQ(holder.program.Wait(0), std::nullopt) << "the stopped Brisko ended";
     EXPECT_EQ(run.exitStatus, 1);

@@ -17,10 +17,12 @@ namespace {
 TEST(RuntimeFolder, OnlyAFolderOfTheUsersOwnIsTaken) {
     test::TempDir dir;
     const std::string own = dir.File("own"), open = dir.File("open"), link = dir.File("link"),
-                      foreign = dir.File("foreign");
+                      foreign = dir.File("foreign"), group = dir.File("group");
     ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(group.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(group.c_str(), 0750), 0);  // open to the group alone
     ASSERT_EQ(::symlink(own.c_str(), link.c_str()), 0);
     ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
     const bool canGiveAway = ::chown(foreign.c_str(), 65534, 65534) == 0;
@@ -29,7 +31,8 @@ TEST(RuntimeFolder, OnlyAFolderOfTheUsersOwnIsTaken) {
         std::string given;
         bool taken;
     };
-    std::vector<Case> cases = {{own, true}, {open, false}, {link, false}, {"relative", false}};
+    std::vector<Case> cases = {
+        {own, true}, {open, false}, {group, false}, {link, false}, {"relative", false}};
     if (canGiveAway)
         cases.push_back({foreign, false});
     for (const Case& c : cases) {

@@ -6,7 +6,13 @@
  * rewrites the whole file with it at the end, or writes back what it read earlier with it),
  * as another program that takes no lock
  * would at that moment. NO_RENAMEAT2 makes renameat2 fail as a file system without it
- * would. Test code only. */
+ * would. FAIL_AT_CALL makes the calls it lists (as APPEND_AT_CALL does; "N+" is call N and
+ * every one after it that writes bytes) fail with FAIL_ERRNO (EIO unless set) without doing anything, as a
+ * full or failing disk would. TRACE_CALLS prints each call, its number and the file it is
+ * on, so that a test can check their order. APPEND_BY_REWRITE=rename puts, at the call, a
+ * new file with what the file held when this process started and APPEND_TEXT in place of
+ * the file by a rename, as an editor saves. RENAME_BEFORE_FLOCK renames the file it names
+ * over APPEND_FILE just before this process's first flock(). Test code only. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -16,6 +22,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -47,7 +54,7 @@ static off_t earlierSize;
 __attribute__((constructor)) static void ReadItEarlier(void) {
     const char* rewrite = getenv("APPEND_BY_REWRITE");
     const char* file = getenv("APPEND_FILE");
-    if (!rewrite || strcmp(rewrite, "stale") != 0 || !file)
+    if (!rewrite || (strcmp(rewrite, "stale") != 0 && strcmp(rewrite, "rename") != 0) || !file)
         return;
     const int fd = open(file, O_RDONLY | O_CLOEXEC);
     earlierSize = fd < 0 ? -1 : lseek(fd, 0, SEEK_END);
@@ -100,6 +107,21 @@ static void ChangeTheFile(const char* file, const char* text, size_t length, int
         char c;
         while (read(previous, &c, 1) > 0) {
         }
+    }
+    if (rewrite && strcmp(getenv("APPEND_BY_REWRITE"), "rename") == 0) {
+        /* Its own new file, never opening ours: no lease holds it up. */
+        char made[4096];
+        snprintf(made, sizeof made, "%s.other", file);
+        const int out = open(made, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0 || (earlierSize > 0 && NEXT(write)(out, earlier, (size_t)earlierSize) !=
+                                                 earlierSize) ||
+            NEXT(write)(out, text, length) != (ssize_t)length || close(out) != 0 ||
+            NEXT(rename)(made, file) != 0)
+            _exit(1);
+        Say("appended", before);
+        if (ready >= 0)
+            (void)!NEXT(write)(ready, "d", 1);
+        _exit(0);
     }
     const int flags = (rewrite ? O_RDWR : O_WRONLY | O_APPEND) | O_CLOEXEC;
     int fd = open(file, flags | O_NONBLOCK);
@@ -232,71 +254,93 @@ __attribute__((destructor)) static void WaitForTheOthers(void) {
     for (int i = 0; i < otherCount; ++i) waitpid(others[i], NULL, 0);
 }
 
-/* APPEND_AT_CALL: one call number, or several separated by commas. */
-static int AppendsAt(long call) {
-    const char* at = getenv("APPEND_AT_CALL");
+/* One call number, or several separated by commas; "N+" is N and every one after it that
+ * writes bytes (`writes`), as on a disk that is full or failing, where names still change. */
+static int Listed(const char* variable, long call, int writes) {
+    const char* at = getenv(variable);
     while (at && *at) {
         char* end = NULL;
-        if (strtol(at, &end, 10) == call)
+        const long listed = strtol(at, &end, 10);
+        if (listed == call || (*end == '+' && call > listed && writes))
             return 1;
-        at = *end == ',' ? end + 1 : NULL;
+        at = *end == '+' ? end + 1 : end;
+        at = *at == ',' ? at + 1 : NULL;
     }
     return 0;
 }
 
-static void Count(const char* call) {
+/* Counts the call on `fd` or `path`; false when it is to fail (errno set) and not be made. */
+static int Count(const char* call, int fd, const char* path) {
     static long killAt = -1;
     if (killAt < 0)
         killAt = Setting("KILL_AT_CALL");
     ++calls;
+    if (getenv("TRACE_CALLS")) {
+        char link[64], target[4096] = "";
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = path ? 0 : readlink(link, target, sizeof target - 1);
+        target[n > 0 ? n : 0] = '\0';
+        char said[4200];
+        const int length =
+            snprintf(said, sizeof said, "call %ld %s %s\n", calls, call, path ? path : target);
+        if (length > 0)
+            (void)!NEXT(write)(2, said, (size_t)length < sizeof said ? (size_t)length : sizeof said);
+    }
     if (calls == killAt)
         kill(getpid(), SIGKILL);
-    if (AppendsAt(calls))
+    if (Listed("APPEND_AT_CALL", calls, 1))
         AppendAsAnotherProgram(call);
+    /* Never the program's own output: its error message must get out. */
+    if (fd != 1 && fd != 2 && Listed("FAIL_AT_CALL", calls, !path)) {
+        errno = Setting("FAIL_ERRNO") ? (int)Setting("FAIL_ERRNO") : EIO;
+        return 0;
+    }
+    return 1;
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
-    Count("pwrite");
-    return NEXT(pwrite)(fd, buffer, count, offset);
+    return Count("pwrite", fd, NULL) ? NEXT(pwrite)(fd, buffer, count, offset) : -1;
 }
 
 ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
-    Count("pwrite64");
-    return NEXT(pwrite64)(fd, buffer, count, offset);
+    return Count("pwrite64", fd, NULL) ? NEXT(pwrite64)(fd, buffer, count, offset) : -1;
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
-    Count("write");
-    return NEXT(write)(fd, buffer, count);
+    return Count("write", fd, NULL) ? NEXT(write)(fd, buffer, count) : -1;
 }
 
 int ftruncate(int fd, off_t length) {
-    Count("ftruncate");
-    return NEXT(ftruncate)(fd, length);
+    return Count("ftruncate", fd, NULL) ? NEXT(ftruncate)(fd, length) : -1;
 }
 
 int ftruncate64(int fd, off_t length) {
-    Count("ftruncate64");
-    return NEXT(ftruncate64)(fd, length);
+    return Count("ftruncate64", fd, NULL) ? NEXT(ftruncate64)(fd, length) : -1;
 }
 
 int fsync(int fd) {
-    Count("fsync");
-    return NEXT(fsync)(fd);
+    return Count("fsync", fd, NULL) ? NEXT(fsync)(fd) : -1;
 }
 
 int rename(const char* from, const char* to) {
-    Count("rename");
-    return NEXT(rename)(from, to);
+    return Count("rename", -1, from) ? NEXT(rename)(from, to) : -1;
 }
 
 int unlink(const char* path) {
-    Count("unlink");
-    return NEXT(unlink)(path);
+    return Count("unlink", -1, path) ? NEXT(unlink)(path) : -1;
+}
+
+int flock(int fd, int operation) {
+    static int renamed;
+    const char* from = getenv("RENAME_BEFORE_FLOCK");
+    if (from && !renamed++ && NEXT(rename)(from, getenv("APPEND_FILE")) != 0)
+        _exit(3);
+    return NEXT(flock)(fd, operation);
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
-    Count("renameat2");
+    if (!Count("renameat2", -1, from))
+        return -1;
     /* As on a file system that cannot swap or refuse to replace. */
     if (getenv("NO_RENAMEAT2")) {
         errno = EINVAL;

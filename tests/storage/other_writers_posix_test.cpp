@@ -234,5 +234,79 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
     }
 }
 
+// A program that saves by putting a new file of its own in place by a rename (as editors
+// do), just before each system call of our save in turn: made from what the file held
+// before our save, with its key. Came before ours went in, it is not replaced unseen, nor
+// is a file it makes where there was none: ours is made again on it. After ours went
+// in, its file is the file.
+TEST(OtherWriters, AFileRenamedInAtAnyStepOfASaveIsNotReplacedUnseen) {
+    struct Row {
+        const char* what;
+        const char* from;  // nothing: no file before our save
+        const char* to;
+        bool noSwap = false;  // a file system that cannot rename without replacing
+    };
+    const Row rows[] = {{"replaced, longer", "a", "b"},
+                        {"replaced, shorter", "b", "a"},
+                        {"made", nullptr, "a"},
+                        {"made by a plain rename", nullptr, "a", true}};
+    for (const Row& row : rows) {
+        TempDir dir;
+        const std::string path = dir.File("EUDORA.INI");
+        const std::vector<std::string> env = {"XDG_STATE_HOME=" + dir.File("state")};
+        std::string before;
+        if (row.from) {
+            WriteBytes(path, kSettingsLast);
+            ASSERT_EQ(test::RunProgram(SAVE_ONCE, {path, row.from}, env, 20000).exitStatus, 0);
+            before = ReadBytes(path);
+        }
+        const auto putBefore = [&] {
+            if (row.from)
+                WriteBytes(path, before);
+            else
+                ::unlink(path.c_str());
+        };
+        const auto save = [&](std::vector<std::string> more) {
+            more.insert(more.end(), {env[0], std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
+                                     "ASAN_OPTIONS=verify_asan_link_order=0",
+                                     row.noSwap ? "NO_RENAMEAT2=1" : "-NO_RENAMEAT2"});
+            return test::RunProgram(SAVE_ONCE, {path, row.to}, more, 20000);
+        };
+        putBefore();
+        const test::ProgramRun traced = save({"TRACE_CALLS=1"});
+        ASSERT_EQ(traced.exitStatus, 0) << traced.errors;
+        const std::string after = ReadBytes(path);
+        const std::vector<std::string> entries = test::FolderEntries(dir.path());
+        // The call that puts ours in: the first rename of our temporary file.
+        const std::size_t in =
+            traced.errors.find(" " + dir.File(".EUDORA.INI.brisko-"), traced.errors.find("rename"));
+        ASSERT_NE(in, std::string::npos) << traced.errors;
+        const std::size_t number = traced.errors.rfind("call ", in) + 5;
+        const int oursIn = std::stoi(traced.errors.substr(number));
+
+        int renamedIn = 0;
+        for (int call = 1; call < 100; ++call) {
+            const std::string when = std::string(row.what) + ", call " + std::to_string(call);
+            putBefore();
+            const test::ProgramRun run =
+                save({"APPEND_AT_CALL=" + std::to_string(call), "APPEND_FILE=" + path,
+                      "APPEND_TEXT=Added%d=1\r\n", "APPEND_BY_REWRITE=rename"});
+            ASSERT_EQ(run.exitStatus, 0) << when << ": " << run.errors;
+            const std::string now = ReadBytes(path);
+            EXPECT_EQ(test::FolderEntries(dir.path()), entries) << when;
+            if (run.errors.find("appended before") == std::string::npos) {
+                EXPECT_TRUE(now == after) << when << ": the save ended before this call";
+                break;
+            }
+            ++renamedIn;
+            const std::string key = "Added" + std::to_string(call) + "=1\r\n";
+            const std::string oursOnTheirs = row.from ? after + key : key + after;
+            EXPECT_TRUE(now == (call <= oursIn ? oursOnTheirs : before + key))
+                << when << ": " << now.size() << " bytes, " << (now == after ? "ours alone" : "");
+        }
+        EXPECT_GT(renamedIn, 3) << row.what;
+    }
+}
+
 }  // namespace
 }  // namespace brisko

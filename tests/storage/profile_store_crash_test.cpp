@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,26 @@ using test::WriteBytes;
 const std::string kClient = "[Settings]\r\nRealName=Ann\r\n\r\n[Dialup]\r\nx=1\r\n";
 
 // A settings file that is replaced by a rename, or one with a second name, which is
-// written where it stands; the state folder, where copies go when the folder takes none.
+// written where it stands; the state folder, where copies go when the folder takes none
+// (here: when the copy beside the file fails, as in a folder we may not write).
 struct SaveSetup {
     const char* what;
     bool hardLinked;
+    bool copyInState = false;
 };
-const SaveSetup kSetups[] = {{"replaced", false}, {"in place", true}};
+const SaveSetup kSetups[] = {
+    {"replaced", false}, {"in place", true}, {"in place, copy in the state folder", true, true}};
+
+// The number of the first call of a save from `from` to `to` that makes the copy beside
+// the file: failed, it sends the copy to the state folder.
+std::string FirstCallOfTheCopyBeside(const std::string& folder, const std::string& trace) {
+    const std::string beside = " " + folder + "/.EUDORA.INI.brisko-";
+    const std::size_t at = trace.find(beside);
+    if (at == std::string::npos)
+        return "0";
+    const std::size_t line = trace.rfind("call ", at) + 5;
+    return trace.substr(line, trace.find(' ', line) - line);
+}
 
 class Files {
 public:
@@ -64,7 +79,12 @@ public:
     // Nothing of ours is left: no copy, no temporary file, in either folder.
     void ExpectNothingLeft(const std::string& when) const {
         EXPECT_EQ(test::FolderEntries(dir.File("mail")), entries) << when;
-        EXPECT_EQ(test::FolderEntries(dir.File("state")), std::vector<std::string>{}) << when;
+        const std::vector<std::string> state = test::FolderEntries(dir.File("state"));
+        if (state.empty())
+            return;
+        EXPECT_EQ(state, std::vector<std::string>{"brisko"}) << when;
+        EXPECT_EQ(test::FolderEntries(dir.File("state/brisko")), std::vector<std::string>{})
+            << when;
     }
 
     TempDir dir;
@@ -75,12 +95,15 @@ public:
 
 // What the next start found after each kill.
 struct Tally {
-    int old = 0, neu = 0, rolledBack = 0, torn = 0;
+    int old = 0, neu = 0, rolledBack = 0, torn = 0, copiesInState = 0;
 };
 
 // `bytesA` is the old content where the order of the saves is known (else either may be).
 void Judge(const Files& files, const std::string& bytesA, const std::string& bytesB,
            const std::string& when, Tally& tally, bool orderKnown = true) {
+    // A file that holds either whole has nothing to be put back, and the next start says so.
+    const std::string atKill = ReadBytes(files.path);
+    const bool torn = atKill != bytesA && atKill != bytesB;
     // The next Brisko: the program itself where this build has it.
 #ifdef BRISKO_PROGRAM
     std::vector<std::string> env = files.env;
@@ -106,6 +129,7 @@ void Judge(const Files& files, const std::string& bytesA, const std::string& byt
     EXPECT_TRUE(now == bytesA || now == bytesB)
         << when << ": a torn file of " << now.size() << " bytes";
     EXPECT_TRUE(!rolledBack || !orderKnown || now == bytesA) << when;
+    EXPECT_EQ(rolledBack, torn) << when << ": " << next.errors;
     files.ExpectNothingLeft(when);
 }
 
@@ -129,14 +153,28 @@ TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
         for (const auto& [from, to] : {std::pair{"a", "b"}, std::pair{"b", "a"}}) {
             const std::string& bytesFrom = *from == 'a' ? bytesA : bytesB;
             const std::string& bytesTo = *from == 'a' ? bytesB : bytesA;
+            const std::vector<std::string> seam = {
+                std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
+                // A sanitizer's runtime would want to come first.
+                "ASAN_OPTIONS=verify_asan_link_order=0"};
+            std::string failBeside = "-FAIL_AT_CALL";
+            if (setup.copyInState) {
+                WriteBytes(files.path, bytesFrom);
+                std::vector<std::string> tracing = seam;
+                tracing.push_back("TRACE_CALLS=1");
+                const std::string call =
+                    FirstCallOfTheCopyBeside(files.dir.File("mail"), files.Run(to, tracing).errors);
+                ASSERT_NE(call, "0");
+                failBeside = "FAIL_AT_CALL=" + call;
+            }
             bool completed = false;
             for (int call = 1; call < 200 && !completed; ++call) {
                 WriteBytes(files.path, bytesFrom);  // in place: both names stay one file
-                const test::ProgramRun run =
-                    files.Run(to, {std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
-                                   // A sanitizer's runtime would want to come first.
-                                   "ASAN_OPTIONS=verify_asan_link_order=0",
-                                   "KILL_AT_CALL=" + std::to_string(call)});
+                std::vector<std::string> env = seam;
+                env.push_back("KILL_AT_CALL=" + std::to_string(call));
+                env.push_back(failBeside);
+                env.push_back("FAIL_ERRNO=" + std::to_string(EACCES));
+                const test::ProgramRun run = files.Run(to, env);
                 const std::string when = std::string(setup.what) + ", " + from + " to " + to +
                                          ", call " + std::to_string(call);
                 if (run.exitStatus == 0) {
@@ -154,12 +192,18 @@ TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
                 EXPECT_LE(test::FolderEntries(files.dir.File("mail")).size(),
                           files.entries.size() + 2)
                     << when << ": the copy and the one being made, no more";
+                for (const std::string& name : test::FolderEntries(files.dir.File("state")))
+                    tally.copiesInState +=
+                        name == "brisko" &&
+                        !test::FolderEntries(files.dir.File("state/brisko")).empty();
                 Judge(files, bytesFrom, bytesTo, when, tally);
             }
             EXPECT_TRUE(completed) << setup.what;
         }
         if (setup.hardLinked) {
             EXPECT_GT(tally.rolledBack, 0) << "no kill fell inside the write";
+            EXPECT_TRUE(!setup.copyInState || tally.copiesInState > 0)
+                << "no copy in the state folder";
             EXPECT_EQ(ReadBytes(files.dir.File("mail/second name.ini")), ReadBytes(files.path));
         }
         Report("killed at each call", setup.what, tally);
@@ -169,6 +213,8 @@ TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
 // Killed at a random moment of saves that run one after the other.
 TEST(ProfileStoreCrash, ASaveKilledAtARandomMomentLeavesTheOldOrTheNewBytes) {
     for (const SaveSetup& setup : kSetups) {
+        if (setup.copyInState)
+            continue;  // a copy beside the file is made here
         Files files(setup.hardLinked);
         const std::pair<std::string, std::string> saves = files.BothSaves();
         const std::string &bytesA = saves.first, &bytesB = saves.second;

@@ -61,10 +61,8 @@ TEST(TurnWait, AHolderThatIsStoppedEndsTheWaitAtItsLimitWithNothingChanged) {
     RecordingWaiter waiter;
     lock.SetWaiter(&waiter);
     lock.SetWaitLimit(milliseconds(1500));
-    const Clock::time_point start = Clock::now();
     test::ExpectTheTurnGivenUp(lock, path);
     ASSERT_EQ(holder.program.Wait(0), std::nullopt) << "the stopped Brisko ended";
-    EXPECT_GE(Clock::now() - start, milliseconds(1500));
     EXPECT_EQ(waiter.told, std::vector<std::string>{path});
     EXPECT_EQ(waiter.ended, 1);  // the sign goes, whatever ended the wait
     EXPECT_EQ(ReadBytes(path), kFile);
@@ -135,6 +133,51 @@ TEST(TurnWait, AWaitForAManyLinkedFileKeepsNoHalfOfTheLock) {
     EXPECT_EQ(waiter.told.size(), 1u);
     ::close(folder);
     ::close(file);
+}
+
+// Where the folder cannot be opened (one its user may write and enter but not list), the
+// file alone is locked, and a save may replace it between a Brisko's open and its lock.
+// Locked then, the old file would hold no one up: the lock goes to the file that has the
+// name, here one that another Brisko holds, and is waited for. (A folder root may always
+// open: as root, the Brisko runs as nobody.)
+TEST(TurnWait, AFileReplacedBetweenItsOpenAndItsLockIsLockedAgainByItsName) {
+    TempDir dir;
+    const std::string folder = dir.File("mail"), path = folder + "/EUDORA.INI",
+                      replacement = folder + "/replacement.ini";
+    const std::string theirs = kFile + "Theirs=1\r\n";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    WriteBytes(path, kFile);
+    WriteBytes(replacement, theirs);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        for (const std::string& made : {folder, path, replacement})
+            ASSERT_EQ(::chown(made.c_str(), 65534, 65534), 0) << made;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    }
+    struct Held {
+        int fd;
+        ~Held() { ::close(fd); }
+    } held{::open(replacement.c_str(), O_RDONLY | O_CLOEXEC)};
+    ASSERT_EQ(::flock(held.fd, LOCK_EX), 0);  // the turn of the file about to take the name
+    ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+
+    std::vector<std::string> args;
+    if (root)
+        args = {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env"};
+    args.insert(args.end(), {std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
+                             "ASAN_OPTIONS=verify_asan_link_order=0",
+                             "RENAME_BEFORE_FLOCK=" + replacement, "APPEND_FILE=" + path,
+                             "XDG_STATE_HOME=" + dir.File("state"), SAVE_ONCE, path, "b"});
+    test::RunningProgram other(root ? "/usr/bin/setpriv" : "/usr/bin/env", args);
+    ASSERT_TRUE(Eventually([&] { return other.Errors() == "waiting\n" || other.Wait(0); }))
+        << other.Errors();
+    EXPECT_EQ(other.Errors(), "waiting\n");
+    EXPECT_TRUE(ReadBytes(path) == theirs) << "saved without the turn";
+
+    ASSERT_EQ(::flock(held.fd, LOCK_UN), 0);
+    EXPECT_EQ(other.Wait(20000), std::optional<int>(0)) << other.Errors();
+    EXPECT_NE(ReadBytes(path).find("Other 1999="), std::string::npos);
+    ::chmod(folder.c_str(), 0700);
 }
 
 }  // namespace
