@@ -31,4 +31,6 @@ source scripts/demo_folder.sh
 demo="${XDG_DATA_HOME:-$HOME/.local/share}/brisko-demo"
 make_demo_folder "$demo" build-demo
 echo "Demo mail folder: $demo"
-exec build-demo/src/brisko "$demo/EUDORA.EXE" "$demo/EUDORA.INI" "$demo"
+# Brisko's own settings (the paths it remembers for a start without paths) stay in the
+# demo folder: the menu entry and the command line keep the user's real mail folder.
+XDG_CONFIG_HOME="$demo/config" exec build-demo/src/brisko "$demo/EUDORA.EXE" "$demo/EUDORA.INI" "$demo"

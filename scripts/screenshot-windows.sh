@@ -36,7 +36,8 @@ shot() {
     local name="$1" file="$2" id="" frame="" root
     root="$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')"
     for _ in $(seq 300); do
-        id="$(xwininfo -root -tree | grep -m1 "\"$name\"" | awk '{print $1}')" || true
+        # The caption, then the settings file the window switches.
+        id="$(xwininfo -root -tree | grep -m1 "\"$name - " | awk '{print $1}')" || true
         if [ -n "$id" ]; then
             frame="$(xwininfo -id "$id" -children |
                 sed -n 's/^  Parent window id: \(0x[0-9a-f]*\).*/\1/p')"

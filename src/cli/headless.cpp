@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/paths_report.h"
 #include "cli/terminal_escape.h"
 #include "cli/terminal_message.h"
 #include "cli/terminal_text.h"
@@ -13,6 +14,8 @@
 #include "profiles/ini_errors.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
+#include "startup/client_search.h"
+#include "startup/console.h"
 #include "startup/file_probe.h"
 #include "startup/instance_channel.h"
 #include "startup/remembered_paths.h"
@@ -123,6 +126,24 @@ bool NameIsText(const Options& options, std::ostream& err) {
     return false;
 }
 
+// --paths: what a start on these arguments would use. Where nothing names a client, what
+// the window would take: the one client its search finds (Wine prefixes, program folders;
+// about several it would ask).
+int ShowPaths(const StartInput& input, const Options& options, std::ostream& out,
+              std::ostream& err) {
+    const std::string config = ConfigFolder();
+    ResolvedStart start = ResolveStartIn(StartInput{input.ownExecutable, options.paths}, config);
+    if (!start.clientKnown) {
+        const std::vector<std::string> found = FindClients(ClientSearch::FromEnvironment());
+        if (found.size() == 1) {
+            start = ResolveStartIn(StartInput{input.ownExecutable, {found.front()}}, config);
+            start.clientOrigin = PathOrigin::Found;
+        }
+    }
+    const int shown = ShowStartPaths(start, out);
+    return Finish(out, err) != 0 ? 1 : shown;
+}
+
 // The paths to work with, resolved from the command line and what the last good start
 // left, and checked as a start of the window checks them; remembered for the next start
 // unless the run only lists. Nothing when they will do, else the exit status.
@@ -134,12 +155,14 @@ std::optional<int> SetUpPaths(const Options& options, const StartInput& input, S
         ResolveStartIn(StartInput{input.ownExecutable, options.paths}, config);
     session.paths = start.paths;
     const auto report = [&](const Message& m) { Say(err, TerminalText(m)); };
-    if (!CheckStartPaths(session.paths, NativePathFlavour(), report))
+    if (!CheckStartPaths(session.paths, NativePathFlavour(), report, start.settingsLooked))
         // A client named (or remembered) that is not there cannot be run: told apart from
         // what the client says. With no client to go by, it is a start without its paths.
         return run && start.clientKnown && !FileExists(session.paths.clientExePath) ? 127 : 1;
     if (!CheckClientPaths(session.paths, report))
         return 1;
+    if (ErrorsGoToTerminal())
+        SayWhichSettings(start, err);
     if (options.action != Options::Action::List)  // a list writes nothing
         RememberPaths(config, session.paths);
     return std::nullopt;
@@ -255,6 +278,8 @@ int RunWithoutWindow(const Options& options, const StartInput& input, std::ostre
         return PrintUsage(out, err);
     if (options.action == Options::Action::Version)
         return PrintVersion(out, err);
+    if (options.action == Options::Action::Paths)
+        return ShowPaths(input, options, out, err);
     if (!NameIsText(options, err))
         return 2;
     TurnWaitNotice waitNotice(err);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "startup/client_search.h"  // PrefixHolding
+
 namespace brisko {
 
 // What the environment says of Wine.
@@ -27,10 +29,6 @@ bool WineLacks32BitPart(const std::string& wineCommand);
 
 // The prefix folder: WINEPREFIX, else ~/.wine.
 std::string WinePrefix(const WineSetting& setting);
-
-// The Wine prefix that an absolute path lies in: the nearest folder above it that holds a
-// "drive_c" folder and a "system.reg" file. Empty when it lies in none.
-std::string PrefixHolding(const std::string& path);
 
 // The prefix a Windows client runs in: the one it lies in, whose drives reach its own
 // files, whatever WINEPREFIX says; only for a client outside every prefix the one of

@@ -99,21 +99,6 @@ std::string WinePrefix(const WineSetting& setting) {
     return setting.prefix.empty() ? setting.home + "/.wine" : setting.prefix;
 }
 
-std::string PrefixHolding(const std::string& path) {
-    std::string folder = path;
-    while (true) {
-        const std::size_t slash = folder.find_last_of('/');
-        if (slash == std::string::npos || slash == 0)
-            return {};
-        folder.resize(slash);
-        struct stat drive {
-        }, registry{};
-        if (::stat((folder + "/drive_c").c_str(), &drive) == 0 && S_ISDIR(drive.st_mode) &&
-            ::stat((folder + "/system.reg").c_str(), &registry) == 0 && S_ISREG(registry.st_mode))
-            return folder;
-    }
-}
-
 std::string ClientPrefix(const WineSetting& setting, const std::string& program) {
     std::string own = PrefixHolding(program);
     return own.empty() ? WinePrefix(setting) : own;

@@ -115,6 +115,18 @@ std::vector<std::string> UserWinePrefixes(const ClientSearch& search) {
     return prefixes;
 }
 
+std::string PrefixHolding(const std::string& path) {
+    std::string folder = path;
+    while (true) {
+        const std::size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos || slash == 0)
+            return {};
+        folder.resize(slash);
+        if (IsPrefix(folder))
+            return folder;
+    }
+}
+
 std::vector<std::string> FindClients(const ClientSearch& search) {
     Search find(search.budget);
     for (const std::string& prefix : UserWinePrefixes(search)) {

@@ -9,4 +9,8 @@ namespace brisko {
 // where it goes. On Linux the streams are the terminal's already: nothing to do.
 void UseParentConsole();
 
+// Whether standard error is a terminal (a console on Windows) that a person reads, not a
+// pipe or a file.
+bool ErrorsGoToTerminal();
+
 }  // namespace brisko

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <io.h>
+
 #include <cstdio>
 
 #include "startup/console.h"
@@ -27,6 +29,14 @@ void UseParentConsole() {
         std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (!errors && std::freopen("CONOUT$", "w", stderr))
         std::setvbuf(stderr, nullptr, _IONBF, 0);
+}
+
+// Asked of the stream std::cerr writes through: UseParentConsole may have opened it again
+// on the console, which the process's standard handle need not say.
+bool ErrorsGoToTerminal() {
+    DWORD mode = 0;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr)));
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
 }  // namespace brisko

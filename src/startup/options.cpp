@@ -18,6 +18,7 @@ constexpr Named kOptions[] = {
     {"-h", Action::Help, false},           {"--help", Action::Help, false},
     {"--version", Action::Version, false}, {"--list", Action::List, false},
     {"--use", Action::Use, true},          {"--run", Action::Run, true},
+    {"--paths", Action::Paths, false},
 };
 
 }  // namespace
@@ -76,6 +77,8 @@ std::string UsageText() {
            "Brisko's own folder when it holds EUDORA.EXE (in any letter case), else the\n"
            "paths of the last good start (~/.config/brisko/last-start), else, in the\n"
            "window only, the client found in the user's Wine prefixes or chosen by hand.\n"
+           "No EUDORA.INI beside the client: where the client keeps it (EUDORA, then the\n"
+           "user's data folder Qualcomm/Eudora in AppData/Roaming), its folder the mail's.\n"
            "A Windows EUDORA.EXE runs through Wine (WINE), in the Wine prefix it lies in\n"
            "(else WINEPREFIX).\n"
            "\n"
@@ -88,6 +91,8 @@ std::string UsageText() {
            "                  control characters escaped as \\t, \\033, \\\\\n"
            "      --use NAME  make profile NAME the client's identity, without a window\n"
            "      --run NAME  the same, then start the mail client and wait for it\n"
+           "      --paths     show the three paths a start would use and where each came\n"
+           "                  from, changing nothing\n"
            "      --          end the options, so that a path may start with \"-\"\n"
            "\n"
            "The profiles are kept in the client's settings file itself, in its section\n"

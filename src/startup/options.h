@@ -17,6 +17,7 @@ struct Options {
         List,     // --list
         Use,      // --use NAME
         Run,      // --run NAME
+        Paths,    // --paths: the three paths a start would use, and whence
     };
     Action action = Action::Window;
     std::string profile;  // the NAME of --use and --run

@@ -1,6 +1,7 @@
 #include "ui/brisko_form.h"
 
 #include <QAccessibleWidget>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -218,16 +219,30 @@ void TBriskoForm::Private::ShowIdentityOnly(const ProfileDetails& details) {
     nameBoxShowsProfile = false;
 }
 
+// Which settings file the window switches, where a person sees it at once: after the
+// caption in the title bar (the task bar keeps the application title), and for a screen
+// reader as the window's description.
+void TBriskoForm::ShowSettingsFile() {
+    const QString file = QDir::toNativeSeparators(PathName(d_->session.paths.clientIniPath));
+    setWindowTitle(QString::fromLatin1(kWindowCaption) + QStringLiteral(" - ") + file);
+    setAccessibleDescription(QStringLiteral("Settings file: ") + file);
+}
+
 void TBriskoForm::FormCreate(QObject*) {
     d_->session = Session{};
     d_->session.settingsLock.SetWaiter(&d_->waitSign);
     const PathFlavour flavour = NativePathFlavour();
     const std::string config = ConfigFolder();
     ResolvedStart start = ResolveStartIn(d_->input, config);
-    if (!start.clientKnown)
-        if (const std::optional<std::string> client = LocateClient())
-            start.paths =
-                ResolveStartIn(StartInput{d_->input.ownExecutable, {*client}}, config).paths;
+    // Asked for and cancelled: the user knows already, no message follows.
+    if (!start.clientKnown) {
+        std::optional<ResolvedStart> located = LocateClient(d_->input.ownExecutable, config);
+        if (!located)
+            return;
+        start = std::move(*located);
+    }
+    if (!start.settingsKnown && !AskForSettings(start))
+        return;
     d_->session.paths = start.paths;
     const auto report = [](const Message& message) { ShowPlainMessage(MessageText(message)); };
     d_->startedWell = CheckStartPaths(d_->session.paths, flavour, report) &&
@@ -248,6 +263,7 @@ void TBriskoForm::FormCreate(QObject*) {
     if (notice)
         ShowPlainMessage(MessageText(*notice));
     RememberPaths(config, d_->session.paths);
+    ShowSettingsFile();
 }
 
 }  // namespace brisko

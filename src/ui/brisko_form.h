@@ -88,6 +88,7 @@ private:
     struct Private;
 
     void CreateControls();
+    void ShowSettingsFile();
     void WireEvents();
     void FormCreate(QObject* Sender);
     // Runs a handler at the edge where its errors are shown; after the window has closed,

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -171,6 +173,62 @@ TEST(Headless, WithoutPathsTheLastGoodStartsPathsAreUsed) {
     auto fields = test::ReadClientRecord(m.dir.File("record"));
     EXPECT_EQ(fields["argv1"], m.ini);
     EXPECT_EQ(fields["RealName"], "Bo");
+}
+
+// Today's install in a prefix: the program in Program Files (x86), its settings in the
+// user's data folder, which --paths names, --use switches and --run hands to the client.
+// A start without paths that takes a remembered file says which, on a terminal only.
+TEST(Headless, WithoutSettingsBesideTheClientItsDataFolderIsUsedAndSaid) {
+    TempDir dir;
+    TempDir config;
+    const std::string program = dir.File("p/drive_c/Program Files (x86)/Qualcomm/Eudora");
+    const std::string data = dir.File("p/drive_c/users/ann/AppData/Roaming/Qualcomm/Eudora");
+    std::filesystem::create_directories(program);
+    std::filesystem::create_directories(data);
+    WriteBytes(dir.File("p/system.reg"), "");
+    const std::string exe = program + "/Eudora.exe", ini = data + "/Eudora.ini";
+    ::symlink(STAND_IN_CLIENT, exe.c_str());
+    WriteBytes(ini, kIni);
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + config.path(), "EUDORA="};
+
+    const test::ProgramRun paths = Brisko({"--paths", exe}, env);
+    EXPECT_EQ(paths.exitStatus, 0) << paths.errors;
+    EXPECT_EQ(paths.output, "executable\t" + exe + "\tgiven\nsettings\t" + ini +
+                                "\tfound in a data folder\nmail\t" + data +
+                                "/\tfound in a data folder\n");
+    EXPECT_EQ(ReadBytes(ini), kIni);  // --paths changes nothing
+    EXPECT_EQ(test::FolderEntries(config.path()), std::vector<std::string>{});
+
+    const test::ProgramRun use = Brisko({"--use", "Work", exe}, env);
+    EXPECT_EQ(use.exitStatus, 0) << use.errors;
+    EXPECT_EQ(use.errors, "");
+    EXPECT_NE(ReadBytes(ini).find("RealName=Ann\r\n"), std::string::npos);
+
+    // Remembered: said on a terminal, not into a pipe.
+    EXPECT_EQ(Brisko({"--list"}, env).errors, "");
+    const test::ProgramRun terminal = test::RunProgram(
+        "/usr/bin/script",
+        {"-qec", std::string("'") + BRISKO_PROGRAM + "' --list >/dev/null", "/dev/null"},
+        {"XDG_CONFIG_HOME=" + config.path()}, 30000);
+    EXPECT_EQ(terminal.exitStatus, 0);
+    EXPECT_EQ(terminal.output, "brisko: using " + ini + " (remembered)\r\n");
+    const test::ProgramRun remembered = Brisko({"--paths"}, env);
+    EXPECT_EQ(remembered.output.substr(0, remembered.output.find('\n')),
+              "executable\t" + exe + "\tremembered");
+
+    std::vector<std::string> client = env;
+    client.insert(client.end(), {"STAND_IN_CLIENT_HEADLESS=1", "STAND_IN_CLIENT_RUN_MS=1",
+                                 "STAND_IN_CLIENT_RECORD=" + dir.File("record")});
+    EXPECT_EQ(Brisko({"--run", "Home", exe}, client).exitStatus, 0);
+    EXPECT_EQ(test::ReadClientRecord(dir.File("record"))["argv1"], ini);
+
+    // Found nowhere: one message that says where it looked.
+    std::filesystem::remove(ini);
+    const test::ProgramRun none = Brisko({"--list", exe}, env);
+    EXPECT_EQ(none.exitStatus, 1);
+    EXPECT_EQ(none.errors, "brisko: Cannot find .INI file :" + program +
+                               "/EUDORA.INI; also looked in " + data + "\n");
+    EXPECT_EQ(Brisko({"--paths", exe}, env).exitStatus, 1);
 }
 
 // A Windows client would be handed a settings file whose name it reads as another file's:

@@ -76,7 +76,7 @@ if command -v Xvfb >/dev/null && command -v xprop >/dev/null && command -v xwini
     brisko=$!
     window=
     for _ in $(seq 200); do
-        window=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Brisko - Devodo Zadore".*/\1/p' | head -n1)
+        window=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Brisko - Devodo Zadore - [^"]*EUDORA.INI".*/\1/p' | head -n1)
         [ -n "$window" ] && break
         kill -0 "$brisko" 2>/dev/null || fail "the installed program ended without its window"
         sleep 0.1

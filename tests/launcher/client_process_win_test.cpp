@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "launcher/client_process.h"
@@ -69,6 +70,32 @@ TEST(WindowsLaunch, TheClientGetsItsCommandLineAndWorkingFolderExactly) {
     EXPECT_EQ(fields["cwd"], Backslashed(dir.path()));
     EXPECT_EQ(fields["RealName"], "Ann");
     SetEnvironmentVariableA("STAND_IN_CLIENT_EXIT_CODE", nullptr);
+}
+
+// A data folder with a blank in its path (a user folder "Mail Data"): the settings file
+// and the mail folder, its closing backslash too, reach the client as one argument.
+TEST(WindowsLaunch, AnArgumentWithABlankReachesTheClientWhole) {
+    test::TempDir dir;
+    const std::string folder = Backslashed(dir.File("Mail Data")) + "\\";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string exe = Backslashed(dir.File("EUDORA.EXE"));
+    ASSERT_TRUE(CopyFileA(WINDOWS_STAND_IN_CLIENT, exe.c_str(), FALSE));
+    test::WriteBytes(folder + "EUDORA.INI", "[Settings]\r\nRealName=Ann\r\n");
+    SetEnvironmentVariableA("STAND_IN_CLIENT_RUN_MS", "1");
+    for (const std::string& argument : {folder + "EUDORA.INI", folder}) {
+        const std::string record = dir.File("record");
+        std::remove(record.c_str());
+        SetEnvironmentVariableA("STAND_IN_CLIENT_RECORD", record.c_str());
+        ClientLauncher launcher;
+        ClientProcessInfo info;
+        launcher.Start(MakeClientCommand(exe, argument, folder), info);
+        EXPECT_FALSE(WaitForEnd(launcher, info, record).running);
+        auto fields = test::ReadClientRecord(record);
+        EXPECT_EQ(fields["argc"], "2") << argument;
+        EXPECT_EQ(fields["argv1"], argument);
+        EXPECT_EQ(fields["RealName"], "Ann") << argument;
+    }
+    SetEnvironmentVariableA("STAND_IN_CLIENT_RUN_MS", nullptr);
 }
 
 TEST(WindowsLaunch, AClientThatCannotStartFailsAtOnce) {

@@ -11,6 +11,7 @@
 
 #include "launcher/launch_state.h"
 #include "support/client_record.h"
+#include "sync/session.h"
 #include "ui/appearance.h"
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
@@ -188,6 +189,74 @@ private slots:
         QCOMPARE(r["cwd"], "C:\\" + name);
         QCOMPARE(r["RealName"], std::string("Ann"));
         QVERIFY2(!test::Exists(other), "Wine made the prefix that WINEPREFIX named");
+    }
+
+    // A real prefix with the client as its installers lay it out, Brisko started as the
+    // menu starts it (no paths): today's (the program in Program Files (x86), the settings
+    // in the user's AppData, or where EUDORA names, a folder with a blank), and the old
+    // single folder. The client runs with its settings file as its argument.
+    void startedAsTheMenuStartsItOnEitherLayout() {
+        const std::string prefix = qgetenv("WINEPREFIX").toStdString();
+        QVERIFY(!prefix.empty());
+        const char* user = ::getenv("USER");
+        const std::string users = prefix + "/drive_c/users/" + (user && *user ? user : "root");
+        QVERIFY2(test::Exists(users), users.c_str());
+        struct Layout {
+            std::string exe, ini, eudora, argv1, made;
+        };
+        const std::string today = users + "/AppData/Roaming/Qualcomm/Eudora";
+        const std::string userName = users.substr(users.rfind('/') + 1);
+        const Layout layouts[] = {
+            {"Program Files (x86)/Qualcomm/Eudora/Eudora.exe", today + "/Eudora.ini", "",
+             "C:\\users\\" + userName + "\\AppData\\Roaming\\Qualcomm\\Eudora\\Eudora.ini",
+             users + "/AppData/Roaming/Qualcomm"},
+            {"Program Files (x86)/Qualcomm/Eudora/Eudora.exe",
+             prefix + "/drive_c/Mail Data/ann/EUDORA.INI", "C:\\Mail Data\\ann",
+             "C:\\Mail Data\\ann\\EUDORA.INI", prefix + "/drive_c/Mail Data"},
+            {"Eudora/EUDORA.EXE", prefix + "/drive_c/Eudora/EUDORA.INI", "",
+             "C:\\Eudora\\EUDORA.INI", ""},
+        };
+        for (const Layout& layout : layouts) {
+            const std::string exe = prefix + "/drive_c/" + layout.exe;
+            const std::string top = prefix + "/drive_c/" +
+                                    (layout.exe[0] == 'E' ? std::string("Eudora")
+                                                          : std::string("Program Files (x86)/Qualcomm"));
+            struct Cleanup {
+                std::vector<std::string> folders;
+                ~Cleanup() {
+                    for (const std::string& f : folders)
+                        if (!f.empty())
+                            (void)std::system(("rm -rf '" + f + "'").c_str());
+                }
+            } cleanup{{top, layout.made}};
+            QVERIFY(std::system(("mkdir -p '" + exe.substr(0, exe.rfind('/')) + "' '" +
+                                 layout.ini.substr(0, layout.ini.rfind('/')) + "'")
+                                    .c_str()) == 0);
+            // A copy: the search follows no link.
+            test::WriteBytes(exe, test::ReadBytes(kWindowsClient));
+            test::WriteBytes(layout.ini, kIni);
+            test::TempDir home;
+            record = home.File("record");
+            qputenv("STAND_IN_CLIENT_RECORD", QByteArray::fromStdString(ZPath(record)));
+            qputenv("HOME", QByteArray::fromStdString(home.path()));
+            qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.File("config")));
+            qputenv("EUDORA", QByteArray::fromStdString(layout.eudora));
+
+            window = std::make_unique<TBriskoForm>(StartInput{home.File("brisko"), {}});
+            QVERIFY2(window->StartedWell(), layout.exe.c_str());
+            QCOMPARE(window->session().paths.clientExePath, exe);
+            QCOMPARE(QString::fromStdString(window->session().paths.clientIniPath),
+                     QString::fromStdString(layout.ini));
+            test::ShowAndActivate(*window);
+            QTest::mouseClick(window->Exec, Qt::LeftButton);  // returns when Wine has ended
+            auto r = Record();
+            QCOMPARE(r["argc"], std::string("2"));
+            QCOMPARE(r["argv1"], layout.argv1);
+            QCOMPARE(r["cwd"], layout.argv1.substr(0, layout.argv1.rfind('\\')));
+            QCOMPARE(r["RealName"], std::string("Ann"));
+            window.reset();
+        }
+        qunsetenv("EUDORA");
     }
 
     // Wine starts its server in the background, where it stays a few seconds after the

@@ -52,9 +52,11 @@ TEST(ProgramStart, OneMissingFileIsReportedAlone) {
     const std::string log = dir.File("messages.log");
     test::WriteBytes(dir.File("EUDORA.EXE"), "");
 
-    const test::ProgramRun run =
-        test::RunProgram(BRISKO_ANSWERING_BOXES, {dir.File("EUDORA.EXE")},
-                         {"QT_QPA_PLATFORM=offscreen", "BRISKO_TEST_MESSAGE_LOG=" + log}, 20000);
+    // Given in full: the settings file is not looked for elsewhere (the program alone
+    // would have the window ask for it).
+    const test::ProgramRun run = test::RunProgram(
+        BRISKO_ANSWERING_BOXES, {dir.File("EUDORA.EXE"), dir.File("EUDORA.INI")},
+        {"QT_QPA_PLATFORM=offscreen", "BRISKO_TEST_MESSAGE_LOG=" + log}, 20000);
 
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitStatus, 1);

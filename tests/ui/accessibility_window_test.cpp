@@ -2,9 +2,11 @@
 // roles, names, descriptions and states of the controls, and the buttons' actions.
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 
+#include "sync/session.h"
 #include "ui/appearance.h"
 #include "ui/name_box.h"
 #include "ui/picture_button.h"
@@ -38,7 +40,12 @@ private slots:
         QAccessibleInterface* frame = Of(window.get());
         QVERIFY(frame);
         QCOMPARE(frame->role(), QAccessible::Window);  // a frame on the desktop's bus
-        QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("Brisko - Devodo Zadore"));
+        // Named by its caption and the settings file it switches, which it describes too.
+        const QString file =
+            QDir::toNativeSeparators(QString::fromStdString(window->session().paths.clientIniPath));
+        QCOMPARE(frame->text(QAccessible::Name),
+                 QStringLiteral("Brisko - Devodo Zadore - ") + file);
+        QCOMPARE(frame->text(QAccessible::Description), QStringLiteral("Settings file: ") + file);
 
         const struct {
             QWidget* control;

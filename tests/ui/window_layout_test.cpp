@@ -1,6 +1,7 @@
 // The main window as it is laid out: its controls, their places and flags, focus and tab
 // order, hints, and the profile list's sideways scrolling.
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -24,7 +25,10 @@ private slots:
     void windowProperties() {
         test::MailFolder folder("[Settings]\r\n");
         auto window = folder.MakeWindow();
-        QCOMPARE(window->windowTitle(), QStringLiteral("Brisko - Devodo Zadore"));
+        // The caption, then the settings file the window switches.
+        QCOMPARE(window->windowTitle(),
+                 QStringLiteral("Brisko - Devodo Zadore - ") +
+                     QDir::toNativeSeparators(QString::fromStdString(folder.IniPath())));
         QCOMPARE(QApplication::applicationName(), QStringLiteral("Zoravi Dodazov Azarid"));
         QVERIFY(QGuiApplication::applicationDisplayName() == QApplication::applicationName());
         QCOMPARE(window->size(), QSize(262, 342));
