@@ -110,7 +110,7 @@ _brisko()
     if [[ $options && $cur == -* ]]; then
         local option
         COMPREPLY=()
-        for option in --help --version --list --use --run --capture --rename --delete; do
+        for option in --help --version --list --paths --use --run --capture --rename --delete; do
             [[ $option == "$cur"* ]] && COMPREPLY+=("$option")
         done
         return

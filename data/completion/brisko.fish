@@ -61,6 +61,7 @@ end
 complete -c brisko -n __brisko_options_open -s h -l help -d 'Show the help and end'
 complete -c brisko -n __brisko_options_open -l version -d 'Show the version and licence and end'
 complete -c brisko -n __brisko_options_open -l list -d 'List the profiles'
+complete -c brisko -n __brisko_options_open -l paths -d 'Show the paths a start would use'
 complete -c brisko -n __brisko_options_open -l use -x -a '(__brisko_profiles)' -d "Make a profile the client's identity"
 complete -c brisko -n __brisko_options_open -l run -x -a '(__brisko_profiles)' -d 'The same, then run the client'
 complete -c brisko -n __brisko_options_open -l capture -d "Store the client's identity as a new profile"

@@ -37,6 +37,7 @@ offers "--capture
 --delete
 --help
 --list
+--paths
 --rename
 --run
 --use

@@ -17,6 +17,7 @@ check "--" "--capture
 --delete
 --help
 --list
+--paths
 --rename
 --run
 --use

@@ -56,6 +56,7 @@ check "--" "--capture
 --delete
 --help
 --list
+--paths
 --rename
 --run
 --use
