@@ -15,17 +15,13 @@ foreach(size IN LISTS BRISKO_ICON_SIZES)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/data/brisko.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-
-# Completion for bash (bash-completion's completionsdir), zsh and fish, in the folders that
-# each shell reads for the packages' own (vendor) completions.
-if(NOT WIN32)
-    install(FILES ${CMAKE_SOURCE_DIR}/data/completion/brisko.bash
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME brisko)
-    install(FILES ${CMAKE_SOURCE_DIR}/data/completion/_brisko
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
-    install(FILES ${CMAKE_SOURCE_DIR}/data/completion/brisko.fish
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
-endif()
+# Completion for the shells, where each looks for it (zsh's vendor folder as Debian has it).
+install(FILES ${CMAKE_SOURCE_DIR}/data/completion/brisko.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME brisko)
+install(FILES ${CMAKE_SOURCE_DIR}/data/completion/_brisko
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${CMAKE_SOURCE_DIR}/data/completion/brisko.fish
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
 # The manual page and the Debian changelog, gzipped as Debian wants them: best
 # compression, no name or time stamp inside, so that the same sources give the same bytes.

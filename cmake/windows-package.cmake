@@ -1,5 +1,6 @@
 # What the Windows build hands out: brisko-VERSION-setup.exe (NSIS) and a portable zip,
-# each with brisko.exe stripped of its symbols, a README and the licence of the Qt inside.
+# each with brisko.exe and the console program brisko.com stripped of their symbols, a
+# README and the licence of the Qt inside.
 #   cmake --build build-windows-gui --target windows_packages
 
 find_program(BRISKO_MAKENSIS makensis)
@@ -7,6 +8,7 @@ find_program(BRISKO_MINGW_STRIP x86_64-w64-mingw32-strip)
 
 set(brisko_stage ${PROJECT_BINARY_DIR}/windows-package)
 set(BRISKO_WINDOWS_EXE ${brisko_stage}/brisko.exe)
+set(BRISKO_WINDOWS_COM ${brisko_stage}/brisko.com)
 set(BRISKO_WINDOWS_README ${brisko_stage}/README.txt)
 set(BRISKO_WINDOWS_LICENCE ${brisko_stage}/LGPL-3.0.txt)
 set(BRISKO_WINDOWS_GPL ${brisko_stage}/GPL-3.0.txt)
@@ -35,12 +37,17 @@ add_custom_command(OUTPUT ${BRISKO_WINDOWS_EXE}
     DEPENDS brisko
     COMMENT "Stripping brisko.exe for the packages" VERBATIM)
 
+add_custom_command(OUTPUT ${BRISKO_WINDOWS_COM}
+    COMMAND ${BRISKO_MINGW_STRIP} -o ${BRISKO_WINDOWS_COM} $<TARGET_FILE:brisko_console>
+    DEPENDS brisko_console
+    COMMENT "Stripping brisko.com for the packages" VERBATIM)
+
 add_custom_command(OUTPUT ${BRISKO_ZIP}
     COMMAND ${CMAKE_COMMAND} -E remove -f ${BRISKO_ZIP}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${BRISKO_ZIP} --format=zip
-        brisko.exe README.txt LGPL-3.0.txt GPL-3.0.txt
+        brisko.exe brisko.com README.txt LGPL-3.0.txt GPL-3.0.txt
     WORKING_DIRECTORY ${brisko_stage}
-    DEPENDS ${BRISKO_WINDOWS_EXE} ${BRISKO_WINDOWS_README} ${BRISKO_WINDOWS_LICENCE}
+    DEPENDS ${BRISKO_WINDOWS_EXE} ${BRISKO_WINDOWS_COM} ${BRISKO_WINDOWS_README} ${BRISKO_WINDOWS_LICENCE}
         ${BRISKO_WINDOWS_GPL}
     COMMENT "Making the portable zip" VERBATIM)
 set(brisko_packages ${BRISKO_ZIP})
@@ -49,12 +56,12 @@ if(BRISKO_MAKENSIS)
     add_custom_command(OUTPUT ${BRISKO_SETUP}
         COMMAND ${BRISKO_MAKENSIS} -V2 -WX
             -DVERSION=${PROJECT_VERSION} -DVERSION_QUAD=${BRISKO_VERSION_QUAD}
-            -DEXE=${BRISKO_WINDOWS_EXE} -DREADME=${BRISKO_WINDOWS_README}
+            -DEXE=${BRISKO_WINDOWS_EXE} -DCOM=${BRISKO_WINDOWS_COM} -DREADME=${BRISKO_WINDOWS_README}
             -DQT_LICENCE=${BRISKO_WINDOWS_LICENCE} -DGPL=${BRISKO_WINDOWS_GPL}
             "-DQT_TEXT=${BRISKO_QT_TEXT}"
             -DICON=${BRISKO_ICON} -DOUTFILE=${BRISKO_SETUP}
             ${PROJECT_SOURCE_DIR}/data/windows/brisko.nsi
-        DEPENDS ${PROJECT_SOURCE_DIR}/data/windows/brisko.nsi ${BRISKO_WINDOWS_EXE}
+        DEPENDS ${PROJECT_SOURCE_DIR}/data/windows/brisko.nsi ${BRISKO_WINDOWS_EXE} ${BRISKO_WINDOWS_COM}
             ${BRISKO_WINDOWS_README} ${BRISKO_WINDOWS_LICENCE} ${BRISKO_WINDOWS_GPL} ${BRISKO_ICON}
         COMMENT "Making the installer with makensis" VERBATIM)
     list(APPEND brisko_packages ${BRISKO_SETUP})

@@ -1,18 +1,6 @@
 # brisko.exe as a Windows program: one file with Qt linked in, the GUI subsystem (no
 # console window of its own), and its resources (icon, manifest, version).
 
-# The version as Windows writes it: four numbers.
-set(brisko_version_parts ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR})
-foreach(part PATCH TWEAK)
-    if(PROJECT_VERSION_${part})
-        list(APPEND brisko_version_parts ${PROJECT_VERSION_${part}})
-    else()
-        list(APPEND brisko_version_parts 0)
-    endif()
-endforeach()
-list(JOIN brisko_version_parts "," BRISKO_VERSION_COMMAS)
-list(JOIN brisko_version_parts "." BRISKO_VERSION_QUAD)
-
 # Which Qt is inside, for the version resource and the installer (the LGPLv3 asks us to
 # say so): scripts/qt-windows.sh writes it beside the Qt it built.
 set(BRISKO_QT_TEXT "${Qt6_VERSION}")

@@ -12,7 +12,7 @@ packages=(
     clang libclang-rt-14-dev
     desktop-file-utils man-db dpkg-dev file lintian imagemagick libxml2-utils binutils
     libxcb1-dev xvfb x11-utils
-    zsh fish bash-completion
+    zsh fish
     "$@"
 )
 

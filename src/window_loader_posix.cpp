@@ -23,12 +23,25 @@ std::string ModulePath() {
     return path + BRISKO_WINDOW_MODULE;
 }
 
+// The window's module. Never closed: Qt's own libraries and plugins cannot be unloaded
+// while it runs.
+void* WindowModule() {
+    const std::string path = ModulePath();
+    return path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
 }  // namespace
 
+void ShowInErrorBox(char* programName, const std::string& text) {
+    void* module = WindowModule();
+    using Entry = void (*)(char*, const char*);
+    if (const auto show =
+            module ? reinterpret_cast<Entry>(::dlsym(module, "BriskoShowError")) : nullptr)
+        show(programName, text.c_str());
+}
+
 int OpenWindow(char* programName, StartInput input) {
-    const std::string path = ModulePath();
-    // Never closed: Qt's own libraries and plugins cannot be unloaded while it runs.
-    void* module = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = WindowModule();
     using Entry = int (*)(char*, const char*, int, const char* const*);
     const auto run = module ? reinterpret_cast<Entry>(::dlsym(module, "BriskoRunWindow")) : nullptr;
     if (!run) {

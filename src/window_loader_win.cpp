@@ -7,4 +7,8 @@ int OpenWindow(char* programName, StartInput input) {
     return RunWindow(programName, std::move(input));
 }
 
+void ShowInErrorBox(char* programName, const std::string& text) {
+    ShowCommandLineError(programName, text);
+}
+
 }  // namespace brisko

@@ -1,120 +1,63 @@
-# bash completion for brisko: its options, files for its paths, and the profile names that
-# `brisko --list` gives for the paths already on the line (bash-completion loads this).
+# bash completion for brisko: its options, the paths, and for --use, --run, --delete and
+# --rename the names of the profiles, as `brisko --list` gives them for the paths typed.
 
-# The word as the shell will hand it to the program, for what a path usually looks like:
-# quotes removed, backslash escapes undone, a leading ~ as $HOME. Nothing is expanded or
-# run, so a word with $(...) in it stays a word.
-_brisko_unquote()
-{
-    local word=$1 out= quote= c i
-    if [[ $word == "~" || $word == "~/"* ]]; then
-        out=$HOME
-        word=${word:1}
-    fi
-    for ((i = 0; i < ${#word}; i++)); do
-        c=${word:i:1}
-        if [[ $quote == "'" ]]; then
-            [[ $c == "'" ]] && quote= || out+=$c
-        elif [[ $c == '\' && (-z $quote || ${word:i+1:1} == [\$\`\"\\]) ]]; then
-            ((i++))
-            out+=${word:i:1}
-        elif [[ $c == '"' ]]; then
-            [[ $quote ]] && quote= || quote=\"
-        elif [[ $c == "'" && -z $quote ]]; then
-            quote="'"
-        else
-            out+=$c
+# The profile names, one a line, for the paths typed on the command line (before the
+# word being completed or after it).
+_brisko_profiles() {
+    local -a paths=()
+    local i=1 skip=0 w
+    while ((i < ${#COMP_WORDS[@]})); do
+        w=${COMP_WORDS[i]}
+        if ((i == COMP_CWORD)); then
+            ((skip > 0)) && ((skip--))
+        elif ((skip > 0)); then
+            ((skip--))
+        elif [[ $w == -- ]]; then
+            for w in "${COMP_WORDS[@]:i+1}"; do
+                ((++i == COMP_CWORD)) || paths+=("$w")
+            done
+            break
+        elif [[ $w == --use || $w == --run || $w == --delete ]]; then
+            skip=1
+        elif [[ $w == --rename ]]; then
+            skip=2
+        elif [[ $w == --capture ]]; then
+            # Its NAME is optional: a word that looks like a path is the first path.
+            w=${COMP_WORDS[i + 1]-}
+            [[ $w == */* || $w == *\\* || ${w,,} == *.exe || ${w,,} == *.ini || $w == -* ]] ||
+                skip=1
+        elif [[ $w != -* ]]; then
+            paths+=("$w")
         fi
+        ((i++))
     done
-    printf '%s' "$out"
+    paths=("${paths[@]/#\~\//$HOME/}")
+    local program=${COMP_WORDS[0]/#\~\//$HOME/}
+    "$program" --list -- "${paths[@]}" 2>/dev/null | cut -c3- | cut -f1
 }
 
-# Whether the word after --capture is the first path rather than its NAME, as brisko
-# decides it: a separator, or the client's ".exe" or ".ini" at its end.
-_brisko_is_path()
-{
-    local end=${1: -4}
-    [[ $1 == */* || $1 == *\\* || ${end,,} == .exe || ${end,,} == .ini ]]
-}
-
-_brisko()
-{
-    local cur prev words cword split
-    _init_completion -s || return
-
-    # What the current word is, from the words around it: an option, the NAME of an
-    # option (names), NEW of --rename or NAME of --capture (nothing), or a path (files).
-    local i word next= kind= options=yes paths=()
-    for ((i = 1; i < ${#words[@]}; i++)); do
-        word=${words[i]}
-        if ((i == cword)); then
-            kind=$next
-            next=
-            # With the cursor in the blanks before a word, that word is the next one.
-            if [[ -n $cur || -z $word ]]; then
-                # What the current word takes after it: NEW after OLD of --rename.
-                [[ $kind == old || $word == --rename=* ]] && next=new
-                continue
-            fi
-        fi
-        case $next in
-            name | new) next= ; continue ;;
-            old) next=new ; continue ;;
-            capture)
-                next=
-                [[ $word != -* ]] && ! _brisko_is_path "$(_brisko_unquote "$word")" && continue
-                ;;
-        esac
-        if [[ $options && $word == -- ]]; then
-            options=
-        elif [[ $options && $word == -?* ]]; then
-            case $word in
-                --use | --run | --delete) next=name ;;
-                --rename) next=old ;;
-                --rename=*) next=new ;;
-                --capture) next=capture ;;
-            esac
-        elif [[ $word ]]; then
-            options=
-            paths+=("$(_brisko_unquote "$word")")
-        fi
-    done
-    if [[ $split == true ]]; then
-        case $prev in
-            --use | --run | --delete | --rename) kind=name ;;
-            --capture) kind=new ;;
-            *) return ;;
-        esac
-    fi
-
-    case $kind in
-        name | old)
-            local line name want
-            want=$(_brisko_unquote "$cur")
-            COMPREPLY=()
-            while IFS= read -r line; do
-                name=${line:2}
-                name=${name%%$'\t'*}
-                [[ $name == "$want"* ]] || continue
-                # Inside an open quote the shell takes the name as it is; else quoted.
-                if [[ $cur == [\"\']* ]]; then
-                    COMPREPLY+=("$name")
-                else
-                    COMPREPLY+=("$(printf '%q' "$name")")
-                fi
-            done < <("$(_brisko_unquote "${words[0]}")" --list -- "${paths[@]}" 2>/dev/null)
-            return
-            ;;
-        new) return ;;
-    esac
-    if [[ $options && $cur == -* ]]; then
-        local option
-        COMPREPLY=()
-        for option in --help --version --list --paths --use --run --capture --rename --delete; do
-            [[ $option == "$cur"* ]] && COMPREPLY+=("$option")
-        done
+_brisko() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev= before=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
+    COMPREPLY=()
+    if [[ $prev == --use || $prev == --run || $prev == --delete || $prev == --rename ]]; then
+        local name
+        while IFS= read -r name; do
+            [[ $name == "$cur"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+        done < <(_brisko_profiles)
         return
     fi
-    _filedir
-} &&
-    complete -F _brisko brisko
+    [[ $before == --rename ]] && return  # the NEW name is the user's own
+    if [[ $cur == -* ]]; then
+        local IFS=$' \t\n'
+        COMPREPLY=($(compgen -W '-h --help --version --list --paths --use --run --capture
+            --rename --delete --' -- "$cur"))
+        return
+    fi
+    compopt -o filenames 2>/dev/null
+    local IFS=$'\n'
+    COMPREPLY=($(compgen -f -- "$cur"))
+}
+
+complete -F _brisko brisko

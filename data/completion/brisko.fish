@@ -1,75 +1,53 @@
-# fish completion for brisko: its options, files for its paths, and the profile names that
-# `brisko --list` gives. Fish hands a completion the line up to the cursor only, and the
-# paths come after the options, so the names are those of the last good start's settings
-# file (bash and zsh read the paths typed after the cursor too).
+# fish completion for brisko: its options, the paths, and for --use, --run, --delete and
+# --rename the names of the profiles, as `brisko --list` gives them for the paths typed.
 
-# What the word at the cursor is, from the words before it as brisko reads them: "name"
-# (of --use, --run, --delete; OLD of --rename), "new" (NEW of --rename), "path" (after a
-# path or "--", where no option may come), else nothing.
-function __brisko_at
-    set -l wants
-    for word in (commandline -opc)[2..-1]
-        switch "$wants"
-            case name new
-                set wants
-                continue
-            case old
-                set wants new
-                continue
-            case capture
-                set wants
-                # Its NAME is optional: what looks like a path is the first path.
-                string match -qr -- '^-|/|\\\\|\.(?i:exe|ini)$' $word
-                or continue
-            case path
-                continue
-        end
-        switch $word
-            case --use --run --delete
-                set wants name
-            case --rename
-                set wants old
-            case '--rename=*'
-                set wants new
-            case --capture
-                set wants capture
-            case --
-                set wants path
-            case '-?*'
-            case '*'
-                set wants path
-        end
-    end
-    test "$wants" = old; and set wants name
-    echo $wants
-end
-
-# The profiles, each with its real name and return address as the description.
+# The profile names for the paths typed (before the word being completed or after it):
+# the words that are no option and no name.
 function __brisko_profiles
-    set -l program (string replace -r -- '^~(?=/)' $HOME (commandline -opc)[1])
-    $program --list 2>/dev/null | while read -l entry
-        set -l fields (string split \t -- (string sub -s 3 -- $entry))
-        printf '%s\t%s <%s>\n' $fields[1] $fields[2] $fields[4]
+    # The words before the cursor, then those after the one being completed.
+    set -l before (commandline -opc)
+    set -l all (commandline -op)
+    set -l words $before $all[(math (count $before) + 2)..-1]
+    set -l program $words[1]
+    set -l paths
+    set -l skip 0
+    set -l i 2
+    while test $i -le (count $words)
+        set -l w $words[$i]
+        if test $skip -gt 0
+            set skip (math $skip - 1)
+        else if test "$w" = --
+            set paths $paths $words[(math $i + 1)..-1]
+            break
+        else if contains -- $w --use --run --delete
+            set skip 1
+        else if test "$w" = --rename
+            set skip 2
+        else if test "$w" = --capture
+            set -l next $words[(math $i + 1)]
+            if test -n "$next"; and not string match -qr -- '/|\\\\|(?i)\.(exe|ini)$|^-' $next
+                set skip 1
+            end
+        else if not string match -q -- '-*' $w
+            set paths $paths $w
+        end
+        set i (math $i + 1)
     end
+    $program --list -- $paths 2>/dev/null | string sub -s 3 | string split -f 1 \t
 end
 
-function __brisko_options_open
-    set -l at (__brisko_at)
-    test "$at" != path
+# Whether the word before the one being typed is this option.
+function __brisko_after
+    set -l words (commandline -opc)
+    test (count $words) -ge 1; and contains -- $words[-1] $argv
 end
 
-complete -c brisko -n __brisko_options_open -s h -l help -d 'Show the help and end'
-complete -c brisko -n __brisko_options_open -l version -d 'Show the version and licence and end'
-complete -c brisko -n __brisko_options_open -l list -d 'List the profiles'
-complete -c brisko -n __brisko_options_open -l paths -d 'Show the paths a start would use'
-complete -c brisko -n __brisko_options_open -l use -x -a '(__brisko_profiles)' -d "Make a profile the client's identity"
-complete -c brisko -n __brisko_options_open -l run -x -a '(__brisko_profiles)' -d 'The same, then run the client'
-complete -c brisko -n __brisko_options_open -l capture -d "Store the client's identity as a new profile"
-complete -c brisko -n __brisko_options_open -l rename -x -a '(__brisko_profiles)' -d 'Give a profile a new name'
-complete -c brisko -n __brisko_options_open -l delete -x -a '(__brisko_profiles)' -d 'Delete a profile'
-# NEW of --rename: no file, no profile.
-function __brisko_wants_new
-    set -l at (__brisko_at)
-    test "$at" = new
-end
-complete -c brisko -n __brisko_wants_new -f
+complete -c brisko -s h -l help -d 'Show the usage text'
+complete -c brisko -l version -d "Show the version and licence"
+complete -c brisko -l list -d 'List the profiles'
+complete -c brisko -l paths -d 'Show the paths a start would use'
+complete -c brisko -l use -d "Make a profile the client's identity" -x -a '(__brisko_profiles)'
+complete -c brisko -l run -d 'The same, then run the client' -x -a '(__brisko_profiles)'
+complete -c brisko -l capture -d "Store the client's identity as a profile"
+complete -c brisko -l rename -d 'Rename a profile' -x -a '(__brisko_profiles)'
+complete -c brisko -l delete -d 'Delete a profile' -x -a '(__brisko_profiles)'

@@ -1,11 +1,12 @@
-; The installer of brisko.exe, made by makensis (the build's windows_installer target).
+; The installer of brisko.exe and its console program brisko.com, made by makensis (the
+; build's windows_installer target).
 ; It installs for all users into Program Files when it runs with an administrator's
 ; rights, and for the current user alone into their own programs folder when it does not:
 ; a Start-menu shortcut, and an uninstaller that Add/Remove Programs lists.
 ; Silent: setup.exe /S [/EUDORA=FOLDER] [/D=INSTALLFOLDER]. The uninstaller: /S as well.
 ; Without /EUDORA= it looks for Eudora itself (FindEudora below).
 ;
-; The build defines VERSION, VERSION_QUAD, EXE, README, QT_TEXT, QT_LICENCE, GPL, ICON,
+; The build defines VERSION, VERSION_QUAD, EXE, COM, README, QT_TEXT, QT_LICENCE, GPL, ICON,
 ; OUTFILE.
 
 Unicode true
@@ -148,6 +149,7 @@ FunctionEnd
 Section "Brisko"
     SetOutPath "$INSTDIR"
     File "/oname=brisko.exe" "${EXE}"
+    File "/oname=brisko.com" "${COM}"
     File "/oname=README.txt" "${README}"
     File "/oname=LGPL-3.0.txt" "${QT_LICENCE}"
     File "/oname=GPL-3.0.txt" "${GPL}"
@@ -184,6 +186,7 @@ FunctionEnd
 Section "Uninstall"
     Delete "$SMPROGRAMS\Brisko.lnk"
     Delete "$INSTDIR\brisko.exe"
+    Delete "$INSTDIR\brisko.com"
     Delete "$INSTDIR\README.txt"
     Delete "$INSTDIR\LGPL-3.0.txt"
     Delete "$INSTDIR\GPL-3.0.txt"

@@ -12,4 +12,10 @@ namespace brisko {
 std::wstring WideFromUtf8(std::string_view utf8);
 std::string Utf8FromWide(std::wstring_view wide);
 
+// The text in capitals, or in small letters, the same for every user's language: for
+// names that stand for a file whose name ignores letter case. (Kernel32's mapping: the
+// user32 one would load user32 and its window machinery into the command line too.)
+void ToUpperCase(std::wstring& text);
+void ToLowerCase(std::wstring& text);
+
 }  // namespace brisko

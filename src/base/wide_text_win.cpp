@@ -24,4 +24,22 @@ std::string Utf8FromWide(std::wstring_view wide) {
     return utf8;
 }
 
+namespace {
+
+void MapCase(std::wstring& text, DWORD how) {
+    if (!text.empty())
+        LCMapStringEx(LOCALE_NAME_INVARIANT, how, text.data(), static_cast<int>(text.size()),
+                      text.data(), static_cast<int>(text.size()), nullptr, nullptr, 0);
+}
+
+}  // namespace
+
+void ToUpperCase(std::wstring& text) {
+    MapCase(text, LCMAP_UPPERCASE);
+}
+
+void ToLowerCase(std::wstring& text) {
+    MapCase(text, LCMAP_LOWERCASE);
+}
+
 }  // namespace brisko

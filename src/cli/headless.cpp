@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/close_names.h"
 #include "cli/paths_report.h"
 #include "cli/terminal_escape.h"
 #include "cli/terminal_message.h"
@@ -15,12 +16,14 @@
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
 #include "startup/client_search.h"
+#include "startup/command_line.h"
 #include "startup/console.h"
 #include "startup/file_probe.h"
 #include "startup/instance_channel.h"
 #include "startup/remembered_paths.h"
 #include "startup/startup_checks.h"
 #include "storage/file_store.h"
+#include "sync/profile_commands.h"
 #include "sync/profile_sync.h"
 #include "sync/session.h"
 
@@ -112,18 +115,89 @@ int PrintUsage(std::ostream& out, std::ostream& err) {
 int PrintVersion(std::ostream& out, std::ostream& err) {
     out << "brisko " << BRISKO_VERSION << "\n"
         << "License: MIT <https://opensource.org/license/mit>\n"
+        << BRISKO_QT_NOTICE
         << "This is free software: you are free to change and redistribute it.\n"
         << "There is NO WARRANTY, to the extent permitted by law.\n";
     return Finish(out, err);
 }
 
-// Whether the NAME of --use or --run is text that can name a profile; says why not.
+const char* OptionOf(Options::Action action) {
+    switch (action) {
+        case Options::Action::Run:
+            return "--run";
+        case Options::Action::Capture:
+            return "--capture";
+        case Options::Action::Rename:
+            return "--rename";
+        case Options::Action::Delete:
+            return "--delete";
+        default:
+            return "--use";
+    }
+}
+
+// Whether the names of the command line are text that can name a profile; says why not.
 bool NameIsText(const Options& options, std::ostream& err) {
-    if (options.action == Options::Action::List || IsTerminalText(options.profile))
+    if (options.action == Options::Action::List)
         return true;
-    Say(err, std::string(options.action == Options::Action::Run ? "--run" : "--use") + " NAME \"" +
-                 Shown(options.profile) + "\" is not UTF-8 text");
-    return false;
+    for (const std::string* name : {&options.profile, &options.newName}) {
+        if (!IsTerminalText(*name)) {
+            Say(err, std::string(OptionOf(options.action)) + " NAME \"" + Shown(*name) +
+                         "\" is not UTF-8 text");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ManagesProfiles(Options::Action action) {
+    return action == Options::Action::Capture || action == Options::Action::Rename ||
+           action == Options::Action::Delete;
+}
+
+// --capture, --rename and --delete: by a window open on the file, which shows the change
+// at once, else here, by the same rules.
+int ManageProfiles(const Options& options, Session& session, std::ostream& err) {
+    const std::string& ini = session.paths.clientIniPath;
+    ProfileCommand command;
+    command.kind = options.action == Options::Action::Capture  ? ProfileCommand::Kind::Capture
+                   : options.action == Options::Action::Rename ? ProfileCommand::Kind::Rename
+                                                               : ProfileCommand::Kind::Delete;
+    const std::optional<std::string> name = FromTerminal(options.profile);
+    const std::optional<std::string> newName = FromTerminal(options.newName);
+    if (!newName || (command.kind == ProfileCommand::Kind::Capture && !name)) {
+        // A name for a profile that the settings file cannot hold (its code page lacks a
+        // character): refused as the name box refuses what a name cannot hold.
+        Say(err, std::string(OptionOf(options.action)) + " NAME \"" +
+                     Shown(newName ? options.profile : options.newName) +
+                     "\" holds a character that the settings file cannot hold");
+        return 2;
+    }
+    if (!name) {
+        // No profile can have it.
+        Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini);
+        return 2;
+    }
+    command.name = *name;
+    command.newName = *newName;
+    const HandOverRequest::Kind kind =
+        command.kind == ProfileCommand::Kind::Capture  ? HandOverRequest::Kind::Capture
+        : command.kind == ProfileCommand::Kind::Rename ? HandOverRequest::Kind::Rename
+                                                       : HandOverRequest::Kind::Delete;
+    if (const std::optional<HandOverAnswer> answer =
+            HandOver(ini, {kind, command.name, {}, command.newName})) {
+        if (!answer->message.Pieces().empty())
+            Say(err, TerminalText(answer->message));
+        return answer->status;
+    }
+    // No window: the whole change in one turn on the file; what taking it put right first.
+    const auto turn = session.SettingsTurn();
+    if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
+        Say(err, TerminalText(*notice));
+    const CommandResult result = CarryOut(session, command);
+    if (!result.message.Pieces().empty())
+        Say(err, TerminalText(result.message));
+    return result.status;
 }
 
 // --paths: what a start on these arguments would use. Where nothing names a client, what
@@ -155,6 +229,10 @@ std::optional<int> SetUpPaths(const Options& options, const StartInput& input, S
         ResolveStartIn(StartInput{input.ownExecutable, options.paths}, config);
     session.paths = start.paths;
     const auto report = [&](const Message& m) { Say(err, TerminalText(m)); };
+    if (const std::optional<Message> misplaced = SettingsFileAsClient(session.paths)) {
+        report(*misplaced);
+        return 2;
+    }
     if (!CheckStartPaths(session.paths, NativePathFlavour(), report, start.settingsLooked))
         // A client named (or remembered) that is not there cannot be run: told apart from
         // what the client says. With no client to go by, it is a start without its paths.
@@ -195,7 +273,15 @@ std::optional<std::string> FindNamedProfile(const Options& options,
     std::string known;
     for (int i = 0; i < table.LineCount(); ++i)
         known += (known.empty() ? "" : ", ") + ForTerminal(table.NameAt(i));
-    Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini +
+    std::string meant;
+    if (wanted) {
+        std::vector<std::string> names;
+        for (int i = 0; i < table.LineCount(); ++i) names.push_back(table.NameAt(i));
+        const std::vector<std::string> close = CloseNames(*wanted, names);
+        if (!close.empty())
+            meant = " (did you mean \"" + ForTerminal(close.front()) + "\"?)";
+    }
+    Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini + meant +
                  "; profiles: " + (known.empty() ? "none" : known));
     return std::nullopt;
 }
@@ -214,18 +300,24 @@ std::optional<int> HandOverToWindow(const Options& options, const std::string& w
     return answer->status;
 }
 
-// As the run button does: the client started with the settings file as its argument, in
-// the mail folder; its exit status once it has ended.
-int RunClient(const StartPaths& paths) {
+// As the run button does: the client's command with the settings file as its argument,
+// in the mail folder.
+ClientCommand RunCommand(const StartPaths& paths) {
+    return MakeClientCommand(paths.clientExePath, paths.clientIniPath, paths.mailDir);
+}
+
+// The client started; its exit status once it has ended.
+int RunClient(const ClientCommand& command) {
     ClientLauncher launcher;
     ClientProcessInfo client;
-    launcher.Start(MakeClientCommand(paths.clientExePath, paths.clientIniPath, paths.mailDir),
-                   client);
+    launcher.Start(command, client);
     return static_cast<int>(launcher.WaitForEnd(client).exitCode);
 }
 
 // --list, --use and --run on the settings file.
 int WorkOnSettings(const Options& options, Session& session, std::ostream& out, std::ostream& err) {
+    if (ManagesProfiles(options.action))
+        return ManageProfiles(options, session, err);
     const std::string& ini = session.paths.clientIniPath;
     // No other Brisko changes the file from this reading to our change of it.
     std::optional<SettingsLock::Turn> turn(session.SettingsTurn());
@@ -243,13 +335,18 @@ int WorkOnSettings(const Options& options, Session& session, std::ostream& out, 
     turn.reset();
     if (const std::optional<int> status = HandOverToWindow(options, *wanted, ini, err))
         return *status;
+    // A client that cannot be started (no Wine, say) is said before the identity is
+    // written: a failed --run changes nothing.
+    std::optional<ClientCommand> command;
+    if (options.action == Options::Action::Run)
+        command = RunCommand(session.paths);
     // No window: a change another program made meanwhile is seen by the change itself.
     turn.emplace(session.SettingsTurn());
     ApplyProfileValue(session, *value, std::move(doc));
     turn.reset();  // the client may run for hours: others need not wait for it
-    if (options.action == Options::Action::Use)
+    if (!command)
         return 0;
-    return RunClient(session.paths);
+    return RunClient(*command);
 }
 
 // What `work` runs into, said, as an exit status: 127 for a client that is not there and
@@ -271,6 +368,15 @@ int SayingFailures(const std::string& ini, std::ostream& err, Work work) {
 }
 
 }  // namespace
+
+std::optional<Options> ReadOptions(int argc, char* argv[], std::ostream& err) {
+    try {
+        return ParseOptions(CommandLineArguments(argc, argv));
+    } catch (const UsageError& e) {
+        err << "brisko: " << TerminalText(e.message()) << "\nTry 'brisko --help' for more.\n";
+        return std::nullopt;
+    }
+}
 
 int RunWithoutWindow(const Options& options, const StartInput& input, std::ostream& out,
                      std::ostream& err) {

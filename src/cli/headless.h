@@ -1,11 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 
 #include "startup/options.h"
 #include "startup/start_paths.h"
 
 namespace brisko {
+
+// The options of the program's command line; nothing after saying on `err` what in it
+// cannot be followed (the program then ends with status 2).
+std::optional<Options> ReadOptions(int argc, char* argv[], std::ostream& err);
 
 // What the command line asks for without a window: --help, --version, --list, --use and
 // --run, with their output on `out` and what went wrong on `err`, one line each, in the

@@ -49,15 +49,26 @@ void CompleteClientCommand(ClientCommand& command, const std::string& program,
     const WineSetting wine = WineSetting::FromEnvironment();
     const std::string wineCommand = FindWineCommand(wine);
     if (wineCommand.empty()) {
-        if (!wine.wine.empty())
+        // What runs the client is not there: as for a client that is not there, 127; a
+        // file that WINE names but that cannot be run is there, 126.
+        if (!wine.wine.empty() && wine.wine.find('/') != std::string::npos &&
+            ::access(wine.wine.c_str(), F_OK) == 0)
             throw LaunchError(executable, Message("it is a Windows program, and the Wine "
                                                   "command that WINE names, ")
                                               .Path(wine.wine)
-                                              .Text(", was not found"));
+                                              .Text(", is not a program"));
+        if (!wine.wine.empty())
+            throw LaunchError(executable,
+                              Message("it is a Windows program, and the Wine "
+                                      "command that WINE names, ")
+                                  .Path(wine.wine)
+                                  .Text(", was not found"),
+                              true);
         throw LaunchError(executable,
                           Message("it is a Windows program, and Wine was not found. Install "
                                   "Wine (the wine package) or name its command in the WINE "
-                                  "environment variable"));
+                                  "environment variable"),
+                          true);
     }
     if (*machine == WindowsMachine::I386 && WineLacks32BitPart(wineCommand))
         throw LaunchError(executable,

@@ -48,6 +48,18 @@ std::vector<std::string> SplitCommandLine(std::string_view line, bool keepEmptyW
     return words;
 }
 
+std::string QuotedWord(std::string_view word) {
+    std::size_t end = word.size();
+    while (end > 0 && word[end - 1] == '\\') --end;
+    std::string quoted;
+    quoted.reserve(word.size() + 2);
+    quoted += '"';
+    quoted += word.substr(0, end);
+    quoted += '"';
+    quoted += word.substr(end);
+    return quoted;
+}
+
 std::vector<std::string> ProgramArguments(const std::vector<std::string>& argvAfterName) {
     std::vector<std::string> args;
     for (const auto& a : argvAfterName)

@@ -14,6 +14,13 @@ namespace brisko {
 // NAME; ParseOptions then drops empty words before and among the paths).
 std::vector<std::string> SplitCommandLine(std::string_view line, bool keepEmptyWords = false);
 
+// A word as a command line holds it, so that both ways of splitting one give it back
+// whole: the rules above, and Windows' own that most programs follow (CommandLineToArgvW,
+// the C runtime's), which read a backslash before a quote as an escape. The word goes in
+// quotes, with the backslashes at its end after the closing one, where both read them as
+// they are: "C:\dir"\. The word holds no double quote (the rules above cannot give one).
+std::string QuotedWord(std::string_view word);
+
 // The arguments after the program's own name when the system hands them over already
 // split: an empty argument is dropped and the ones after it move up, as an empty quoted
 // word does on Windows.

@@ -1,3 +1,5 @@
+#include <iostream>
+
 #include "startup/console.h"
 
 #include <unistd.h>
@@ -9,5 +11,13 @@ void UseParentConsole() {}
 bool ErrorsGoToTerminal() {
     return ::isatty(2) == 1;
 }
+
+void LeaveConsole() {}
+
+struct StandardStreams::Consoles {};
+
+StandardStreams::StandardStreams() : out_(&std::cout), err_(&std::cerr) {}
+
+StandardStreams::~StandardStreams() = default;
 
 }  // namespace brisko

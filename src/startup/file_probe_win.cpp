@@ -46,7 +46,7 @@ std::string FileIdentity(const std::string& path) {
     const std::string number = FileNumber(full, FILE_FLAG_BACKUP_SEMANTICS);
     if (number.empty())
         return {};
-    CharLowerBuffW(fileName.data(), static_cast<DWORD>(fileName.size()));  // names ignore case
+    ToLowerCase(fileName);  // names ignore case
     return number + "\\" + Utf8FromWide(fileName);
 }
 

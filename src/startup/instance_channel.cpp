@@ -13,6 +13,9 @@ constexpr std::string_view kFront = "front";
 constexpr std::string_view kCheck = "check";
 constexpr std::string_view kUse = "use ";
 constexpr std::string_view kRun = "run ";
+constexpr std::string_view kCapture = "capture";
+constexpr std::string_view kRename = "rename ";
+constexpr std::string_view kDelete = "delete ";
 constexpr std::string_view kOtherFile = "x\n";
 
 bool IsKey(std::string_view key) {
@@ -56,6 +59,13 @@ std::string EncodeRequest(const HandOverRequest& request) {
             return line + std::string(kRun) + request.profile + "\n";
         case HandOverRequest::Kind::Check:
             return line + std::string(kCheck) + "\n";
+        case HandOverRequest::Kind::Capture:
+            return line + std::string(kCapture) +
+                   (request.profile.empty() ? "" : " " + request.profile) + "\n";
+        case HandOverRequest::Kind::Rename:
+            return line + std::string(kRename) + request.profile + "=" + request.newName + "\n";
+        case HandOverRequest::Kind::Delete:
+            return line + std::string(kDelete) + request.profile + "\n";
         case HandOverRequest::Kind::Front:
             break;
     }
@@ -90,8 +100,27 @@ std::optional<HandOverRequest> DecodeRequest(std::string_view line) {
         request.kind = HandOverRequest::Kind::Check;
         return request;
     }
-    for (const auto& [prefix, kind] : {std::pair{kUse, HandOverRequest::Kind::Use},
-                                       std::pair{kRun, HandOverRequest::Kind::Run}}) {
+    if (line.substr(0, kCapture.size()) == kCapture &&
+        (line.size() == kCapture.size() ||
+         (line[kCapture.size()] == ' ' && line.size() > kCapture.size() + 1))) {
+        request.kind = HandOverRequest::Kind::Capture;
+        if (line.size() > kCapture.size())
+            request.profile = std::string(line.substr(kCapture.size() + 1));
+        return request;
+    }
+    if (line.substr(0, kRename.size()) == kRename) {
+        const std::string_view names = line.substr(kRename.size());
+        const std::size_t eq = names.find('=');
+        if (eq == 0 || eq == std::string_view::npos || eq + 1 == names.size())
+            return std::nullopt;
+        request.kind = HandOverRequest::Kind::Rename;
+        request.profile = std::string(names.substr(0, eq));
+        request.newName = std::string(names.substr(eq + 1));
+        return request;
+    }
+    for (const auto& [prefix, kind] :
+         {std::pair{kUse, HandOverRequest::Kind::Use}, std::pair{kRun, HandOverRequest::Kind::Run},
+          std::pair{kDelete, HandOverRequest::Kind::Delete}}) {
         if (line.substr(0, prefix.size()) == prefix && line.size() > prefix.size()) {
             request.kind = kind;
             request.profile = std::string(line.substr(prefix.size()));

@@ -16,8 +16,10 @@ namespace brisko {
 // the exit status the command line ends with.
 //
 // Each request is one line, "brisko1 KEYS front", "brisko1 KEYS use NAME", "brisko1 KEYS
-// run NAME" or "brisko1 KEYS check" (KEYS: the file's AddressKeys as the start sees them, joined by
-// ","; NAME: the profile's name as the settings file holds it), ended by a line feed, at most
+// run NAME", "brisko1 KEYS capture" or "... capture NAME", "... rename OLD=NEW" (a name
+// holds no "="), "... delete NAME", or "brisko1 KEYS check" (KEYS: the file's AddressKeys
+// as the start sees them, joined by ","; NAME: the profile's name as the settings file
+// holds it), ended by a line feed, at most
 // kMaxRequestBytes in all: the window reads no more of a connection and drops it. The
 // answer is the status in decimal and a line feed, then the pieces of a message, each a
 // kind letter (T, P or N, as Message::Kind), the length in decimal, ":" and the bytes; or
@@ -32,10 +34,11 @@ namespace brisko {
 // kUseAnswerMs. A start that sends nothing whole within kIdleMs is dropped, as the oldest
 // such one is when kMaxWaitingStarts others wait.
 struct HandOverRequest {
-    enum class Kind { Front, Use, Run, Check };
+    enum class Kind { Front, Use, Run, Check, Capture, Rename, Delete };
     Kind kind = Kind::Front;
-    std::string profile;
+    std::string profile;  // for a rename its OLD name, for a capture empty or its NAME
     std::vector<std::string> keys = {};  // which file the start means
+    std::string newName = {};            // NEW of a rename
 };
 
 struct HandOverAnswer {

@@ -21,10 +21,17 @@ using Clock = std::chrono::steady_clock;
 // The most windows a user has open at once that a start can find by their own pipes.
 constexpr int kWindowPipes = 32;
 
+// GetUserNameW is advapi32's: looked up when first asked for, so that the command line's
+// starts that hand nothing over (--version, --list) do not load that library as well.
 std::string UserName() {
+    using GetUserNameFunction = BOOL(WINAPI*)(LPWSTR, LPDWORD);
+    const HMODULE advapi = LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const auto getUserName = advapi ? reinterpret_cast<GetUserNameFunction>(reinterpret_cast<void*>(
+                                          GetProcAddress(advapi, "GetUserNameW")))
+                                    : nullptr;
     wchar_t name[256 + 1];
     DWORD size = 256 + 1;
-    return GetUserNameW(name, &size) ? Utf8FromWide(name) : std::string();
+    return getUserName && getUserName(name, &size) ? Utf8FromWide(name) : std::string();
 }
 
 DWORD WaitMs(int timeoutMs) {

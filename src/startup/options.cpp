@@ -1,6 +1,8 @@
 #include "startup/options.h"
 
+#include "base/close_names.h"
 #include "startup/command_line.h"
+#include "startup/usage_system.h"
 
 namespace brisko {
 
@@ -8,23 +10,56 @@ namespace {
 
 using Action = Options::Action;
 
+enum class Takes { Nothing, Name, OptionalName, TwoNames };
+
 struct Named {
     const char* word;
     Action action;
-    bool takesName;
+    Takes takes;
 };
 
 constexpr Named kOptions[] = {
-    {"-h", Action::Help, false},           {"--help", Action::Help, false},
-    {"--version", Action::Version, false}, {"--list", Action::List, false},
-    {"--use", Action::Use, true},          {"--run", Action::Run, true},
-    {"--paths", Action::Paths, false},
+    {"-h", Action::Help, Takes::Nothing},
+    {"--help", Action::Help, Takes::Nothing},
+    {"--version", Action::Version, Takes::Nothing},
+    {"--list", Action::List, Takes::Nothing},
+    {"--use", Action::Use, Takes::Name},
+    {"--run", Action::Run, Takes::Name},
+    {"--capture", Action::Capture, Takes::OptionalName},
+    {"--rename", Action::Rename, Takes::TwoNames},
+    {"--delete", Action::Delete, Takes::Name},
+    {"--paths", Action::Paths, Takes::Nothing},
 };
+
+// Whether the word after --capture is a path rather than its NAME: what names a file
+// here holds a separator or ends in the client's ".exe" or ".ini".
+bool LooksLikePath(const std::string& word) {
+    if (word.find('/') != std::string::npos || word.find('\\') != std::string::npos)
+        return true;
+    if (word.size() < 4)
+        return false;
+    std::string end = word.substr(word.size() - 4);
+    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return end == ".exe" || end == ".ini";
+}
+
+UsageError UnknownOption(const std::string& word, const std::string& option) {
+    std::vector<std::string> words;
+    for (const Named& n : kOptions)
+        if (std::string_view(n.word).size() > 2)
+            words.emplace_back(n.word);
+    const std::vector<std::string> close = CloseNames(option, words);
+    Message message = Message("unknown option ").Path(word);
+    if (!close.empty())
+        message.Text("; did you mean " + close.front() + "?");
+    return UsageError(message);
+}
 
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
     Options options;
+    const char* given = nullptr;  // the option word of the action
     std::size_t i = 0;
     for (; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
@@ -43,23 +78,50 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
         for (const Named& n : kOptions)
             if (option == n.word)
                 named = &n;
-        if (!named || (eq != std::string::npos && !named->takesName))
+        if (!named)
+            throw UnknownOption(word, option);
+        if (eq != std::string::npos && named->takes == Takes::Nothing)
             throw UsageError(Message("unknown option ").Path(word));
         if (options.action != Action::Window && options.action != named->action &&
             named->action != Action::Help && options.action != Action::Help)
-            throw UsageError(Message("only one of --list, --use and --run at a time"));
-        if (named->takesName) {
-            if (eq != std::string::npos)
-                options.profile = word.substr(eq + 1);
-            else if (i + 1 < arguments.size())
-                options.profile = arguments[++i];
-            else
-                throw UsageError(Message(option).Text(" needs the NAME of a profile"));
-            if (options.profile.empty())
-                throw UsageError(Message(option).Text(" needs the NAME of a profile"));
+            throw UsageError(
+                Message(given).Text(" and ").Text(named->word).Text(" cannot be given together"));
+        const auto needs = [&](const char* what) { return UsageError(Message(option).Text(what)); };
+        switch (named->takes) {
+            case Takes::Nothing:
+                break;
+            case Takes::Name:
+            case Takes::TwoNames:
+                if (eq != std::string::npos)
+                    options.profile = word.substr(eq + 1);
+                else if (i + 1 < arguments.size())
+                    options.profile = arguments[++i];
+                else
+                    options.profile.clear();
+                if (options.profile.empty())
+                    throw needs(named->takes == Takes::Name ? " needs the NAME of a profile"
+                                                            : " needs the OLD and the NEW name");
+                if (named->takes == Takes::TwoNames) {
+                    if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+                        throw needs(" needs the OLD and the NEW name");
+                    options.newName = arguments[++i];
+                }
+                break;
+            case Takes::OptionalName:
+                if (eq != std::string::npos) {
+                    options.profile = word.substr(eq + 1);
+                    if (options.profile.empty())
+                        throw needs("= needs the NAME of a profile");
+                } else if (i + 1 < arguments.size() && !arguments[i + 1].empty() &&
+                           arguments[i + 1].front() != '-' && !LooksLikePath(arguments[i + 1])) {
+                    options.profile = arguments[++i];
+                }
+                break;
         }
-        if (options.action != Action::Help)
+        if (options.action != Action::Help) {
             options.action = named->action;
+            given = named->word;
+        }
     }
     // Among the paths an empty word counts for nothing, and the ones after it move up.
     options.paths = ProgramArguments(std::vector<std::string>(
@@ -68,19 +130,15 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
+    const SystemUsage& system = UsageOnThisSystem();
     return "Usage: brisko [OPTION]... [EUDORA.EXE [EUDORA.INI [MAILDIR]]]\n"
            "Keeps sender identities (profiles) for the Eudora mail client and switches the\n"
            "client between them.\n"
            "\n"
            "One path names the client's EUDORA.EXE, whose folder holds EUDORA.INI and the\n"
            "mail; a second names the settings file, a third the mail folder. Without paths:\n"
-           "Brisko's own folder when it holds EUDORA.EXE (in any letter case), else the\n"
-           "paths of the last good start (~/.config/brisko/last-start), else, in the\n"
-           "window only, the client found in the user's Wine prefixes or chosen by hand.\n"
-           "No EUDORA.INI beside the client: where the client keeps it (EUDORA, then the\n"
-           "user's data folder Qualcomm/Eudora in AppData/Roaming), its folder the mail's.\n"
-           "A Windows EUDORA.EXE runs through Wine (WINE), in the Wine prefix it lies in\n"
-           "(else WINEPREFIX).\n"
+           "Brisko's own folder when it holds EUDORA.EXE (in any letter case), else the\n" +
+           std::string(system.rememberedPaths) +
            "\n"
            "Options:\n"
            "  -h, --help      show this text and end\n"
@@ -91,22 +149,39 @@ std::string UsageText() {
            "                  control characters escaped as \\t, \\033, \\\\\n"
            "      --use NAME  make profile NAME the client's identity, without a window\n"
            "      --run NAME  the same, then start the mail client and wait for it\n"
+           "      --capture [NAME]  store the client's identity as a new profile, named\n"
+           "                  NAME or \"Profile N\"; a profile that holds it already is\n"
+           "                  updated from the client instead (as the tools button does).\n"
+           "                  A NAME that looks like a path (a \"/\", \"\\\", \".exe\" or\n"
+           "                  \".ini\") is given as --capture=NAME\n"
+           "      --rename OLD NEW  give profile OLD the name NEW\n"
+           "      --delete NAME  delete profile NAME; when the client's settings hold its\n"
+           "                  identity, the next profile (else the one before) is put\n"
+           "                  in its place\n"
            "      --paths     show the three paths a start would use and where each came\n"
            "                  from, changing nothing\n"
            "      --          end the options, so that a path may start with \"-\"\n"
            "\n"
            "The profiles are kept in the client's settings file itself, in its section\n"
-           "[Brisko].\n"
+           "[Brisko]. A name cannot hold \"=\", \",\", \"{\" or \"}\", nor start with \"[\" or\n"
+           "\";\"; two profiles cannot have names that differ in letter case only. A\n"
+           "Brisko window open on the settings file carries out --use, --run, --capture,\n"
+           "--rename and --delete itself.\n"
            "\n"
            "Exit status:\n"
            "  0    all went well (the window was closed)\n"
-           "  1    a path is missing, no display for the window, the settings file or\n"
+           "  1    a path is missing, " +
+           system.noWindow +
+           ", the settings file or\n"
            "       standard output cannot be read or written, another Brisko kept\n"
            "       the settings file for 30 seconds without finishing, or the Brisko\n"
            "       window open on it did not answer within 5 seconds\n"
-           "  2    a command line it cannot follow, or a profile that is not there\n"
+           "  2    a command line it cannot follow, a profile that is not there, or a\n"
+           "       name that a profile cannot have\n"
            "  126  --run: the mail client was found but cannot be started\n"
-           "  127  --run: the mail client (or Wine) is not there\n"
+           "  127  --run: " +
+           system.clientMissing +
+           "\n"
            "  --run ends with the mail client's own exit status once it has run.\n";
 }
 

@@ -17,10 +17,14 @@ struct Options {
         List,     // --list
         Use,      // --use NAME
         Run,      // --run NAME
+        Capture,  // --capture [NAME]
+        Rename,   // --rename OLD NEW
+        Delete,   // --delete NAME
         Paths,    // --paths: the three paths a start would use, and whence
     };
     Action action = Action::Window;
-    std::string profile;  // the NAME of --use and --run
+    std::string profile;  // the NAME of --use, --run, --capture, --delete; OLD of --rename
+    std::string newName;  // NEW of --rename
     std::vector<std::string> paths;
 };
 

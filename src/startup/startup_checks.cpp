@@ -1,5 +1,7 @@
 #include "startup/startup_checks.h"
 
+#include "base/name_compare.h"
+#include "base/path_text.h"
 #include "startup/file_probe.h"
 #include "startup/remembered_paths.h"
 
@@ -93,6 +95,19 @@ bool CheckStartPaths(StartPaths& paths, PathFlavour flavour,
         good = false;
     }
     return good;
+}
+
+std::optional<Message> SettingsFileAsClient(const StartPaths& paths) {
+    const std::string& exe = paths.clientExePath;
+    const std::string_view name = FileNamePart(exe, NativePathFlavour());
+    const bool iniName = name.size() > 4 && SameName(name.substr(name.size() - 4), ".ini");
+    const std::string identity = FileIdentity(exe);
+    if (!iniName && (identity.empty() || identity != FileIdentity(paths.clientIniPath)))
+        return std::nullopt;
+    return Message().Path(exe).Text(
+        " is a settings file, not the mail client's program: name the client's "
+        "program (EUDORA.EXE) first, then the settings file, as in brisko EUDORA.EXE "
+        "EUDORA.INI");
 }
 
 }  // namespace brisko

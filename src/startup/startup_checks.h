@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,10 @@ ResolvedStart ResolveStartIn(const StartInput& input, const std::string& configF
 bool CheckStartPaths(StartPaths& paths, PathFlavour flavour,
                      const std::function<void(const Message&)>& report,
                      const std::vector<std::string>& settingsLooked = {});
+
+// Why the client's executable cannot be what the paths name, before anything is checked or
+// written: a settings file given as the only path (a drop of EUDORA.INI on Brisko, a
+// shortcut that names it) stands where the client's program belongs. Nothing when it can.
+std::optional<Message> SettingsFileAsClient(const StartPaths& paths);
 
 }  // namespace brisko

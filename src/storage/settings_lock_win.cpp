@@ -21,7 +21,7 @@ std::wstring MutexName(const std::string& path) {
     const DWORD length = GetFullPathNameW(wide.c_str(), 32768, full.data(), nullptr);
     if (length > 0 && length < 32768)
         wide.assign(full.data(), length);
-    CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    ToUpperCase(wide);
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a: the name must stay short
     for (const wchar_t unit : wide) {
         hash = (hash ^ static_cast<std::uint16_t>(unit)) * 1099511628211ull;

@@ -2,6 +2,7 @@
 
 #include "profiles/ini_file.h"
 #include "profiles/profile_store.h"
+#include "sync/profile_commands.h"
 #include "sync/profile_sync.h"
 
 namespace brisko {
@@ -15,7 +16,7 @@ HandOverAnswer CarryOutHandOver(Session& session, const HandOverRequest& request
     LoadProfiles(doc, table, names);
     const int index = table->IndexOfName(request.profile);
     if (index < 0)
-        return {2, Message("no profile named \"").Name(request.profile).Text("\" in ").Path(ini)};
+        return {2, NoProfileNamed(*table, request.profile, ini)};
     session.profileTable = std::move(table);
     view.SetProfileNames(names);
     view.SelectProfile(index);

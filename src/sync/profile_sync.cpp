@@ -6,6 +6,7 @@
 #include "profiles/ini_file.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
+#include "sync/profile_edit.h"
 
 namespace brisko {
 
@@ -27,8 +28,13 @@ std::string CapturedValue(const StringList& identity) {
                             identity.ValueOf(kIdentityKeys[2]), identity.ValueOf(kIdentityKeys[3]));
 }
 
-// The four identity keys, written from a profile's value: one pass over the client's
-// section, however many keys of its own it holds.
+std::string ValueOfLine(const StringList& table, int index) {
+    return table.ValueOf(table.NameAt(index));
+}
+
+}  // namespace
+
+// One pass over the client's section, however many keys of its own it holds.
 void WriteIdentity(IniDocument& doc, const std::string& value) {
     std::string fields[4];
     std::vector<KeyView> keys;
@@ -39,11 +45,10 @@ void WriteIdentity(IniDocument& doc, const std::string& value) {
     doc.SetValues(kClientSettings, keys);
 }
 
-std::string ValueOfLine(const StringList& table, int index) {
-    return table.ValueOf(table.NameAt(index));
+bool ProfileHoldsIdentity(std::string_view value, const StringList& identity) {
+    return ProfileFieldsAre(value, identity.ValueOf(kIdentityKeys[0]),
+                            identity.ValueOf(kIdentityKeys[1]), identity.ValueOf(kIdentityKeys[2]));
 }
-
-}  // namespace
 
 void ApplyProfile(const Session& session, int index) {
     const auto turn = session.SettingsTurn();
@@ -106,7 +111,8 @@ int FindMatchingProfile(const StringList& table, const StringList& identity,
     return picked >= 0 ? picked : last;
 }
 
-void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {
+CaptureOutcome Capture(Session& session, CaptureTrigger trigger, ProfileView& view,
+                       const std::string& name) {
     const auto turn = session.SettingsTurn();
     // One read of the file for both sections, the profiles and the client's identity, and
     // for the one change the capture makes.
@@ -124,12 +130,14 @@ void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {
     StringList& table = *session.profileTable;
     int found = FindMatchingProfile(table, identity);
 
-    if (found < 0) {
+    const bool added = found < 0;
+    if (added) {
         CheckStorable(identity);
-        const std::string name = NewProfileName(table);
-        found = table.AddLine(name + "=" + CapturedValue(identity));
+        const std::string newName =
+            name.empty() ? NewProfileName(table) : CheckedProfileName(table, -1, name);
+        found = table.AddLine(newName + "=" + CapturedValue(identity));
         SaveProfiles(path, table, std::move(doc));
-        view.AppendProfileName(name);
+        view.AppendProfileName(newName);
     } else if (trigger == CaptureTrigger::Button) {
         CheckStorable(identity);
         table.PutLine(found, table.NameAt(found) + "=" + CapturedValue(identity));
@@ -139,6 +147,7 @@ void Capture(Session& session, CaptureTrigger trigger, ProfileView& view) {
     }
     ShowProfile(session, found, view);
     view.SelectProfile(found);
+    return {found, added};
 }
 
 }  // namespace brisko

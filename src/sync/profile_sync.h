@@ -42,10 +42,18 @@ enum class CaptureTrigger {
     Button,      // the capture button: a match is updated from the client
 };
 
+struct CaptureOutcome {
+    int index = -1;      // the profile found or added
+    bool added = false;  // a new one
+};
+
 // Reloads the profiles, reads the client's identity and matches it against them on
 // RealName, POPAccount and ReturnAddress, byte for byte; the last match wins. No match
-// stores the identity as a new profile. The found or new profile is shown and selected.
-void Capture(Session& session, CaptureTrigger trigger, ProfileView& view);
+// stores the identity as a new profile, named `name` when one is given (checked as the
+// name box checks a name: RenameRefusal) and else "Profile N". The found or new profile is
+// shown and selected.
+CaptureOutcome Capture(Session& session, CaptureTrigger trigger, ProfileView& view,
+                       const std::string& name = {});
 
 // The profile whose three match fields (RealName, POPAccount, ReturnAddress) equal the
 // identity's, byte for byte: the one named `preferred` when it matches (the user's pick of
@@ -53,5 +61,11 @@ void Capture(Session& session, CaptureTrigger trigger, ProfileView& view);
 // window's following of the file and --list.
 int FindMatchingProfile(const StringList& table, const StringList& identity,
                         std::string_view preferred = {});
+
+// Whether the profile value's three match fields equal the identity's.
+bool ProfileHoldsIdentity(std::string_view value, const StringList& identity);
+
+// Writes a profile's value into the four identity keys of the client's section.
+void WriteIdentity(IniDocument& doc, const std::string& value);
 
 }  // namespace brisko

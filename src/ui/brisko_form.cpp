@@ -234,6 +234,11 @@ void TBriskoForm::FormCreate(QObject*) {
     const PathFlavour flavour = NativePathFlavour();
     const std::string config = ConfigFolder();
     ResolvedStart start = ResolveStartIn(d_->input, config);
+    const auto report = [](const Message& message) { ShowPlainMessage(MessageText(message)); };
+    if (const std::optional<Message> misplaced = SettingsFileAsClient(start.paths)) {
+        report(*misplaced);
+        return;
+    }
     // Asked for and cancelled: the user knows already, no message follows.
     if (!start.clientKnown) {
         std::optional<ResolvedStart> located = LocateClient(d_->input.ownExecutable, config);
@@ -244,7 +249,6 @@ void TBriskoForm::FormCreate(QObject*) {
     if (!start.settingsKnown && !AskForSettings(start))
         return;
     d_->session.paths = start.paths;
-    const auto report = [](const Message& message) { ShowPlainMessage(MessageText(message)); };
     d_->startedWell = CheckStartPaths(d_->session.paths, flavour, report) &&
                       CheckClientPaths(d_->session.paths, report);
     if (!d_->startedWell)

@@ -73,6 +73,7 @@ public:
     // and for --run the client is started as a double-click does. The answer carries the
     // command line's exit status, and what went wrong; it is shown in no box.
     HandOverAnswer ApplyHandedOver(const HandOverRequest& request);
+    HandOverAnswer ManageProfiles(const HandOverRequest& request);
 
     // Starts the mail client and waits, handling the window's events, until it ends, its
     // status cannot be read, or the window closes. Exec and GetCurrent are disabled for

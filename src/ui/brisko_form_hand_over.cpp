@@ -4,6 +4,7 @@
 #include "launcher/client_process.h"
 #include "startup/instance_channel.h"
 #include "sync/hand_over.h"
+#include "sync/profile_commands.h"
 #include "ui/brisko_form_private.h"
 
 namespace brisko {
@@ -14,6 +15,26 @@ std::optional<int> TBriskoForm::Private::Run(const std::string& argument) {
     if (launch.ClientExitCode == kStillActive)
         return std::nullopt;
     return static_cast<int>(launch.ClientExitCode);
+}
+
+// The command line's --capture, --rename and --delete, by the rules it follows itself;
+// the window then shows the file as the change left it.
+HandOverAnswer TBriskoForm::ManageProfiles(const HandOverRequest& request) {
+    ProfileCommand command;
+    command.kind = request.kind == HandOverRequest::Kind::Capture  ? ProfileCommand::Kind::Capture
+                   : request.kind == HandOverRequest::Kind::Rename ? ProfileCommand::Kind::Rename
+                                                                   : ProfileCommand::Kind::Delete;
+    command.name = request.profile;
+    command.newName = request.newName;
+    if (command.kind == ProfileCommand::Kind::Delete)
+        d_->nameBoxShowsProfile = false;  // its position may be gone
+    const CommandResult result = CarryOut(d_->session, command);
+    std::vector<std::string> names;
+    for (int i = 0; i < d_->session.profileTable->LineCount(); ++i)
+        names.push_back(d_->session.profileTable->NameAt(i));
+    d_->SetProfileNames(names);
+    ShowWhatTheFileHolds();
+    return {result.status, result.message};
 }
 
 HandOverAnswer TBriskoForm::ApplyHandedOver(const HandOverRequest& request) {
@@ -32,6 +53,12 @@ HandOverAnswer TBriskoForm::ApplyHandedOver(const HandOverRequest& request) {
     // launch gives the focus back) raises its error here; ours goes to the command line.
     d_->guard.Run([&] {
         try {
+            if (request.kind == HandOverRequest::Kind::Capture ||
+                request.kind == HandOverRequest::Kind::Rename ||
+                request.kind == HandOverRequest::Kind::Delete) {
+                answer = ManageProfiles(request);
+                return;
+            }
             answer = CarryOutHandOver(d_->session, request, *d_, *d_);
         } catch (const BriskoError& e) {
             answer = {1, e.message()};

@@ -3,11 +3,13 @@
 #include <QCloseEvent>
 #include <QEvent>
 
+#include "profiles/ini_file.h"
 #include "profiles/profile_name.h"
 #include "profiles/profile_store.h"
 #include "sync/profile_edit.h"
 #include "sync/profile_sync.h"
 #include "ui/brisko_form_private.h"
+#include "ui/error_text.h"
 #include "ui/message_boxes.h"
 #include "ui/name_box.h"
 #include "ui/picture_button.h"
@@ -158,14 +160,18 @@ void TBriskoForm::GetCurrentDragDrop(QObject* Sender, QObject* Source, int, int)
     if (Source != ProfileList || Sender != GetCurrent)
         return;
     const int s = Selection();
-    const std::string name = d_->session.profileTable->NameAt(s);
-    if (!ConfirmWarning(
-            QStringLiteral("Delete profile \"") + FromWindows1252(name) + QLatin1Char('"'), this)) {
+    const StringList& table = *d_->session.profileTable;
+    table.NameAt(s);  // no question about a profile that is not there
+    // The client's settings as they are now: whether the client would be left with the
+    // identity of a profile that is gone.
+    const DeleteEffect effect = EffectOfDelete(
+        table, ReadIdentity(IniFile(d_->session.paths.clientIniPath).ReadDocument()), s);
+    if (!ConfirmWarning(MessageText(DeleteQuestion(table, s, effect)), this)) {
         ProfileList->RestoreSelectionBeforePress();
         return;
     }
     try {
-        DeleteProfile(d_->session, s);  // saved first: a failed save changes nothing
+        DeleteProfile(d_->session, s, effect);  // saved first: a failed save changes nothing
     } catch (...) {
         ProfileList->RestoreSelectionBeforePress();
         throw;
@@ -173,7 +179,8 @@ void TBriskoForm::GetCurrentDragDrop(QObject* Sender, QObject* Source, int, int)
     d_->nameBoxShowsProfile = false;  // no rename reaches the one that takes its place
     delete ProfileList->takeItem(s);
     ProfileList->SetSelection(-1);
-    // The deleted profile is not shown on as if it were still there.
+    // The deleted profile is not shown on as if it were still there; the one put in its
+    // place is shown and selected, as the follow of the file selects it.
     ShowWhatTheFileHolds();
 }
 

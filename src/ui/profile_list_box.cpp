@@ -1,5 +1,6 @@
 #include "ui/profile_list_box.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -10,6 +11,9 @@
 namespace brisko {
 
 ProfileListBox::ProfileListBox(QWidget* parent) : QListWidget(parent) {
+    connect(this, &QListWidget::currentRowChanged, this, &ProfileListBox::DescribeCurrent);
+    connect(this, &QListWidget::itemChanged, this, &ProfileListBox::DescribeCurrent);
+    connect(this, &QListWidget::itemSelectionChanged, this, &ProfileListBox::DescribeCurrent);
     setFlow(QListView::TopToBottom);
     setWrapping(true);
     setResizeMode(QListView::Adjust);
@@ -24,20 +28,8 @@ ProfileListBox::ProfileListBox(QWidget* parent) : QListWidget(parent) {
     setDragEnabled(false);
     setTextElideMode(Qt::ElideNone);
     horizontalScrollBar()->setSingleStep(kColumnWidth);
-    // A screen reader says a control's name and description when it takes the focus: the
-    // list's name alone ("Profiles") would not tell which profile the keys act on.
-    connect(this, &QListWidget::currentItemChanged, this, &ProfileListBox::DescribeCurrent);
-    connect(this, &QListWidget::itemChanged, this, &ProfileListBox::DescribeCurrent);
-    connect(this, &QListWidget::itemSelectionChanged, this, &ProfileListBox::DescribeCurrent);
     if (parent)
         parent->window()->installEventFilter(this);
-}
-
-void ProfileListBox::DescribeCurrent() {
-    // Only the entry that is on show: a list that takes the focus with none selected makes
-    // its first entry current, selecting nothing.
-    const QListWidgetItem* current = currentItem();
-    setAccessibleDescription(current && current->isSelected() ? current->text() : QString());
 }
 
 int ProfileListBox::RowsPerColumn() const {
@@ -336,6 +328,24 @@ void ProfileListBox::Select(int row) {
     scrollToItem(item(row));
     if (onUserSelect)
         onUserSelect();
+}
+
+void ProfileListBox::DescribeCurrent() {
+    const QListWidgetItem* current = currentItem();
+    setAccessibleDescription(current && current->isSelected() ? current->text() : QString());
+}
+
+// A list that takes the focus says which entry is current, as a native list does: the
+// focus is the entry's, so that a screen reader reads it after the list's name.
+void ProfileListBox::focusInEvent(QFocusEvent* event) {
+    QListWidget::focusInEvent(event);
+    DescribeCurrent();
+    const QListWidgetItem* current = currentItem();
+    if (!current || !current->isSelected() || !QAccessible::isActive())
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(row(current));
+    QAccessible::updateAccessibility(&focus);
 }
 
 }  // namespace brisko

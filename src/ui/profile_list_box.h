@@ -52,6 +52,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -65,7 +66,7 @@ protected:
 
 private:
     void UpdateScrollBar(int rowCount);
-    // The list's accessible description: the name of its current entry, when selected.
+    // What a screen reader says of the list besides its name: the profile on show.
     void DescribeCurrent();
     // The control under a point of the screen, and whether it takes the drop there.
     QWidget* TargetAt(const QPoint& globalPos, QPoint& posInTarget) const;

@@ -87,4 +87,14 @@ int RunWindow(char* programName, StartInput input) {
     return 0;
 }
 
+void ShowCommandLineError(char* programName, const std::string& text) {
+    int qtArgc = 1;
+    char* qtArgv[] = {programName, nullptr};
+    const QtMessageHandler standard = qInstallMessageHandler(FatalWhileStarting);
+    QApplication app(qtArgc, qtArgv);
+    qInstallMessageHandler(standard);
+    SetUpAppearance(app);
+    ShowErrorBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 }  // namespace brisko

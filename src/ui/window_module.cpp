@@ -10,3 +10,8 @@ extern "C" __attribute__((visibility("default"))) int BriskoRunWindow(
     input.arguments.assign(arguments, arguments + argumentCount);
     return brisko::RunWindow(programName, std::move(input));
 }
+
+extern "C" __attribute__((visibility("default"))) void BriskoShowError(char* programName,
+                                                                       const char* text) {
+    brisko::ShowCommandLineError(programName, text);
+}

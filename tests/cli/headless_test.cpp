@@ -108,7 +108,8 @@ TEST(Headless, TheCommandLineLoadsNoQt) {
         {BRISKO_PROGRAM, {"--help"}, false},
         {BRISKO_PROGRAM, {"--list", m.exe}, false},
         {BRISKO_PROGRAM, {"--use", "Work", m.exe}, false},
-        {BRISKO_PROGRAM, {"--run", "Home", m.dir.File("none.exe")}, false},
+        // A failure with no terminal to read it shows the window's error box.
+        {BRISKO_ANSWERING_BOXES, {"--run", "Home", m.dir.File("none.exe")}, true},
         {BRISKO_ANSWERING_BOXES, {m.dir.File("none.exe")}, true},
     };
     for (const auto& c : cases) {
@@ -330,20 +331,37 @@ TEST(Headless, UseFindsTheProfileALoadWouldNameSo) {
 // A Brisko that waits for another one says so once, after about a second, and goes on as
 // soon as the other one has finished.
 TEST(Headless, AUseThatWaitsForAnotherBriskoSaysSoOnceAndThenApplies) {
-    MailFolder m;
-    auto holder = std::make_unique<TurnHolder>(m.ini);
-    ASSERT_TRUE(holder->HasTheTurn());
-    std::vector<std::string> environment = kNoDisplay;
-    test::RunningProgram use(BRISKO_PROGRAM, {"--use", "Work", m.exe, m.ini}, environment);
-    const std::string waiting =
-        "brisko: waiting for another Brisko to finish with " + m.ini + " ...\n";
-    ASSERT_TRUE(Eventually([&] { return use.Errors() == waiting; })) << use.Errors();
-    EXPECT_EQ(ReadBytes(m.ini), kIni);
+    // --use, and the options that change the profiles, each in its turn.
+    const struct {
+        std::vector<std::string> args;
+        std::string written;  // in the file once it has had its turn
+    } cases[] = {
+        {{"--use", "Work"}, "RealName=Ann\r\n"},
+        {{"--rename", "Work", "Job"}, "\r\nJob={Ann}"},
+        {{"--delete", "Work"}, "[Brisko]\r\nHome="},
+        {{"--capture"}, "Profile 4={Ann}"},
+    };
+    for (const auto& c : cases) {
+        MailFolder m;
+        if (c.args[0] == "--capture")
+            WriteBytes(m.ini,
+                       "[Settings]\r\nRealName=Ann\r\n" + kIni.substr(kIni.find("[Brisko]")));
+        auto holder = std::make_unique<TurnHolder>(m.ini);
+        ASSERT_TRUE(holder->HasTheTurn());
+        const std::string before = ReadBytes(m.ini);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {m.exe, m.ini});
+        test::RunningProgram use(BRISKO_PROGRAM, args, kNoDisplay);
+        const std::string waiting =
+            "brisko: waiting for another Brisko to finish with " + m.ini + " ...\n";
+        ASSERT_TRUE(Eventually([&] { return use.Errors() == waiting; })) << use.Errors();
+        EXPECT_EQ(ReadBytes(m.ini), before);
 
-    holder.reset();  // killed: its turn is free
-    EXPECT_EQ(use.Wait(20000), std::optional<int>(0)) << use.Errors();
-    EXPECT_EQ(use.Errors(), waiting);
-    EXPECT_NE(ReadBytes(m.ini).find("RealName=Ann\r\n"), std::string::npos);
+        holder.reset();  // killed: its turn is free
+        EXPECT_EQ(use.Wait(20000), std::optional<int>(0)) << use.Errors();
+        EXPECT_EQ(use.Errors().substr(0, waiting.size()), waiting);
+        EXPECT_NE(ReadBytes(m.ini).find(c.written), std::string::npos) << c.args[0];
+    }
 }
 
 // One that never finishes (stopped while it had its turn) holds the others up for a
@@ -416,7 +434,24 @@ TEST(Headless, WhatItCannotFollowIsSaidInOneLineWithItsStatus) {
          2,
          "brisko: no profile named \"No\\033[2J\" in " + m.ini +
              "; profiles: Work, Home, Caf\xC3\xA9"},
-        {{"--list", "--run", "Work"}, 2, "brisko: only one of --list, --use and --run at a time"},
+        {{"--list", "--run", "Work"}, 2, "brisko: --list and --run cannot be given together"},
+        {{"--version", "--list"}, 2, "brisko: --version and --list cannot be given together"},
+        {{"--lst", m.exe}, 2, "brisko: unknown option --lst; did you mean --list?"},
+        // Letter case, accents and typos: the profile meant is offered.
+        {{"--use", "Cafe", m.exe},
+         2,
+         "brisko: no profile named \"Cafe\" in " + m.ini +
+             " (did you mean \"Caf\xC3\xA9\"?); profiles: Work, Home, Caf\xC3\xA9"},
+        {{"--run", "Hmoe", m.exe},
+         2,
+         "brisko: no profile named \"Hmoe\" in " + m.ini +
+             " (did you mean \"Home\"?); profiles: Work, Home, Caf\xC3\xA9"},
+        // A settings file as the only path stands where the client's program belongs.
+        {{"--run", "Work", m.ini},
+         2,
+         "brisko: " + m.ini +
+             " is a settings file, not the mail client's program: name the client's program "
+             "(EUDORA.EXE) first, then the settings file, as in brisko EUDORA.EXE EUDORA.INI"},
         {{"--list", m.dir.File("none.exe")},
          1,
          "brisko: Cannot find .EXE file :" + m.dir.File("none.exe")},
@@ -458,10 +493,121 @@ TEST(Headless, RunEndsWith127ForAMissingClientAnd126ForOneThatCannotRun) {
     }
     // A Wine command that is not there: the client is there, what runs it is not.
     const std::string windowsExe = m.dir.File("WIN.EXE");
-    WriteBytes(windowsExe, std::string("MZ") + std::string(62, '\0'));
+    // The headers that tell a Windows program: MZ, and at 0x40 a 64-bit PE.
+    std::string image =
+        std::string("MZ") + std::string(62, '\0') + std::string("PE\0\0\x64\x86", 6);
+    image[0x3C] = 0x40;
+    WriteBytes(windowsExe, image);
     const test::ProgramRun noWine = Brisko({"--run", "Work", windowsExe, m.ini, m.dir.path()},
                                            {"WINE=" + m.dir.File("no-wine")});
-    EXPECT_TRUE(noWine.exitStatus == 127 || noWine.exitStatus == 126) << noWine.errors;
+    // No Wine is a client that cannot be had, as one not there (127); a WINE that names a
+    // file that is no program, one that is there but cannot run (126). Either way the
+    // identity is not written: a failed --run changes nothing.
+    const std::string before = ReadBytes(m.ini);
+    const struct {
+        std::vector<std::string> environment;
+        int status;
+        std::string end;
+    } wines[] = {
+        {{"WINE=" + m.dir.File("no-wine")}, 127, ", was not found\n"},
+        {{"WINE=/etc/passwd"}, 126, "WINE names, /etc/passwd, is not a program\n"},
+        {{"-WINE", "PATH=" + m.dir.path()},
+         127,
+         "name its command in the WINE environment "
+         "variable\n"},
+    };
+    for (const auto& w : wines) {
+        const test::ProgramRun run =
+            Brisko({"--run", "Home", windowsExe, m.ini, m.dir.path()}, w.environment);
+        EXPECT_EQ(run.exitStatus, w.status) << run.errors;
+        EXPECT_TRUE(run.errors.size() > w.end.size() &&
+                    run.errors.compare(run.errors.size() - w.end.size(), w.end.size(), w.end) == 0)
+            << run.errors;
+        EXPECT_EQ(ReadBytes(m.ini), before);
+    }
+}
+
+// --capture, --rename and --delete without a window, by the rules of the window's boxes.
+TEST(Headless, ProfilesAreManagedByTheWindowsRules) {
+    MailFolder m;
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string errors;
+        std::string section;  // the profile section afterwards
+    } steps[] = {
+        // The client is Home already: the capture updates it, under its own name.
+        {{"--capture", "Other"},
+         0,
+         "brisko: profile \"Home\" holds the client's identity: updated it, under its own "
+         "name\n",
+         "Work={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nCaf\xE9={Cy},{cy},{cy@"
+         "z},"
+         "{}\r\n"},
+        {{"--rename", "work", "Job"},
+         0,
+         "",
+         "Job={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nCaf\xE9={Cy},{cy},{cy@"
+         "z},"
+         "{}\r\n"},
+        {{"--rename", "Job", "CAF\xC3\x89"},
+         2,
+         "brisko: There is already a profile named \"Caf\xC3\xA9\"\n",
+         ""},
+        {{"--rename", "Job", "a=b"}, 2, "brisko: A profile name cannot hold \"=\"\n", ""},
+        {{"--rename", "Job", "[x"}, 2, "brisko: A profile name cannot start with \"[\"\n", ""},
+        {{"--rename", "Job", "\xE2\x82\xAC\xE2\x82\xAC \xF0\x9F\x98\x80"},
+         2,
+         "brisko: --rename NAME \"\xE2\x82\xAC\xE2\x82\xAC \xF0\x9F\x98\x80\" holds a character "
+         "that the "
+         "settings file cannot hold\n",
+         ""},
+        {{"--delete", "Jb"},
+         2,
+         "brisko: no profile named \"Jb\" in " + m.ini + " (did you mean \"Job\"?)\n",
+         ""},
+        // Not the client's identity: deleted, nothing else changes.
+        {{"--delete", "Job"},
+         0,
+         "",
+         "Home={Bo},{bo},{bo@y},{pw-b}\r\nCaf\xE9={Cy},{cy},{cy@z},{}\r\n"},
+        // The client's: the next one takes its place.
+        {{"--delete", "Home"},
+         0,
+         "brisko: profile \"Caf\xC3\xA9\" is now the client's identity, in the place of \"Home\"\n",
+         "Caf\xE9={Cy},{cy},{cy@z},{}\r\n"},
+        // The last one: the client keeps it.
+        {{"--delete", "caf\xC3\xA9"},
+         0,
+         "brisko: profile \"Caf\xC3\xA9\" was the last one: the client keeps its identity, and the "
+         "next start of Brisko stores it again\n",
+         ""},
+        {{"--capture", "B\xC3\xBCro"},
+         0,
+         "brisko: the client's identity is stored as profile \"B\xC3\xBCro\"\n",
+         "B\xFCro={Cy},{cy},{cy@z},{}\r\n"},
+    };
+    for (const auto& step : steps) {
+        const std::string before = ReadBytes(m.ini);
+        std::vector<std::string> args = step.args;
+        args.push_back(m.exe);
+        const test::ProgramRun run = Brisko(args);
+        EXPECT_EQ(run.exitStatus, step.status) << args[0] << " " << args[1];
+        EXPECT_EQ(run.errors, step.errors);
+        EXPECT_EQ(run.output, "");
+        const std::string after = ReadBytes(m.ini);
+        if (step.status != 0) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        const std::size_t section = after.find("[Brisko]\r\n");
+        EXPECT_EQ(section == std::string::npos ? "" : after.substr(section + 10), step.section)
+            << args[1];
+    }
+    // The identity that the deletes left: Café's, which took Home's place.
+    EXPECT_NE(ReadBytes(m.ini).find("RealName=Cy\r\nPOPAccount=cy\r\nReturnAddress=cy@z\r\n"
+                                    "SavePasswordText=\r\nCheckMail=5\r\n"),
+              std::string::npos);
 }
 
 TEST(Headless, AnEmptyWordBeforeThePathsStillCountsForNothing) {
@@ -498,6 +644,68 @@ TEST(Headless, StartedByALinkItsOwnFolderIsTheLinks) {
     EXPECT_EQ(byName.exitStatus, 1);
     EXPECT_EQ(byName.errors.substr(0, byName.errors.find('\n')),
               "brisko: Cannot find .EXE file :" + folder + "/EUDORA.EXE");
+}
+
+// The README's desktop shortcut, as a launcher runs it: standard error goes nowhere that
+// anyone reads, so a failed --run or --use shows its error in the window's box as well
+// (the test build's boxes record themselves), with the exit status unchanged. At a
+// terminal, and after a success, no box and no window toolkit.
+TEST(Headless, AShortcutThatFailsSaysSoInTheErrorBox) {
+    MailFolder m;
+    std::string readme = ReadBytes(BRISKO_SOURCE_DIR "/README.md");
+    const std::size_t entry = readme.find("    [Desktop Entry]\n");
+    ASSERT_NE(entry, std::string::npos);
+    std::string desktop;
+    for (std::size_t at = entry; readme.compare(at, 4, "    ") == 0;) {
+        const std::size_t end = readme.find('\n', at);
+        desktop += readme.substr(at + 4, end + 1 - at - 4);
+        at = end + 1;
+    }
+    const std::string execKey = "\nExec=";
+    const std::size_t execAt = desktop.find(execKey);
+    ASSERT_NE(execAt, std::string::npos);
+    const std::string exec = desktop.substr(
+        execAt + execKey.size(), desktop.find('\n', execAt + 1) - execAt - execKey.size());
+    ASSERT_EQ(exec.substr(0, 17), "brisko --run Work") << exec;
+    // The entry as it stands is a valid one.
+    const std::string file = m.dir.File("eudora-work.desktop");
+    WriteBytes(file, desktop);
+    EXPECT_EQ(test::RunProgram("/usr/bin/desktop-file-validate", {file}, {}, 30000).exitStatus, 0);
+
+    // Its command on this mail folder, whose profiles have no Work.
+    std::string ini = kIni;
+    ini.replace(ini.find("Work="), 5, "Job=");
+    WriteBytes(m.ini, ini);
+    const std::string log = m.dir.File("boxes");
+    const std::vector<std::string> display = {"QT_QPA_PLATFORM=offscreen",
+                                              "BRISKO_TEST_MESSAGE_LOG=" + log, "LD_DEBUG=libs"};
+    const std::vector<std::string> args = {"--run", "Work", m.exe};
+    const test::ProgramRun failed = test::RunProgram(BRISKO_ANSWERING_BOXES, args, display, 30000);
+    EXPECT_EQ(failed.exitStatus, 2);
+    const std::string said =
+        "no profile named \"Work\" in " + m.ini + "; profiles: Job, Home, Caf\xC3\xA9";
+    EXPECT_NE(failed.errors.find("brisko: " + said + "\n"), std::string::npos);
+    EXPECT_EQ(ReadBytes(log), "Zoravi Dodazov Azarid\tcritical\tOK\t" + said + ".\n");
+    EXPECT_EQ(ReadBytes(m.ini), ini);
+    ::unlink(log.c_str());
+
+    // At a terminal the line there is enough.
+    const test::ProgramRun atTerminal = test::RunProgram(
+        "/usr/bin/script",
+        {"-qec", std::string(BRISKO_ANSWERING_BOXES) + " --use Work " + m.exe, "/dev/null"},
+        display, 30000);
+    EXPECT_EQ(atTerminal.exitStatus, 2);
+    EXPECT_NE(atTerminal.output.find("brisko: " + said), std::string::npos);
+    EXPECT_FALSE(test::Exists(log));
+    // No display: nothing to show it on.
+    EXPECT_EQ(Brisko({"--use", "Work", m.exe}).exitStatus, 2);
+
+    // A success loads nothing of the window.
+    const test::ProgramRun good =
+        test::RunProgram(BRISKO_ANSWERING_BOXES, {"--use", "Home", m.exe}, display, 30000);
+    EXPECT_EQ(good.exitStatus, 0);
+    EXPECT_EQ(good.errors.find("libQt6"), std::string::npos);
+    EXPECT_FALSE(test::Exists(log));
 }
 
 }  // namespace

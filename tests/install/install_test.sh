@@ -15,6 +15,11 @@ for f in bin/brisko share/applications/brisko.desktop share/man/man1/brisko.1.gz
          share/zsh/vendor-completions/_brisko share/fish/vendor_completions.d/brisko.fish; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
+# The installed completion works in each shell, with the installed program.
+sh "$(dirname "$0")/../cli/completion_test.sh" "$prefix/share/bash-completion/completions/brisko" \
+    "$prefix/share/zsh/vendor-completions/_brisko" \
+    "$prefix/share/fish/vendor_completions.d/brisko.fish" "$prefix/bin" >/dev/null ||
+    fail "the installed completion does not complete"
 # Each size drawn for itself: the larger ones have more distinct colours than the 32 x 32
 # one, which a picture scaled up block by block would not.
 colours() { convert "$1" -format %k info:; }
@@ -31,17 +36,6 @@ grep -qx 'Exec=brisko %f' "$prefix/share/applications/brisko.desktop" || fail "t
 # No file type: after installing, the file manager must not open every folder with Brisko.
 grep -q '^MimeType=' "$prefix/share/applications/brisko.desktop" && fail "the entry claims file types"
 grep -qx 'Categories=Network;Email;' "$prefix/share/applications/brisko.desktop" || fail "categories"
-# Each shell finds its completion where it looks under the prefix (its share/ in
-# XDG_DATA_DIRS for bash-completion and fish, which completes only programs on the PATH;
-# the folder in fpath for zsh, which Debian's zsh has there for /usr).
-share="$prefix/share"
-XDG_DATA_DIRS="$share" bash -c '. /usr/share/bash-completion/bash_completion &&
-    __load_completion brisko && complete -p brisko' | grep -q -- '-F _brisko brisko' ||
-    fail "bash-completion does not load the completion"
-[ "$(zsh -f -c 'fpath=("$1" $fpath); autoload -U compinit; compinit -u -D; print -r -- $_comps[brisko]' \
-    zsh "$share/zsh/vendor-completions")" = _brisko ] || fail "zsh's compinit does not find _brisko"
-HOME="$prefix" XDG_DATA_DIRS="$share" PATH="$prefix/bin:$PATH" fish -c 'complete -C "brisko --li"' |
-    grep -q '^--list' || fail "fish does not load the completion"
 warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/brisko.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man warns: $warnings"
 page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/brisko.1.gz" 2>/dev/null)

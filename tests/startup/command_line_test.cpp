@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "startup/quoted_word_cases.h"
+
 namespace brisko {
 namespace {
 
@@ -43,6 +45,15 @@ TEST(SplitCommandLine, CanKeepAnEmptyQuotedWord) {
 TEST(SplitCommandLine, TakesLongWordsWhole) {
     const std::string word(300, 'x');
     EXPECT_EQ(SplitCommandLine("\"" + word + "\" y"), (Words{word, "y"}));
+}
+
+TEST(QuotedWord, GivesEachWordBackWholeInALineOfThem) {
+    std::string line = "brisko.exe";
+    for (const std::string& word : test::kQuotedWordCases) line += " " + QuotedWord(word);
+    Words expected = {"brisko.exe"};
+    expected.insert(expected.end(), test::kQuotedWordCases.begin(), test::kQuotedWordCases.end());
+    EXPECT_EQ(SplitCommandLine(line, true), expected) << line;
+    EXPECT_EQ(QuotedWord("C:\\Mail\\"), "\"C:\\Mail\"\\");
 }
 
 TEST(ProgramArguments, DropsEmptyArgumentsSoTheNextMoveUp) {

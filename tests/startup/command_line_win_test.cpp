@@ -4,9 +4,17 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
+#include "base/wide_text.h"
+#include "launcher/detached_start.h"
+#include "launcher/launch_error.h"
+#include "startup/command_line.h"
+#include "startup/quoted_word_cases.h"
 #include "support/temp_dir.h"
 
 namespace brisko {
@@ -62,6 +70,45 @@ TEST(WindowsCommandLine, ArgumentsFollowTheWordRulesAndTheOwnPathIsTheSystems) {
         std::vector<std::string> expected = {"own=" + OwnPath()};
         for (const std::string& w : c.words) expected.push_back("arg=" + w);
         EXPECT_EQ(Found(c.arguments), expected) << c.arguments;
+    }
+}
+
+// What most Windows programs read from a command line: the shell's own splitting.
+TEST(WindowsCommandLine, QuotedWordsComeBackWholeThroughCommandLineToArgvW) {
+    std::string line = "brisko.exe";
+    for (const std::string& word : test::kQuotedWordCases) line += " " + QuotedWord(word);
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(WideFromUtf8(line).c_str(), &count);
+    ASSERT_NE(words, nullptr);
+    std::vector<std::string> found;
+    for (int i = 1; i < count; ++i) found.push_back(Utf8FromWide(words[i]));
+    LocalFree(words);
+    EXPECT_EQ(found, test::kQuotedWordCases) << line;
+}
+
+// brisko.com starts brisko.exe this way: every word arrives as it was, and it is not
+// waited for.
+TEST(WindowsCommandLine, ADetachedStartHandsOverEveryWordWhole) {
+    test::TempDir dir;
+    const std::string out = dir.File("found");
+    SetEnvironmentVariableA("PRINT_ARGUMENTS_TO", out.c_str());
+    StartDetached(PRINT_ARGUMENTS, test::kQuotedWordCases);
+    std::string expected = "own=" + OwnPath() + "\n";
+    for (const std::string& w : test::kQuotedWordCases) expected += "arg=" + w + "\n";
+    // The helper writes its file and ends on its own: read until all of it is there.
+    std::string found;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((found = test::ReadBytes(out)) != expected &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(found, expected);
+
+    try {
+        StartDetached(dir.File("no-such-program.exe"), {});
+        FAIL() << "a program that is not there started";
+    } catch (const LaunchError& e) {
+        EXPECT_TRUE(e.notFound);
+        EXPECT_NE(std::string(e.what()).find("Cannot start "), std::string::npos) << e.what();
     }
 }
 

@@ -13,13 +13,17 @@ TEST(InstanceChannel, RequestsComeBackAsTheyWereSent) {
     for (const HandOverRequest& sent :
          {HandOverRequest{Kind::Front, "", keys}, HandOverRequest{Kind::Use, "Work", {keys[1]}},
           HandOverRequest{Kind::Run, "Old Job \xE9 = x", keys},
-          HandOverRequest{Kind::Check, "", {keys[1]}}}) {
+          HandOverRequest{Kind::Check, "", {keys[1]}}, HandOverRequest{Kind::Capture, "", keys},
+          HandOverRequest{Kind::Capture, "New one", keys},
+          HandOverRequest{Kind::Rename, "Old Job", keys, "Work \xE9"},
+          HandOverRequest{Kind::Delete, "Home", keys}}) {
         const std::string line = EncodeRequest(sent);
         ASSERT_EQ(line.back(), '\n');
         const std::optional<HandOverRequest> read = DecodeRequest(line.substr(0, line.size() - 1));
         ASSERT_TRUE(read) << line;
         EXPECT_EQ(read->kind, sent.kind);
         EXPECT_EQ(read->profile, sent.profile);
+        EXPECT_EQ(read->newName, sent.newName);
         EXPECT_EQ(read->keys, sent.keys);
         EXPECT_TRUE(MeansFile(*read, {keys[1]}));
         EXPECT_FALSE(MeansFile(*read, {AddressKey("file:1-4")}));
@@ -33,7 +37,13 @@ TEST(InstanceChannel, AnythingElseIsNoRequest) {
           std::string_view("brisko1 0123456789abcdef, front"),
           std::string_view("brisko1 0123456789abcdef use "),
           std::string_view("brisko1 0123456789abcdef use"),
-          std::string_view("brisko1 0123456789abcdef delete Work"),
+          std::string_view("brisko1 0123456789abcdef forget Work"),
+          std::string_view("brisko1 0123456789abcdef delete "),
+          std::string_view("brisko1 0123456789abcdef capture "),
+          std::string_view("brisko1 0123456789abcdef captureX"),
+          std::string_view("brisko1 0123456789abcdef rename A"),
+          std::string_view("brisko1 0123456789abcdef rename =B"),
+          std::string_view("brisko1 0123456789abcdef rename A="),
           std::string_view("brisko2 0123456789abcdef front"),
           std::string_view("brisko1 0123456789abcdef use A\nB"),
           std::string_view("brisko1 0123456789abcdef use A\0B", 32)})

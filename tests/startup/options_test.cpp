@@ -26,6 +26,15 @@ TEST(ParseOptions, OptionsComeBeforeThePathsAndTwoDashesEndThem) {
         {{"-", "x"}, Action::Window, "", {"-", "x"}},
         {{"--version", "--help"}, Action::Help, "", {}},
         {{"-h", "--list"}, Action::Help, "", {}},
+        {{"--delete", "Work", "a"}, Action::Delete, "Work", {"a"}},
+        {{"--capture"}, Action::Capture, "", {}},
+        {{"--capture", "Work", "a"}, Action::Capture, "Work", {"a"}},
+        // What looks like a path after --capture is the first path, not its NAME.
+        {{"--capture", "/m/EUDORA.EXE"}, Action::Capture, "", {"/m/EUDORA.EXE"}},
+        {{"--capture", "Eudora.exe"}, Action::Capture, "", {"Eudora.exe"}},
+        {{"--capture", "my.INI"}, Action::Capture, "", {"my.INI"}},
+        {{"--capture", "--", "x"}, Action::Capture, "", {"x"}},
+        {{"--capture=a/b", "x"}, Action::Capture, "a/b", {"x"}},
         // An empty word counts for nothing before and among the paths.
         {{"", "--list", "", "a", "", "b"}, Action::List, "", {"a", "b"}},
     };
@@ -35,6 +44,11 @@ TEST(ParseOptions, OptionsComeBeforeThePathsAndTwoDashesEndThem) {
         EXPECT_EQ(o.profile, c.profile) << testing::PrintToString(c.words);
         EXPECT_EQ(o.paths, c.paths) << testing::PrintToString(c.words);
     }
+    const Options rename = ParseOptions({"--rename", "Old", "New", "a"});
+    EXPECT_EQ(rename.action, Action::Rename);
+    EXPECT_EQ(rename.profile, "Old");
+    EXPECT_EQ(rename.newName, "New");
+    EXPECT_EQ(rename.paths, Words{"a"});
 }
 
 TEST(ParseOptions, RefusesWhatItCannotFollow) {
@@ -48,7 +62,18 @@ TEST(ParseOptions, RefusesWhatItCannotFollow) {
         // An empty NAME is refused: the word after it must not become the NAME.
         {{"--use", "", "Work", "/m/EUDORA.EXE"}, "--use needs the NAME of a profile"},
         {{"--run", "", "/m"}, "--run needs the NAME of a profile"},
-        {{"--list", "--use", "A"}, "only one of --list, --use and --run at a time"},
+        {{"--list", "--use", "A"}, "--list and --use cannot be given together"},
+        {{"--version", "--list"}, "--version and --list cannot be given together"},
+        {{"--delete", "A", "--capture"}, "--delete and --capture cannot be given together"},
+        {{"--rename", "A"}, "--rename needs the OLD and the NEW name"},
+        {{"--rename", "A", ""}, "--rename needs the OLD and the NEW name"},
+        {{"--capture="}, "--capture= needs the NAME of a profile"},
+        {{"--delete"}, "--delete needs the NAME of a profile"},
+        // As git does: the option meant, when one is close.
+        {{"--lst"}, "unknown option --lst; did you mean --list?"},
+        {{"--Run", "A"}, "unknown option --Run; did you mean --run?"},
+        {{"--captrue"}, "unknown option --captrue; did you mean --capture?"},
+        {{"--frobnicate"}, "unknown option --frobnicate"},
     };
     for (const auto& r : refused)
         EXPECT_THAT([&] { ParseOptions(r.first); }, ThrowsMessage<UsageError>(StrEq(r.second)));

@@ -287,11 +287,18 @@ TEST(SingleInstance, AWindowThatDoesNotAnswerIsGivenUpOnWithAMessage) {
     } goOn{open.window->pid()};
     ASSERT_EQ(::kill(static_cast<pid_t>(goOn.pid), SIGSTOP), 0);
 
+    // The command line as a script runs it, without a display: what fails is said on
+    // standard error alone, in no box.
+    std::vector<std::string> noDisplay = {"-QT_QPA_PLATFORM", "-DISPLAY", "-WAYLAND_DISPLAY"};
+    for (const std::string& e : open.env)
+        if (e.rfind("QT_QPA_PLATFORM=", 0) != 0 && e.rfind("DISPLAY=", 0) != 0 &&
+            e.rfind("WAYLAND_DISPLAY=", 0) != 0)
+            noDisplay.push_back(e);
     for (const char* option : {"--use", "--run"}) {
         SCOPED_TRACE(option);
         const test::ProgramRun run = test::RunProgram(
-            BRISKO_PROGRAM, {option, "Profile 1", open.dir.File("EUDORA.EXE"), open.ini}, open.env,
-            30000);
+            BRISKO_PROGRAM, {option, "Profile 1", open.dir.File("EUDORA.EXE"), open.ini},
+            noDisplay, 30000);
         ASSERT_TRUE(run.finished) << "it waits for the stopped window";
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_NE(run.errors.find("The Brisko window open on " + open.ini + " does not answer"),

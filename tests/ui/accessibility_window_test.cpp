@@ -53,7 +53,7 @@ private slots:
             const char* name;
             const char* description;
         } controls[] = {
-            {window->ProfileList, QAccessible::List, "Profiles", "Home"},
+            {window->ProfileList, QAccessible::List, "Profiles", "Home"},  // the one on show
             {window->Edit1, QAccessible::EditableText, "Profile Name", ""},
             {window->Edit2, QAccessible::EditableText, "Real Name", ""},
             {window->Edit3, QAccessible::EditableText, "POP Account", ""},
@@ -94,38 +94,28 @@ private slots:
         }
     }
 
-    // A screen reader says the name and the description of what takes the focus: for the
-    // list, the description names the profile the keys act on.
-    void theListsDescriptionNamesItsCurrentProfile() {
+    // What a screen reader says when the list takes the focus: its name, then its
+    // description, the profile on show; it follows the selection. (The focus event for the
+    // entry itself goes out only with a screen reader there, which the offscreen platform
+    // has not.)
+    void theListTakingTheFocusSaysItsCurrentProfile() {
         test::MailFolder folder(kIni);
         auto window = folder.MakeWindow();
         test::ShowAndActivate(*window);
+        window->Exit->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(window->Exit, Qt::Key_Tab);  // round to the list, the first
+        QVERIFY(window->ProfileList->hasFocus());
         QAccessibleInterface* list = Of(window->ProfileList);
         QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Profiles"));
-        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Home"));  // the client's
-        window->ProfileList->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(window->ProfileList, Qt::Key_Up);
-        QTRY_COMPARE(window->ProfileList->currentRow(), 0);
-        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Work"));
-        // Renamed, it is told by its new name.
-        window->Edit1->setFocus(Qt::TabFocusReason);
-        window->Edit1->selectAll();
-        QTest::keyClicks(window->Edit1, "Office");
-        QTest::keyClick(window->Edit1, Qt::Key_Return);
-        QTRY_COMPARE(test::ListEntries(window->ProfileList), (QStringList{"Office", "Home"}));
-        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Office"));
+        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Home"));
 
-        // An identity that no profile holds: none is on show, and none is named, also once
-        // the list takes the focus and makes its first entry current.
-        test::ChangeBehindTheWindow(
-            *window, folder.IniPath(),
-            "[Settings]\r\nRealName=Cy\r\n" +
-                folder.IniBytes().substr(folder.IniBytes().find("[Brisko]")));
-        QTRY_VERIFY(window->ProfileList->selectedItems().isEmpty());
-        QCOMPARE(list->text(QAccessible::Description), QString());
-        window->Exit->setFocus(Qt::TabFocusReason);
-        window->ProfileList->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(window->ProfileList->hasFocus());
+        QTest::keyClick(window->ProfileList, Qt::Key_Up);
+        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Work"));
+        // A rename shows in it as it is typed.
+        QTest::mouseClick(window->Edit1, Qt::LeftButton);
+        QTest::keyClicks(window->Edit1, "s");
+        QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Works"));
+        window->ProfileList->SetSelection(-1);
         QCOMPARE(list->text(QAccessible::Description), QString());
     }
 

@@ -73,9 +73,11 @@ const std::string kFile =
     "SavePasswordText=a\r\nOther=1\r\n[Brisko]\r\nWork={Ann},{ann@pop},{ann@example.org},{a}\r\n"
     "Home={Bo},{bo@pop},{bo@example.org},{b}\r\n";
 
-// The command line, run to its end while this process's window serves it.
+// The command line, run to its end while this process's window serves it. It needs no
+// display; without one, a failure is told on standard error alone, in no box of its own.
 test::ProgramRun RunCommandLine(const std::vector<std::string>& args) {
-    test::RunningProgram program(BRISKO_PROGRAM, args);
+    test::RunningProgram program(BRISKO_PROGRAM, args,
+                                 {"-QT_QPA_PLATFORM", "-DISPLAY", "-WAYLAND_DISPLAY"});
     std::optional<int> status;
     test::ProgramRun run;
     run.finished = QTest::qWaitFor([&] { return (status = program.Wait(0)).has_value(); }, 30000);
@@ -142,6 +144,75 @@ private slots:
                      test::ForTheClient(folder.IniPath()));  // as a double-click does
             QCOMPARE(client.Record()["RealName"], std::string("Bo"));
         }
+    }
+
+    // --capture, --rename and --delete are carried out by the open window, by the rules
+    // of its own boxes, and its list shows the result at once.
+    void theOpenWindowManagesProfilesForTheCommandLine() {
+        test::MailFolder folder(kFile);
+        auto window = folder.MakeWindow();
+        SingleInstance instance;
+        QVERIFY(ServeHandOvers(instance, folder.IniPath(), *window));
+        test::ShowAndActivate(*window);
+        const auto entries = [&] { return test::ListEntries(window->ProfileList); };
+        const struct {
+            std::vector<std::string> args;
+            int status;
+            QStringList list;
+            QString shown;
+            std::string firstError;
+        } steps[] = {
+            {{"--rename", "Home", "Home Office"}, 0, {"Work", "Home Office"}, "Work", ""},
+            {{"--rename", "Work", "home office"},
+             2,
+             {"Work", "Home Office"},
+             "Work",
+             "brisko: There is already a profile named \"Home Office\""},
+            {{"--rename", "Work", "a{b"},
+             2,
+             {"Work", "Home Office"},
+             "Work",
+             "brisko: A profile name cannot hold \"{\""},
+            // Work is the client's identity: the next one takes its place.
+            {{"--delete", "Work"},
+             0,
+             {"Home Office"},
+             "Home Office",
+             "brisko: profile \"Home Office\" is now the client's identity, in the place of "
+             "\"Work\""},
+            {{"--delete", "Home Ofice"},
+             2,
+             {"Home Office"},
+             "Home Office",
+             "brisko: no profile named \"Home Ofice\" in " + folder.IniPath() +
+                 " (did you mean \"Home Office\"?)"},
+        };
+        for (const auto& step : steps) {
+            std::vector<std::string> args = step.args;
+            args.insert(args.end(), {folder.ExePath(), folder.IniPath()});
+            const test::ProgramRun run = RunCommandLine(args);
+            QVERIFY(run.finished);
+            QCOMPARE(run.exitStatus, step.status);
+            QCOMPARE(QString::fromStdString(run.errors.substr(0, run.errors.find('\n'))),
+                     QString::fromStdString(step.firstError));
+            QCOMPARE(entries(), step.list);
+            QCOMPARE(window->Edit1->text(), step.shown);
+        }
+        QVERIFY(folder.IniBytes().find("RealName=Bo\r\n") != std::string::npos);
+        QVERIFY(folder.IniBytes().find("[Brisko]\r\nHome Office={Bo}") != std::string::npos);
+
+        // The capture of a new identity, under the name given.
+        test::ChangeBehindTheWindow(
+            *window, folder.IniPath(),
+            "[Settings]\r\nRealName=Cy\r\nPOPAccount=cy\r\nReturnAddress=cy@z\r\n[Brisko]\r\n"
+            "Home Office={Bo},{bo@pop},{bo@example.org},{b}\r\n");
+        const test::ProgramRun captured =
+            RunCommandLine({"--capture", "Club", folder.ExePath(), folder.IniPath()});
+        QCOMPARE(captured.exitStatus, 0);
+        QCOMPARE(captured.errors,
+                 std::string("brisko: the client's identity is stored as profile \"Club\"\n"));
+        QCOMPARE(entries(), (QStringList{"Home Office", "Club"}));
+        QCOMPARE(window->Edit1->text(), QStringLiteral("Club"));
     }
 
     // A save by a rename gives the file a new number; a start through a hard link made

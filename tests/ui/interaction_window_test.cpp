@@ -294,28 +294,69 @@ private slots:
             folder->IniBytes(),
             kSettings + Section("Work={Ann},{ann},{ann@x},{pw-a}\r\nClub={Cy},{cy},{cy@z},{}\r\n"));
 
-        // Deleting the profile that the settings hold leaves none that matches them: nothing
-        // is selected, the boxes show the identity, and the name box takes no rename.
+        // The profile that the settings hold: the question says so and names the next one,
+        // which takes its place in the client's settings and in the window on "OK".
+        boxes.SetAnswer(Answer::Cancel);
         DragTo(0, window->GetCurrent);
-        const std::string afterDelete = kSettings + Section("Club={Cy},{cy},{cy@z},{}\r\n");
+        const QString inUse = QStringLiteral(
+            "Delete profile \"Work\"\n\nThe mail client's settings hold this profile's "
+            "identity. Profile \"Club\" will be put in its place.");
+        QCOMPARE(boxes.boxes.last().text, inUse);
+        QCOMPARE(Identity(*folder), QStringLiteral("Ann/ann/ann@x/pw-a"));
+        QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Club"}));
+        boxes.SetAnswer(Answer::Ok);
+        DragTo(0, window->GetCurrent);
+        QCOMPARE(boxes.boxes.last().text, inUse);
+        const std::string afterDelete =
+            "[Settings]\r\nRealName=Cy\r\nPOPAccount=cy\r\nReturnAddress=cy@z\r\nSavePasswordText="
+            "\r\nOther=1\r\n\r\n" +
+            Section("Club={Cy},{cy},{cy@z},{}\r\n");
         QCOMPARE(folder->IniBytes(), afterDelete);
         QCOMPARE(test::ListEntries(list), (QStringList{"Club"}));
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(window->Edit1->text(), QStringLiteral("Club"));
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Cy"));
+        QVERIFY(window->Edit1->isEnabled());
+
+        // The last profile: the client keeps its identity, and the question says so. Nothing
+        // is selected then, the boxes show the identity, and the name box takes no rename.
+        DragTo(0, window->GetCurrent);
+        QCOMPARE(boxes.boxes.last().text,
+                 QStringLiteral("Delete profile \"Club\"\n\nThe mail client's settings hold "
+                                "this profile's identity. It is the last profile: the client "
+                                "keeps the identity, and the next start of Brisko stores it "
+                                "again as a new profile."));
+        QCOMPARE(Identity(*folder), QStringLiteral("Cy/cy/cy@z/"));
+        QCOMPARE(test::ListEntries(list), QStringList());
         QCOMPARE(list->currentRow(), -1);
         QCOMPARE(window->Edit1->text(), QString());
-        QCOMPARE(window->Edit2->text(), QStringLiteral("Ann"));
-        QCOMPARE(window->Edit4->text(), QStringLiteral("ann@x"));
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Cy"));
+        QCOMPARE(window->Edit4->text(), QStringLiteral("cy@z"));
         QVERIFY(!window->Edit1->isEnabled());
         QVERIFY(!window->Edit1->placeholderText().isEmpty());  // and says why
+        const std::string afterAll = folder->IniBytes();
         QTest::mouseClick(window->Edit1, Qt::LeftButton);
         QTest::keyClicks(window->Edit1, "X");
         QTest::keyClick(window->Edit1, Qt::Key_Return);
-        QCOMPARE(test::ListEntries(list), (QStringList{"Club"}));
-        QCOMPARE(folder->IniBytes(), afterDelete);
+        QCOMPARE(folder->IniBytes(), afterAll);
+        QVERIFY(afterAll.find("Club=") == std::string::npos);
 
-        // Selecting a profile gives the name box back.
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 0));
+        // The capture button stores the identity again, and the name box comes back.
+        QTest::mouseClick(window->GetCurrent, Qt::LeftButton);
+        QCOMPARE(test::ListEntries(list), (QStringList{"Profile 1"}));
         QVERIFY(window->Edit1->isEnabled());
-        QCOMPARE(window->Edit1->text(), QStringLiteral("Club"));
+    }
+
+    // Of two profiles with the client's identity, either may go: the other still holds it.
+    void deletingOneOfTwoWithTheIdentityReplacesNothing() {
+        Open(kSettings + Section("Work={Ann},{ann},{ann@x},{pw-a}\r\nCopy={Ann},{ann},{ann@x},{}"
+                                 "\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\n"));
+        test::BoxAnswerer boxes(Answer::Ok);
+        DragTo(0, window->GetCurrent);
+        QCOMPARE(boxes.boxes.last().text, QStringLiteral("Delete profile \"Work\""));
+        QCOMPARE(test::ListEntries(list), (QStringList{"Copy", "Home"}));
+        QCOMPARE(Identity(*folder).left(13), QStringLiteral("Ann/ann/ann@x"));
+        QCOMPARE(list->currentRow(), 0);
     }
 
     void aDeleteWhoseSaveFailsChangesNothing() {
@@ -508,15 +549,23 @@ private slots:
         test::BoxAnswerer boxes(Answer::Cancel);
         QTest::keyClick(list, Qt::Key_Delete);
         QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes.first().text, QStringLiteral("Delete profile \"Club\""));
+        QVERIFY(boxes.boxes.first().text.startsWith(QStringLiteral("Delete profile \"Club\"\n")));
         QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home", "Club"}));
         QCOMPARE(list->currentRow(), 2);
         boxes.SetAnswer(Answer::Ok);
         QTest::keyClick(list, Qt::Key_Delete);
         QCOMPARE(test::ListEntries(list), (QStringList{"Work", "Home"}));
         QVERIFY(folder->IniBytes().find("Club=") == std::string::npos);
-        QCOMPARE(list->currentRow(), -1);  // the client is still Club, which has gone
-        QCOMPARE(window->Edit2->text(), QStringLiteral("Cy"));
+        // Club was the client's identity (the arrow key wrote it): the one before it, the
+        // last one of the list, takes its place.
+        QCOMPARE(boxes.boxes.last().text,
+                 QStringLiteral("Delete profile \"Club\"\n\nThe mail client's settings hold "
+                                "this profile's identity. Profile \"Home\" will be put in its "
+                                "place."));
+        QCOMPARE(list->currentRow(), 1);
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Bo"));
+        QCOMPARE(Identity(*folder), QStringLiteral("Bo/bo/bo@y/pw-b"));
+        list->SetSelection(-1);
 
         // Nothing selected: Enter and Delete have nothing to act on.
         Client none(*folder, "none");

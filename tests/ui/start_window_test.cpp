@@ -41,6 +41,25 @@ private slots:
         }
         QCOMPARE(test::FolderEntries(dir.path()), std::vector<std::string>{});
     }
+
+    // A settings file dropped on Brisko is its only path: refused in one box, before the
+    // file is read or written, saying that the client's program comes first.
+    void aSettingsFileAsTheOnlyPathIsRefused() {
+        test::TempDir dir;
+        const std::string ini = dir.File("Work.ini");
+        const std::string bytes = "[Settings]\r\nRealName=Ann\r\n";
+        test::WriteBytes(ini, bytes);
+        test::BoxAnswerer boxes(test::BoxAnswerer::Answer::Enter);
+        TBriskoForm window(StartInput{dir.File("brisko"), {ini}});
+        QVERIFY(!window.StartedWell());
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY2(boxes.boxes[0].text.startsWith(QString::fromStdString(ini) +
+                                                " is a settings file, not the mail client's "
+                                                "program: name the client's program"),
+                 qPrintable(boxes.boxes[0].text));
+        QCOMPARE(test::ReadBytes(ini), bytes);
+        QCOMPARE(test::FolderEntries(dir.path()), std::vector<std::string>{"Work.ini"});
+    }
 };
 
 QTEST_MAIN(StartWindowTest)

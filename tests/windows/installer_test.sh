@@ -2,8 +2,8 @@
 # The installer as a user runs it, under Wine: brisko-VERSION-setup.exe /S installs
 # silently into a fresh prefix (Program Files, a Start-menu shortcut, an entry in
 # Add/Remove Programs); the installed brisko.exe switches a mail folder to a profile and
-# starts its client (the Windows stand-in as EUDORA.EXE); the uninstaller (/S) takes it
-# all away again.
+# starts its client (the Windows stand-in as EUDORA.EXE), and the console program
+# brisko.com beside it lists the profiles; the uninstaller (/S) takes it all away again.
 # Usage: installer_test.sh SETUP.EXE STAND_IN_CLIENT.EXE TOOLS_WINE_FOLDER
 set -eu
 setup="$1"
@@ -34,11 +34,13 @@ wine_run "$setup" /S "/EUDORA=$(windows_path "$mail")" || fail "the setup ended 
 # With an administrator's rights (Wine's user has them) it installs for everyone.
 installed="$prefix/drive_c/Program Files/Brisko"
 [ -f "$installed/brisko.exe" ] || installed="$prefix/drive_c/users/$(id -un)/AppData/Local/Programs/Brisko"
-for file in brisko.exe uninstall.exe README.txt LGPL-3.0.txt GPL-3.0.txt; do
+for file in brisko.exe brisko.com uninstall.exe README.txt LGPL-3.0.txt GPL-3.0.txt; do
     [ -f "$installed/$file" ] || fail "no $file installed"
 done
-cmp -s "$installed/brisko.exe" "$(dirname "$setup")/windows-package/brisko.exe" ||
-    fail "the installed brisko.exe is not the one packed"
+for file in brisko.exe brisko.com; do
+    cmp -s "$installed/$file" "$(dirname "$setup")/windows-package/$file" ||
+        fail "the installed $file is not the one packed"
+done
 shortcut="$(find "$prefix/drive_c" -name Brisko.lnk | head -1)"
 [ -n "$shortcut" ] || fail "no Start-menu shortcut"
 case "$shortcut" in *"Start Menu/Programs/Brisko.lnk") ;; *) fail "the shortcut is at $shortcut" ;; esac
@@ -62,6 +64,11 @@ grep -q '^RealName=Bo' "$work/record" || fail "the client read: $(cat "$work/rec
 grep -q "^cwd=$(windows_path "$mail" | sed 's/\\/\\\\/g')" "$work/record" ||
     fail "the client ran in: $(grep cwd "$work/record")"
 grep -q 'RealName=Bo' "$mail/EUDORA.INI" || fail "the profile was not written"
+
+echo "== the installed brisko.com"
+list="$(wine_run "$installed/brisko.com" --list "$(windows_path "$mail/EUDORA.EXE")" | tr -d '\r')" ||
+    fail "brisko.com --list ended with status $?"
+printf '%s\n' "$list" | grep -q '^\* Home' || fail "brisko.com --list printed: $list"
 
 echo "== uninstall.exe /S"
 wine_run "$installed/uninstall.exe" /S || fail "the uninstaller ended with status $?"

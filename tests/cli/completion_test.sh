@@ -1,0 +1,64 @@
+#!/bin/sh
+# The completion scripts for bash, zsh and fish, each run in its own shell: the options,
+# and the profile names that `brisko --list` gives for the paths on the command line
+# (before the word completed or after it), a name with a blank in it included.
+# Usage: completion_test.sh BASH_SCRIPT ZSH_SCRIPT FISH_SCRIPT BRISKO_FOLDER
+set -eu
+absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+bash_script=$(absolute "$1") zsh_script=$(absolute "$2") fish_script=$(absolute "$3")
+bin=$(absolute "$4")
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "completion: $*"; exit 1; }
+mkdir "$dir/mail" "$dir/config"
+: >"$dir/mail/EUDORA.EXE"
+printf '[Settings]\r\nRealName=Ann\r\n[Brisko]\r\nWork={Ann},{},{},{}\r\nHome Office={Bo},{},{},{}\r\nHobby={Cy},{},{},{}\r\n' \
+    >"$dir/mail/EUDORA.INI"
+cd "$dir"
+export PATH="$bin:$PATH" XDG_CONFIG_HOME="$dir/config"
+exe=mail/EUDORA.EXE
+want() { # what, expected, got
+    [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+nl='
+'
+
+# bash: the completion function as bash calls it, COMP_WORDS and COMP_CWORD set.
+complete_bash() { # cword, words...
+    bash --norc -c '. "$0"; cword=$1; shift; COMP_WORDS=("$@"); COMP_CWORD=$cword; _brisko
+        printf "%s\n" "${COMPREPLY[@]}"' "$bash_script" "$@"
+}
+want "bash options" "--list" "$(complete_bash 1 brisko --li)"
+want "bash options" "--paths" "$(complete_bash 1 brisko --pa)"
+want "bash names, the path after" "Work${nl}Home\\ Office${nl}Hobby" "$(complete_bash 2 brisko --use '' $exe)"
+want "bash names by prefix" "Home\\ Office${nl}Hobby" "$(complete_bash 2 brisko --run H $exe)"
+want "bash, the new name is free" "" "$(complete_bash 3 brisko --rename Work '' $exe)"
+want "bash paths" "mail/EUDORA.EXE${nl}mail/EUDORA.INI" "$(complete_bash 2 brisko --list mail/E | sort)"
+bash --norc -c '. "$0"; complete -p brisko' "$bash_script" | grep -q -- '-F _brisko brisko' ||
+    fail "bash: no completion for brisko"
+
+# zsh: the completion function with its words, and zsh's compadd and _files standing by
+# to print what they are given.
+complete_zsh() { # current, words...
+    zsh -f -c 'compadd() { print -rl -- "${@[(r)--,-1][2,-1]}" }; _files() { print FILES }
+        CURRENT=$1; shift; words=("$@"); . "$0"' "$zsh_script" "$@"
+}
+want "zsh options" "$(printf '%s\n' -h --help --version --list --paths --use --run --capture --rename --delete --)" \
+    "$(complete_zsh 2 brisko -)"
+want "zsh names, the path after" "Work${nl}Home\\ Office${nl}Hobby" "$(complete_zsh 3 brisko --use '' $exe)"
+want "zsh, the new name is free" "" "$(complete_zsh 4 brisko --rename Work '' $exe)"
+want "zsh paths" "FILES" "$(complete_zsh 3 brisko --list mail/E)"
+head -n 1 "$zsh_script" | grep -qx '#compdef brisko' || fail "zsh: no #compdef line"
+
+# fish: its own completion of a command line.
+complete_fish() {
+    fish --no-config -c "source '$fish_script'; complete -C '$1'"
+}
+want "fish options" "--list	List the profiles" "$(complete_fish 'brisko --li')"
+# With no path typed, the names of the last start's settings file, as --list gives them.
+brisko --use Work "$exe" || fail "brisko --use failed"
+want "fish names of the last start" "Work	Delete a profile" "$(complete_fish "brisko --delete W")"
+want "bash names of the last start" "Work" "$(complete_bash 2 brisko --delete W)"
+want "fish names" "$(printf 'Hobby\tRename a profile\nHome Office\tRename a profile')" \
+    "$(complete_fish "brisko --rename H")"
+echo "completion: bash, zsh and fish complete options, names and paths"
