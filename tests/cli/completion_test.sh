@@ -34,6 +34,15 @@ want "bash names, the path after" "Work${nl}Home\\ Office${nl}Hobby" "$(complete
 want "bash names by prefix" "Home\\ Office${nl}Hobby" "$(complete_bash 2 brisko --run H $exe)"
 want "bash, the new name is free" "" "$(complete_bash 3 brisko --rename Work '' $exe)"
 want "bash paths" "mail/EUDORA.EXE${nl}mail/EUDORA.INI" "$(complete_bash 2 brisko --list mail/E | sort)"
+# A path with a blank, typed quoted or escaped, as the shell hands it over; NAME after
+# "=", which bash makes a word of its own; a name in a quote opened, left to readline.
+mkdir "$dir/a b"
+cp "$dir/mail/EUDORA.EXE" "$dir/mail/EUDORA.INI" "$dir/a b/"
+quoted="'$dir/a b/EUDORA.EXE'" escaped="$dir/a\\ b/EUDORA.EXE"
+want "bash names, a quoted path" "Home\\ Office${nl}Hobby" "$(complete_bash 2 brisko --use H "$quoted")"
+want "bash names, an escaped path" "Home\\ Office${nl}Hobby" "$(complete_bash 2 brisko --use H "$escaped")"
+want "bash names after =" "Work" "$(complete_bash 3 brisko --use = W "$quoted")"
+want "bash names in a quote" "Home Office" "$(complete_bash 2 brisko --run "'Home" "$quoted")"
 bash --norc -c '. "$0"; complete -p brisko' "$bash_script" | grep -q -- '-F _brisko brisko' ||
     fail "bash: no completion for brisko"
 
@@ -46,6 +55,7 @@ complete_zsh() { # current, words...
 want "zsh options" "$(printf '%s\n' -h --help --version --list --paths --use --run --capture --rename --delete --)" \
     "$(complete_zsh 2 brisko -)"
 want "zsh names, the path after" "Work${nl}Home\\ Office${nl}Hobby" "$(complete_zsh 3 brisko --use '' $exe)"
+want "zsh names, a quoted path" "Work${nl}Home\\ Office${nl}Hobby" "$(complete_zsh 3 brisko --use '' "$quoted")"
 want "zsh, the new name is free" "" "$(complete_zsh 4 brisko --rename Work '' $exe)"
 want "zsh paths" "FILES" "$(complete_zsh 3 brisko --list mail/E)"
 head -n 1 "$zsh_script" | grep -qx '#compdef brisko' || fail "zsh: no #compdef line"
