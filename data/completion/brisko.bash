@@ -37,11 +37,16 @@ _brisko_profiles() {
         w=${COMP_WORDS[i]}
         if ((i == COMP_CWORD)); then
             ((skip > 0)) && ((skip--))
-        elif ((skip > 0)); then
+            if [[ -z ${between-} ]]; then
+                ((i++))
+                continue
+            fi
+        fi
+        if ((skip > 0)); then
             ((skip--))
         elif [[ $w == -- ]]; then
             for w in "${COMP_WORDS[@]:i+1}"; do
-                ((++i == COMP_CWORD)) || paths+=("$(_brisko_unquote "$w")")
+                ((++i == COMP_CWORD)) && [[ -z ${between-} ]] || paths+=("$(_brisko_unquote "$w")")
             done
             break
         elif [[ $w == --use || $w == --run || $w == --delete ]]; then
@@ -68,6 +73,13 @@ _brisko() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
     COMPREPLY=()
+    # With the cursor in the blanks before a word, bash gives that word as the current
+    # one: the word being completed is empty, and that word comes after it.
+    local between= typed=${COMP_LINE:0:COMP_POINT}
+    if [[ $cur && $typed == *[[:blank:]] && $typed != *\\[[:blank:]] ]]; then
+        between=yes
+        cur=
+    fi
     # --use=NAME: bash makes "=" a word of its own.
     [[ $prev == = && $before == --* ]] && prev=$before
     if [[ $prev == --use || $prev == --run || $prev == --delete || $prev == --rename ]]; then

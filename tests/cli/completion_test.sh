@@ -43,6 +43,39 @@ want "bash names, a quoted path" "Home\\ Office${nl}Hobby" "$(complete_bash 2 br
 want "bash names, an escaped path" "Home\\ Office${nl}Hobby" "$(complete_bash 2 brisko --use H "$escaped")"
 want "bash names after =" "Work" "$(complete_bash 3 brisko --use = W "$quoted")"
 want "bash names in a quote" "Home Office" "$(complete_bash 2 brisko --run "'Home" "$quoted")"
+# The same in an interactive bash on a terminal of its own (zsh's zpty drives it), as
+# bash splits the line and readline puts the one match in: with the cursor in the blanks
+# before a path, bash gives the path as the word being completed.
+mkdir "$dir/c d"
+: >"$dir/c d/EUDORA.EXE"
+printf '[Settings]\r\n[Brisko]\r\nSolo Act={Di},{},{},{}\r\n' >"$dir/c d/EUDORA.INI"
+solo="'$dir/c d/EUDORA.EXE'"
+lines=$(S="$bash_script" L="$dir/lines" timeout 120 zsh -f -c '
+zmodload zsh/zpty || exit 1
+zpty b bash --norc --noprofile -i
+# Waits until bash has printed WORD (typed as WO""RD, so that its echo does not count).
+await() {
+  zpty -w b "echo ${1[1,2]}\"\"${1[3,-1]}"
+  local line
+  while zpty -r b line; do [[ $line == *$1$'"'"'\r'"'"'* ]] && return; done
+  exit 1
+}
+zpty -w b "PS1=\"> \"; . ${(q)S}"
+# Ctrl-X Ctrl-B records the line as it stands.
+zpty -w b "bind -x '"'"'\"\\C-x\\C-b\": printf \"%s\\n\" \"\$READLINE_LINE\" >> ${(q)L}'"'"'"
+await ready
+# complete BEFORE AFTER: Tab with the cursor between the two.
+complete() {
+  local keys="$1$2"
+  repeat $#2 keys+=$'"'"'\C-b'"'"'
+  zpty -w -n b "$keys"$'"'"'\t\C-x\C-b\C-e\C-u'"'"'
+  await done
+}
+complete "brisko --use " " $1"
+zpty -d b
+cat ${(q)L}
+' zsh "$solo")
+want "bash on a terminal" "brisko --use Solo\\ Act $solo" "$lines"
 bash --norc -c '. "$0"; complete -p brisko' "$bash_script" | grep -q -- '-F _brisko brisko' ||
     fail "bash: no completion for brisko"
 
