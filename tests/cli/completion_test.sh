@@ -92,6 +92,22 @@ want "zsh names, a quoted path" "Work${nl}Home\\ Office${nl}Hobby" "$(complete_z
 want "zsh, the new name is free" "" "$(complete_zsh 4 brisko --rename Work '' $exe)"
 want "zsh paths" "FILES" "$(complete_zsh 3 brisko --list mail/E)"
 head -n 1 "$zsh_script" | grep -qx '#compdef brisko' || fail "zsh: no #compdef line"
+# The options as an interactive zsh lists them (on a terminal of its own, compinit loading
+# the script from fpath), each with what it does.
+listing=$(Z="$(dirname "$zsh_script")" timeout 120 zsh -f -c '
+zmodload zsh/zpty || exit 1
+zpty z zsh -f -i
+zpty -w z "PS1=\"> \"; fpath=(${(q)Z} \$fpath); autoload -U compinit; compinit -u -D"
+zpty -w z "print -r -- __rea\"\"dy__"
+while zpty -r z line; do [[ $line == *__ready__$'"'"'\r'"'"'* ]] && break; done
+zpty -w -n z $'"'"'brisko --\t\t'"'"'
+zpty -w z $'"'"'\C-e\C-u'"'"'"print -r -- __do\"\"ne__"
+while zpty -r z line; do print -r -- $line; [[ $line == *__done__$'"'"'\r'"'"'* ]] && break; done
+zpty -d z
+')
+for shown in "--list      -- list the profiles" "--rename    -- give a profile a new name"; do
+    printf '%s\n' "$listing" | grep -qF -- "$shown" || fail "zsh lists no \"$shown\""
+done
 
 # fish: its own completion of a command line.
 complete_fish() {
