@@ -103,11 +103,21 @@ while zpty -r z line; do [[ $line == *__ready__$'"'"'\r'"'"'* ]] && break; done
 zpty -w -n z $'"'"'brisko --\t\t'"'"'
 zpty -w z $'"'"'\C-e\C-u'"'"'"print -r -- __do\"\"ne__"
 while zpty -r z line; do print -r -- $line; [[ $line == *__done__$'"'"'\r'"'"'* ]] && break; done
+# NAME after "=", the path after the cursor: the line as Tab leaves it (the blank after
+# the name added).
+zpty -w z "show() { print -r -- \"=> \$BUFFER\" }; zle -N show; bindkey \"^X^B\" show"
+keys="brisko --rename=Wo N $1"
+repeat $(( $#1 + 2 + 1 )) keys+=$'"'"'\C-b'"'"'
+zpty -w -n z "$keys"$'"'"'\t\C-x\C-b\C-e\C-u'"'"'
+zpty -w z "print -r -- __do\"\"ne__"
+while zpty -r z line; do print -r -- $line; [[ $line == *__done__$'"'"'\r'"'"'* ]] && break; done
 zpty -d z
-')
+' zsh "$quoted")
 for shown in "--list      -- list the profiles" "--rename    -- give a profile a new name"; do
     printf '%s\n' "$listing" | grep -qF -- "$shown" || fail "zsh lists no \"$shown\""
 done
+printf '%s\n' "$listing" | grep -qF -- "=> brisko --rename=Work  N $quoted" ||
+    fail "zsh completes no NAME after --rename="
 
 # fish: its own completion of a command line.
 complete_fish() {
