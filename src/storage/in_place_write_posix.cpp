@@ -1,12 +1,10 @@
 // Writing a settings file where it stands, for the files that cannot be replaced (several
-// hard links, a folder we may not create files in, an owner we cannot keep), and undoing
-// such a write that a killed Brisko left half done.
+// hard links, a folder we may not create files in, an owner we cannot keep).
 //
-// Before the first byte is written, a complete copy of the old bytes is made, flushed and
-// put in place under its final name by a rename; it starts with a record of the write
-// (old length, new length, hash of the new bytes and the file's path). The copy goes once
-// the write has reached the disk. A copy found later means the write may not have ended:
-// the file's bytes then tell which it was.
+// Before the first byte is written, a complete copy of the old bytes and of the new ones is
+// made, flushed and put in place under its final name by a rename (undo_copy_posix.cpp).
+// The copy goes once the write has reached the disk. A copy found later means the write
+// may not have ended: the file's bytes then tell which it was.
 //
 // Other programs that take no lock (the mail client) are kept out for the while from the
 // last check of the old bytes until ours are whole, by a write lease: whoever opens the
@@ -21,16 +19,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 
-#include "base/environment.h"
-#include "base/path_text.h"
 #include "storage/posix_file.h"
-#include "storage/storage_errors.h"
+#include "storage/undo_copy_posix.h"
 
 namespace brisko {
 
@@ -39,127 +33,6 @@ namespace posix {
 namespace {
 
 using Step = FileFailure::Step;
-
-constexpr std::string_view kCopySuffix = ".brisko-backup";
-constexpr std::string_view kRecordMark = "Brisko undo 1 ";
-
-struct Record {
-    std::uint64_t oldSize = 0;
-    std::uint64_t newSize = 0;
-    std::uint64_t newHash = 0;
-    std::string path;
-};
-
-// "Brisko undo 1 OLD NEW HASH LENGTH:PATH\n"
-std::string RecordLine(const Record& record) {
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers,
-                  "%" PRIu64 " %" PRIu64 " %016" PRIx64 " %zu:", record.oldSize, record.newSize,
-                  record.newHash, record.path.size());
-    return std::string(kRecordMark) + numbers + record.path + "\n";
-}
-
-// The record at the head of a copy, and where the old bytes start after it.
-std::optional<Record> ParseRecord(const std::string& copy, std::size_t& bytesAt) {
-    if (copy.compare(0, kRecordMark.size(), kRecordMark) != 0)
-        return std::nullopt;
-    Record record;
-    std::size_t pathSize = 0;
-    int used = 0;
-    if (std::sscanf(copy.c_str() + kRecordMark.size(), "%" SCNu64 " %" SCNu64 " %" SCNx64 " %zu:%n",
-                    &record.oldSize, &record.newSize, &record.newHash, &pathSize, &used) != 4 ||
-        used == 0)
-        return std::nullopt;
-    const std::size_t pathAt = kRecordMark.size() + static_cast<std::size_t>(used);
-    if (pathAt + pathSize >= copy.size() || copy[pathAt + pathSize] != '\n')
-        return std::nullopt;
-    record.path = copy.substr(pathAt, pathSize);
-    bytesAt = pathAt + pathSize + 1;
-    if (copy.size() - bytesAt != record.oldSize)
-        return std::nullopt;
-    return record;
-}
-
-// The user's state folder for Brisko, made when asked to; empty where there is none.
-std::string StateFolder(bool make) {
-    std::string state = EnvironmentValue("XDG_STATE_HOME");
-    if (state.empty() || state.front() != '/') {
-        const std::string home = EnvironmentValue("HOME");
-        if (home.empty() || home.front() != '/')
-            return {};
-        if (make) {
-            (void)::mkdir((home + "/.local").c_str(), 0700);
-        }
-        state = home + "/.local/state";
-    }
-    if (make) {
-        (void)::mkdir(state.c_str(), 0700);
-        (void)::mkdir((state + "/brisko").c_str(), 0700);
-    }
-    return state + "/brisko";
-}
-
-std::string CopyBeside(const std::string& path) {
-    return path + std::string(kCopySuffix);
-}
-
-// In the state folder, named after the file and its identity, which a write in place keeps.
-std::string CopyInState(const std::string& folder, const std::string& path, const struct stat& st) {
-    return folder + "/" + std::string(FileNamePart(path, PathFlavour::Posix)) + "-" +
-           std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + std::string(kCopySuffix);
-}
-
-// Puts a complete copy at `copyPath` or none: written under a temporary name that starts
-// as `forFile`'s (0600: the old bytes hold the client's password text), flushed, renamed,
-// the folder flushed. Gives 0 or the errno of the step that failed.
-int WriteCopy(const std::string& copyPath, const std::string& forFile, std::string_view record,
-              std::string_view bytes) {
-    const std::string inPath = DirectoryPart(copyPath, PathFlavour::Posix);
-    const std::string folder = inPath.empty() ? std::string(".") : inPath;
-    const std::string name(FileNamePart(forFile, PathFlavour::Posix));
-    RemoveStaleTemporaries(folder, name);
-    std::string temporary = folder + "/." + name + ".brisko-XXXXXX";
-    Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        return errno;
-    HoldTemporary(fd.get());
-    int error = ::fchmod(fd.get(), 0600) != 0 ? errno : 0;
-    if (!error)
-        error = WriteAll(fd.get(), record, 0);
-    if (!error)
-        error = WriteAll(fd.get(), bytes, static_cast<off_t>(record.size()));
-    if (!error && ::fsync(fd.get()) != 0)
-        error = errno;
-    if (!error && ::rename(temporary.c_str(), copyPath.c_str()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    SyncFolder(folder);
-    return 0;
-}
-
-// Keeps the old bytes beside the file when its folder lets us, else in the state folder.
-// Gives the copy's path, or empty with the reason in `why`.
-std::string KeepOldBytes(const std::string& path, const struct stat& st, const Record& record,
-                         std::string_view bytes, int& why) {
-    const std::string line = RecordLine(record);
-    std::string copy = CopyBeside(path);
-    why = WriteCopy(copy, path, line, bytes);
-    if (!why)
-        return copy;
-    const std::string state = StateFolder(true);
-    if (state.empty())
-        return {};
-    copy = CopyInState(state, path, st);
-    const int inState = WriteCopy(copy, copy, line, bytes);
-    if (!inState)
-        return copy;
-    if (why == EACCES || why == EROFS || why == EPERM)
-        why = inState;  // the state folder's reason says more (a full disk, say)
-    return {};
-}
 
 // Puts `basis` back into the open file from byte `first` on, at its old length, flushed.
 bool PutBack(int fd, std::string_view basis, std::size_t first) {
@@ -311,18 +184,11 @@ FileFailure CheckBasis(int fd, std::string_view basis, bool alone, std::string& 
 }
 
 // No write that could not be undone: a complete, flushed copy of `old` (what the file
-// holds now), with the record of the write, whose path goes into `copy`.
+// holds now) and of what the write makes of it, whose path goes into `copy`.
 FileFailure KeepCopyOfOld(int fd, const std::string& path, std::string_view old,
                           const std::string& newBytes, const std::string& appended,
                           std::string& copy) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return Failed(Step::Inspect, errno);
-    int why = 0;
-    const Record record{old.size(), newBytes.size() + appended.size(),
-                        Hash(appended, Hash(newBytes)), path};
-    copy = KeepOldBytes(path, st, record, old, why);
-    if (copy.empty())
+    if (const int why = KeepUndoCopy(fd, path, old, newBytes + appended, copy))
         return Failed(Step::KeepCopy, why);
     return {};
 }
@@ -413,99 +279,5 @@ FileFailure WriteInPlace(const std::string& path, std::string_view basis,
 }
 
 }  // namespace posix
-
-namespace {
-
-using posix::Fd;
-
-// Removes the copies in the state folder whose file is gone or is another file now.
-void RemoveCopiesOfGoneFiles() {
-    const std::string folder = posix::StateFolder(false);
-    if (folder.empty())
-        return;
-    posix::RemoveStaleTemporaries(folder, "");
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name.size() <= posix::kCopySuffix.size() ||
-            name.compare(name.size() - posix::kCopySuffix.size(), std::string::npos,
-                         posix::kCopySuffix) != 0)
-            continue;
-        const std::string copyPath = folder + "/" + name;
-        const FileContent copy = ReadWholeFile(copyPath);
-        std::size_t at = 0;
-        const auto record = copy.status == FileContent::Status::Read
-                                ? posix::ParseRecord(copy.bytes, at)
-                                : std::nullopt;
-        if (!record)
-            continue;  // not one of ours to judge
-        struct stat st {};
-        if (::stat(record->path.c_str(), &st) != 0
-                ? errno == ENOENT
-                : posix::CopyInState(folder, record->path, st) != copyPath)
-            ::unlink(copyPath.c_str());
-    }
-}
-
-// Looks at one copy of the file's old bytes: gives true when it undid a write.
-bool Recover(const std::string& path, const std::string& copyPath) {
-    const FileContent copy = ReadWholeFile(copyPath);
-    if (copy.status != FileContent::Status::Read)
-        return false;
-    std::size_t at = 0;
-    const std::optional<posix::Record> record = posix::ParseRecord(copy.bytes, at);
-    if (!record)
-        return false;
-    const std::string_view old = std::string_view(copy.bytes).substr(at);
-    Fd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT)
-            ::unlink(copyPath.c_str());  // the file is gone: nothing to undo
-        return false;
-    }
-    // Finished: the new bytes stand at the start, and what follows them, if anything, is
-    // not the old end that a shorter write had still to cut (it is another program's).
-    bool finished = posix::HashOfFile(fd.get(), record->newSize) == record->newHash;
-    if (finished && record->newSize < record->oldSize) {
-        std::string after;
-        finished = posix::ReadFrom(fd.get(), static_cast<off_t>(record->newSize), after) &&
-                   (after.empty() ||
-                    after.compare(0, after.size(), old.substr(record->newSize, after.size())) != 0);
-    }
-    if (finished || !posix::CheckHolds(fd.get(), old)) {
-        ::unlink(copyPath.c_str());
-        return false;
-    }
-    if (!posix::PutBack(fd.get(), old, 0))
-        throw UnfinishedWriteError(path, posix::Failed(FileFailure::Step::Write, errno));
-    ::unlink(copyPath.c_str());
-    return true;
-}
-
-}  // namespace
-
-std::optional<Message> RecoverUnfinishedWrite(const std::string& named) {
-    RemoveCopiesOfGoneFiles();
-    // The copies are made beside the file a link points to.
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(named.c_str(), nullptr),
-                                                     &std::free);
-    const std::string path = real ? std::string(real.get()) : named;
-    // What saves that were killed left: their temporary files.
-    const std::string folder = DirectoryPart(path, PathFlavour::Posix);
-    posix::RemoveStaleTemporaries(folder.empty() ? std::string(".") : folder,
-                                  std::string(FileNamePart(path, PathFlavour::Posix)));
-    bool undone = Recover(path, posix::CopyBeside(path));
-    struct stat st {};
-    const std::string state = posix::StateFolder(false);
-    if (!state.empty() && ::stat(path.c_str(), &st) == 0)
-        undone = Recover(path, posix::CopyInState(state, path, st)) || undone;
-    if (!undone)
-        return std::nullopt;
-    return Message("Brisko put back ")
-        .Path(named)
-        .Text(" as it was before a save that was cut short");
-}
 
 }  // namespace brisko

@@ -112,28 +112,6 @@ bool ReadFrom(int fd, off_t from, std::string& bytes) {
     }
 }
 
-std::uint64_t Hash(std::string_view bytes, std::uint64_t seed) {
-    for (const char c : bytes) seed = (seed ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return seed;
-}
-
-std::optional<std::uint64_t> HashOfFile(int fd, std::uint64_t length) {
-    std::uint64_t hash = kHashSeed;
-    char buffer[65536];
-    for (std::uint64_t at = 0; at < length;) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, length - at));
-        const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        hash = Hash(std::string_view(buffer, static_cast<std::size_t>(n)), hash);
-        at += static_cast<std::uint64_t>(n);
-    }
-    return hash;
-}
-
 bool ExchangeFiles(const std::string& a, const std::string& b) {
 #ifdef RENAME_EXCHANGE
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;

@@ -3,8 +3,6 @@
 // The pieces of the POSIX file service (file_store_posix.cpp and its helpers).
 #include <sys/types.h>
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,13 +43,6 @@ bool StartsWith(int fd, std::string_view bytes);
 
 // What an open file holds from `from` to its end; false when it cannot be read.
 bool ReadFrom(int fd, off_t from, std::string& bytes);
-
-// A 64-bit FNV-1a hash, for telling one file's bytes from another's (no defence against
-// someone who wants two to collide). `Hash` continues from `seed`.
-constexpr std::uint64_t kHashSeed = 14695981039346656037ull;
-std::uint64_t Hash(std::string_view bytes, std::uint64_t seed = kHashSeed);
-// The hash of the first `length` bytes of an open file; nothing when it holds fewer.
-std::optional<std::uint64_t> HashOfFile(int fd, std::uint64_t length);
 
 // Swaps the two names' files in one step (Linux's renameat2 with RENAME_EXCHANGE); false
 // where the system or the file system cannot, and nothing was changed.

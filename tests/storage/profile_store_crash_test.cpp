@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -28,30 +27,20 @@ using test::WriteBytes;
 const std::string kClient = "[Settings]\r\nRealName=Ann\r\n\r\n[Dialup]\r\nx=1\r\n";
 
 // A settings file that is replaced by a rename, or one with a second name, which is
-// written where it stands; the state folder, where copies go when the folder takes none
-// (here: when the copy beside the file fails, as in a folder we may not write).
+// written where it stands; the state folder, where copies go, or beside the file where the
+// user has no state folder (here: its path runs through a file), the file's folder being
+// the user's alone.
 struct SaveSetup {
     const char* what;
     bool hardLinked;
-    bool copyInState = false;
+    bool copyBeside = false;
 };
 const SaveSetup kSetups[] = {
-    {"replaced", false}, {"in place", true}, {"in place, copy in the state folder", true, true}};
-
-// The number of the first call of a save from `from` to `to` that makes the copy beside
-// the file: failed, it sends the copy to the state folder.
-std::string FirstCallOfTheCopyBeside(const std::string& folder, const std::string& trace) {
-    const std::string beside = " " + folder + "/.EUDORA.INI.brisko-";
-    const std::size_t at = trace.find(beside);
-    if (at == std::string::npos)
-        return "0";
-    const std::size_t line = trace.rfind("call ", at) + 5;
-    return trace.substr(line, trace.find(' ', line) - line);
-}
+    {"replaced", false}, {"in place", true}, {"in place, copy beside the file", true, true}};
 
 class Files {
 public:
-    explicit Files(bool hardLinked) : path(dir.File("mail/EUDORA.INI")) {
+    explicit Files(bool hardLinked, bool copyBeside = false) : path(dir.File("mail/EUDORA.INI")) {
         ::mkdir(dir.File("mail").c_str(), 0755);
         ::mkdir(dir.File("state").c_str(), 0700);
         WriteBytes(path, kClient);
@@ -59,7 +48,8 @@ public:
         if (hardLinked) {
             EXPECT_EQ(::link(path.c_str(), dir.File("mail/second name.ini").c_str()), 0);
         }
-        env = {"XDG_STATE_HOME=" + dir.File("state")};
+        env = {"XDG_STATE_HOME=" +
+               (copyBeside ? dir.File("mail/EUDORA.EXE/state") : dir.File("state"))};
         entries = test::FolderEntries(dir.File("mail"));
     }
     test::ProgramRun Run(const std::string& what, std::vector<std::string> more = {}) const {
@@ -95,7 +85,7 @@ public:
 
 // What the next start found after each kill.
 struct Tally {
-    int old = 0, neu = 0, rolledBack = 0, torn = 0, copiesInState = 0;
+    int old = 0, neu = 0, rolledBack = 0, torn = 0, copiesBeside = 0;
 };
 
 // `bytesA` is the old content where the order of the saves is known (else either may be).
@@ -142,7 +132,7 @@ void Report(const char* test, const char* what, const Tally& t) {
 // then opened by the next Brisko.
 TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
     for (const SaveSetup& setup : kSetups) {
-        Files files(setup.hardLinked);
+        Files files(setup.hardLinked, setup.copyBeside);
         const std::pair<std::string, std::string> saves = files.BothSaves();
         const std::string &bytesA = saves.first, &bytesB = saves.second;
         ASSERT_FALSE(bytesA.empty() || bytesB.empty());
@@ -157,23 +147,11 @@ TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
                 std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
                 // A sanitizer's runtime would want to come first.
                 "ASAN_OPTIONS=verify_asan_link_order=0"};
-            std::string failBeside = "-FAIL_AT_CALL";
-            if (setup.copyInState) {
-                WriteBytes(files.path, bytesFrom);
-                std::vector<std::string> tracing = seam;
-                tracing.push_back("TRACE_CALLS=1");
-                const std::string call =
-                    FirstCallOfTheCopyBeside(files.dir.File("mail"), files.Run(to, tracing).errors);
-                ASSERT_NE(call, "0");
-                failBeside = "FAIL_AT_CALL=" + call;
-            }
             bool completed = false;
             for (int call = 1; call < 200 && !completed; ++call) {
                 WriteBytes(files.path, bytesFrom);  // in place: both names stay one file
                 std::vector<std::string> env = seam;
                 env.push_back("KILL_AT_CALL=" + std::to_string(call));
-                env.push_back(failBeside);
-                env.push_back("FAIL_ERRNO=" + std::to_string(EACCES));
                 const test::ProgramRun run = files.Run(to, env);
                 const std::string when = std::string(setup.what) + ", " + from + " to " + to +
                                          ", call " + std::to_string(call);
@@ -184,26 +162,33 @@ TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
                     continue;
                 }
                 ASSERT_EQ(run.exitStatus, 128 + SIGKILL) << when << ": " << run.errors;
-                // At most one copy of the old bytes, for the user's eyes only.
-                struct stat copy {};
-                if (::stat((files.path + ".brisko-backup").c_str(), &copy) == 0) {
-                    EXPECT_EQ(copy.st_mode & 07777, 0600u) << when;
+                // At most one copy of the old bytes, in the state folder or beside the file,
+                // for the user's eyes only; besides, at most the file being made.
+                const std::string beside = files.path + ".brisko-backup";
+                std::vector<std::string> copies = {beside};
+                const std::string state = files.dir.File("state/brisko");
+                if (test::Exists(state))
+                    for (const std::string& name : test::FolderEntries(state))
+                        copies.push_back(state + "/" + name);
+                for (const std::string& copy : copies) {
+                    struct stat st {};
+                    if (::stat(copy.c_str(), &st) == 0) {
+                        EXPECT_EQ(st.st_mode & 07777, 0600u) << when << ": " << copy;
+                    }
                 }
+                EXPECT_LE(copies.size(), 3u) << when << ": the copy and the one being made";
                 EXPECT_LE(test::FolderEntries(files.dir.File("mail")).size(),
-                          files.entries.size() + 2)
+                          files.entries.size() + (setup.copyBeside ? 2 : 1))
                     << when << ": the copy and the one being made, no more";
-                for (const std::string& name : test::FolderEntries(files.dir.File("state")))
-                    tally.copiesInState +=
-                        name == "brisko" &&
-                        !test::FolderEntries(files.dir.File("state/brisko")).empty();
+                EXPECT_TRUE(setup.copyBeside || !test::Exists(beside)) << when;
+                tally.copiesBeside += test::Exists(beside);
                 Judge(files, bytesFrom, bytesTo, when, tally);
             }
             EXPECT_TRUE(completed) << setup.what;
         }
         if (setup.hardLinked) {
             EXPECT_GT(tally.rolledBack, 0) << "no kill fell inside the write";
-            EXPECT_TRUE(!setup.copyInState || tally.copiesInState > 0)
-                << "no copy in the state folder";
+            EXPECT_TRUE(!setup.copyBeside || tally.copiesBeside > 0) << "no copy beside the file";
             EXPECT_EQ(ReadBytes(files.dir.File("mail/second name.ini")), ReadBytes(files.path));
         }
         Report("killed at each call", setup.what, tally);
@@ -213,9 +198,7 @@ TEST(ProfileStoreCrash, ASaveKilledAtAnyCallLeavesTheOldOrTheNewBytes) {
 // Killed at a random moment of saves that run one after the other.
 TEST(ProfileStoreCrash, ASaveKilledAtARandomMomentLeavesTheOldOrTheNewBytes) {
     for (const SaveSetup& setup : kSetups) {
-        if (setup.copyInState)
-            continue;  // a copy beside the file is made here
-        Files files(setup.hardLinked);
+        Files files(setup.hardLinked, setup.copyBeside);
         const std::pair<std::string, std::string> saves = files.BothSaves();
         const std::string &bytesA = saves.first, &bytesB = saves.second;
         ASSERT_FALSE(bytesA.empty() || bytesB.empty());
@@ -232,7 +215,7 @@ TEST(ProfileStoreCrash, ASaveKilledAtARandomMomentLeavesTheOldOrTheNewBytes) {
         for (int kill = 0; kill < 25; ++kill) {
             const pid_t pid = ::fork();
             if (pid == 0) {
-                ::setenv("XDG_STATE_HOME", files.dir.File("state").c_str(), 1);
+                ::putenv(const_cast<char*>(files.env[0].c_str()));
                 for (;;) {
                     SettingsLock lock;
                     const auto turn = lock.Take(files.path);
@@ -251,16 +234,32 @@ TEST(ProfileStoreCrash, ASaveKilledAtARandomMomentLeavesTheOldOrTheNewBytes) {
 }
 
 // The state folder keeps copies only of files that are still there, as they are: the
-// next start removes the others, and leaves what is not a copy of ours.
+// next start removes those of ours whose file is gone, and leaves what is not a copy of ours.
 TEST(ProfileStoreCrash, CopiesOfFilesThatAreGoneAreRemoved) {
-    Files files(false);
+    Files files(true);
     const std::string state = files.dir.File("state/brisko");
     ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
-    const std::string gone = files.dir.File("mail/GONE.INI");
-    WriteBytes(
-        state + "/GONE.INI-1-2.brisko-backup",
-        "Brisko undo 1 3 4 0000000000000000 " + std::to_string(gone.size()) + ":" + gone + "\nabc");
+    const std::pair<std::string, std::string> saves = files.BothSaves();
+    ASSERT_FALSE(saves.first.empty());
+    // A save of the file's second name cut short once its copy is made.
+    const std::string gone = files.dir.File("mail/second name.ini");
+    bool copyMade = false;
+    for (int call = 1; call < 200 && !copyMade; ++call) {
+        WriteBytes(gone, saves.first);
+        const test::ProgramRun run = test::RunProgram(
+            SAVE_ONCE, {gone, "b"},
+            {files.env[0], std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
+             "ASAN_OPTIONS=verify_asan_link_order=0", "KILL_AT_CALL=" + std::to_string(call)},
+            20000);
+        ASSERT_NE(run.exitStatus, 0) << "no call left a copy";
+        copyMade = test::FolderEntries(state).size() == 1 &&
+                   test::FolderEntries(state)[0].find("second name.ini-") == 0;
+    }
+    ASSERT_TRUE(copyMade);
+    ASSERT_EQ(::unlink(gone.c_str()), 0);
+    WriteBytes(files.path, kClient);
     WriteBytes(state + "/notes.brisko-backup", "not one of ours");
+    ASSERT_EQ(::chmod((state + "/notes.brisko-backup").c_str(), 0600), 0);
     ASSERT_EQ(files.Run("open").exitStatus, 0);
     EXPECT_EQ(test::FolderEntries(state), std::vector<std::string>{"notes.brisko-backup"});
     EXPECT_EQ(ReadBytes(files.path), kClient);

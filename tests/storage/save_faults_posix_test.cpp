@@ -183,14 +183,16 @@ TEST(CallOrder, TheNewFileIsFlushedBeforeItTakesTheOldOnesPlace) {
         << run.errors;
 }
 
-// In place: the copy of the old bytes is whole on the disk, under its final name, before
-// the first byte of the file is written; it goes only once the file is flushed.
+// In place: the copy of the old bytes (in the state folder, named after the file) is whole
+// on the disk, under its final name, before the first byte of the file is written; it goes
+// only once the file is flushed.
 TEST(CallOrder, AWriteInPlaceStartsOnlyOnceItsCopyIsOnTheDisk) {
     Saved saved(true);
     const test::ProgramRun run = saved.RunWithSeam("b", {"TRACE_CALLS=1"});
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     const std::vector<Call> calls = Calls(run.errors);
-    const std::string temporary = saved.dir.File("mail/.EUDORA.INI.brisko-");
+    const std::string copies = saved.dir.File("state/brisko/");
+    const std::string temporary = copies + ".EUDORA.INI-";
     const auto onTemporary = [&](const Call& c) { return c.file.rfind(temporary, 0) == 0; };
     const auto onFile = [&](const Call& c) { return c.file == saved.path; };
     const int firstWrite = Find(calls, 0, [&](const Call& c) { return IsWrite(c) && onFile(c); });
@@ -205,7 +207,8 @@ TEST(CallOrder, AWriteInPlaceStartsOnlyOnceItsCopyIsOnTheDisk) {
                 copyNamed < firstWrite)
         << run.errors;
     const int copyGone = Find(calls, firstWrite, [&](const Call& c) {
-        return c.name == "unlink" && c.file == saved.path + ".brisko-backup";
+        return c.name == "unlink" && c.file.rfind(copies + "EUDORA.INI-", 0) == 0 &&
+               c.file.size() > 14 && c.file.compare(c.file.size() - 14, 14, ".brisko-backup") == 0;
     });
     ASSERT_GT(copyGone, firstWrite) << run.errors;
     int lastWrite = firstWrite;

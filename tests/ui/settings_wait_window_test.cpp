@@ -185,15 +185,18 @@ private slots:
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
-    // The start's notice that it undid a save cut short is a box, which may stay open for
-    // long: by then the start's turn is over, and another Brisko need not wait for it.
-    void theStartsNoticeOfAnUndoneSaveHoldsNoTurn() {
+    // The start's notice of what it did about a save cut short is a box, which may stay
+    // open for long: by then the start's turn is over, and another Brisko need not wait for
+    // it. Here a copy that Brisko did not make, which it sets aside and never plays back.
+    void theStartsNoticeOfACopySetAsideHoldsNoTurn() {
         test::MailFolder folder(kFile);
         const std::string ini = folder.IniPath();
-        test::WriteBytes(ini, "[Settings]\r\nRealName=Bo");  // the torn bytes
-        test::WriteBytes(ini + ".brisko-backup",
-                         "Brisko undo 1 " + std::to_string(kFile.size()) + " 20 0000000000000000 " +
-                             std::to_string(ini.size()) + ":" + ini + "\n" + kFile);
+        const std::string torn = "[Settings]\r\nRealName=Bo";
+        test::WriteBytes(ini, torn);
+        const std::string copy = ini + ".brisko-backup";
+        test::WriteBytes(copy, "Brisko undo 1 " + std::to_string(kFile.size()) +
+                                   " 20 0000000000000000 " + std::to_string(ini.size()) + ":" +
+                                   ini + "\n" + kFile);
         QString told;
         test::ProgramRun other;
         QTimer whileTheBoxIsOpen;
@@ -209,12 +212,19 @@ private slots:
         whileTheBoxIsOpen.start(10);
         auto window = folder.MakeWindow();
         QVERIFY(window->StartedWell());
-        QCOMPARE(told, "Brisko put back " + QString::fromStdString(ini) +
-                           " as it was before a save that was cut short");
+        const QString kept = QString::fromStdString(copy) + ".";
+        QVERIFY2(told.startsWith("Brisko did not put back " + QString::fromStdString(ini) +
+                                 " from " + QString::fromStdString(copy) +
+                                 ", which is not its own copy of the file as it is now: the copy "
+                                 "is kept as " +
+                                 kept),
+                 qPrintable(told));
+        QVERIFY(test::Exists(told.mid(told.indexOf(kept)).toStdString()));
+        QVERIFY(!test::Exists(copy));
         QVERIFY(other.finished);
         QCOMPARE(other.exitStatus, 0);
         QCOMPARE(other.errors, std::string());
-        QCOMPARE(folder.IniBytes(), kFile);
+        QCOMPARE(folder.IniBytes(), torn);
     }
 
     // A Brisko stopped while it had its turn never lets go: the click ends in the error box,
