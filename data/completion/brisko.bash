@@ -1,6 +1,33 @@
 # bash completion for brisko: its options, the paths, and for --use, --run, --delete and
 # --rename the names of the profiles, as `brisko --list` gives them for the paths typed.
 
+# The word as the shell will hand it to the program, for what a path usually looks like:
+# quotes removed, backslash escapes undone, a leading ~ as $HOME. Nothing is expanded or
+# run, so a word with $(...) in it stays a word.
+_brisko_unquote() {
+    local word=$1 out= quote= c i
+    if [[ $word == "~" || $word == "~/"* ]]; then
+        out=$HOME
+        word=${word:1}
+    fi
+    for ((i = 0; i < ${#word}; i++)); do
+        c=${word:i:1}
+        if [[ $quote == "'" ]]; then
+            [[ $c == "'" ]] && quote= || out+=$c
+        elif [[ $c == '\' && (-z $quote || ${word:i+1:1} == [\$\`\"\\]) ]]; then
+            ((i++))
+            out+=${word:i:1}
+        elif [[ $c == '"' ]]; then
+            [[ $quote ]] && quote= || quote=\"
+        elif [[ $c == "'" && -z $quote ]]; then
+            quote="'"
+        else
+            out+=$c
+        fi
+    done
+    printf '%s' "$out"
+}
+
 # The profile names, one a line, for the paths typed on the command line (before the
 # word being completed or after it).
 _brisko_profiles() {
@@ -10,11 +37,16 @@ _brisko_profiles() {
         w=${COMP_WORDS[i]}
         if ((i == COMP_CWORD)); then
             ((skip > 0)) && ((skip--))
-        elif ((skip > 0)); then
+            if [[ -z ${between-} ]]; then
+                ((i++))
+                continue
+            fi
+        fi
+        if ((skip > 0)); then
             ((skip--))
         elif [[ $w == -- ]]; then
             for w in "${COMP_WORDS[@]:i+1}"; do
-                ((++i == COMP_CWORD)) || paths+=("$w")
+                ((++i == COMP_CWORD)) && [[ -z ${between-} ]] || paths+=("$(_brisko_unquote "$w")")
             done
             break
         elif [[ $w == --use || $w == --run || $w == --delete ]]; then
@@ -27,12 +59,12 @@ _brisko_profiles() {
             [[ $w == */* || $w == *\\* || ${w,,} == *.exe || ${w,,} == *.ini || $w == -* ]] ||
                 skip=1
         elif [[ $w != -* ]]; then
-            paths+=("$w")
+            paths+=("$(_brisko_unquote "$w")")
         fi
         ((i++))
     done
-    paths=("${paths[@]/#\~\//$HOME/}")
-    local program=${COMP_WORDS[0]/#\~\//$HOME/}
+    local program
+    program=$(_brisko_unquote "${COMP_WORDS[0]}")
     "$program" --list -- "${paths[@]}" 2>/dev/null | cut -c3- | cut -f1
 }
 
@@ -41,10 +73,26 @@ _brisko() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
     COMPREPLY=()
+    # With the cursor in the blanks before a word, bash gives that word as the current
+    # one: the word being completed is empty, and that word comes after it.
+    local between= typed=${COMP_LINE:0:COMP_POINT}
+    if [[ $cur && $typed == *[[:blank:]] && $typed != *\\[[:blank:]] ]]; then
+        between=yes
+        cur=
+    fi
+    # --use=NAME: bash makes "=" a word of its own.
+    [[ $prev == = && $before == --* ]] && prev=$before
     if [[ $prev == --use || $prev == --run || $prev == --delete || $prev == --rename ]]; then
-        local name
+        local name want
+        want=$(_brisko_unquote "$cur")
         while IFS= read -r name; do
-            [[ $name == "$cur"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+            [[ $name == "$want"* ]] || continue
+            # Inside a quote opened, readline takes the name as it is and closes the quote.
+            if [[ $cur == [\"\']* ]]; then
+                COMPREPLY+=("$name")
+            else
+                COMPREPLY+=("$(printf '%q' "$name")")
+            fi
         done < <(_brisko_profiles)
         return
     fi

@@ -6,7 +6,6 @@
 #include <new>
 #include <unordered_map>
 
-#include "base/large_pages.h"
 #include "base/name_compare.h"
 #include "base/windows1252.h"
 #include "profiles/ini_errors.h"
@@ -208,50 +207,158 @@ IniDocument::IniDocument(std::string bytesIn)
     Parse();
 }
 
-void IniDocument::Parse() {
-    const std::string_view bytes = text_;
-    const char* const data = bytes.data();
-    const std::size_t size = bytes.size();
-    // Room for every line at once; memchr finds the line feeds far faster than a byte loop.
-    std::size_t lineFeeds = 0;
-    for (const char* p = data;
-         (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - data)))); ++p)
-        ++lineFeeds;
-    lines_.reserve(lineFeeds + 1);
-    AdviseLargePages(lines_.data(), lines_.capacity() * sizeof(Line));
-    // A file without a zero byte, as nearly all are, is searched for one once, not line by line.
-    const bool zeros = std::memchr(data, '\0', size) != nullptr;
-    std::size_t crlf = 0, lf = 0, cr = 0;
-    std::size_t start = 0;
-    // The next CR and the next LF, found a run at a time.
-    auto next = [&](char c, std::size_t from) {
-        const void* p = from < size ? std::memchr(data + from, c, size - from) : nullptr;
-        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : size;
-    };
-    std::size_t nextCr = next('\r', 0), nextLf = next('\n', 0);
-    while (start < size) {
-        const std::size_t i = std::min(nextCr, nextLf);
-        if (i == size) {
-            lines_.push_back(ParseLine(bytes.substr(start), {}, zeros));
-            break;
-        }
-        std::size_t eolLength = 1;
-        if (i == nextCr && i + 1 < size && data[i + 1] == '\n') {
-            eolLength = 2;
-            ++crlf;
-        } else {
-            ++(i == nextLf ? lf : cr);
-        }
-        lines_.push_back(
-            ParseLine(bytes.substr(start, i - start), bytes.substr(i, eolLength), zeros));
-        start = i + eolLength;
-        if (nextCr < start)
-            nextCr = next('\r', start);
-        if (nextLf < start)
-            nextLf = next('\n', start);
+namespace {
+
+// How many lines a stretch of whole lines holds, and how many bytes of line endings.
+struct RunSize {
+    std::size_t lines = 0;
+    std::size_t eolBytes = 0;
+};
+
+RunSize MeasureRun(std::string_view text) {
+    const char* const data = text.data();
+    const char* const end = data + text.size();
+    std::size_t lf = 0, cr = 0, crlf = 0;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
+        ++lf;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\r', end - p))); ++p) {
+        ++cr;
+        crlf += p + 1 < end && p[1] == '\n';
     }
-    // Lines we add end in CRLF, as the mail client's own files do, unless the file uses LF alone.
-    newLineEnd_ = (lf > 0 && crlf == 0 && cr == 0) ? kLf : kCrlf;
+    RunSize size;
+    size.eolBytes = lf + cr;
+    // Every CR and every LF ends a line, a CRLF the two together; a last line may have none.
+    size.lines = lf + cr - crlf;
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r')
+        ++size.lines;
+    return size;
+}
+
+}  // namespace
+
+IniDocument::LineReader::LineReader(std::string_view text)
+    : text_(text),
+      zeros_(!text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr),
+      nextCr_(Find('\r', 0)),
+      nextLf_(Find('\n', 0)) {}
+
+std::size_t IniDocument::LineReader::Find(char c, std::size_t from) const {
+    const std::size_t size = text_.size();
+    const void* p = from < size ? std::memchr(text_.data() + from, c, size - from) : nullptr;
+    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - text_.data()) : size;
+}
+
+bool IniDocument::LineReader::Next(Line& line) {
+    const std::size_t size = text_.size();
+    if (start_ >= size)
+        return false;
+    const std::size_t i = std::min(nextCr_, nextLf_);
+    if (i == size) {
+        line = ParseLine(text_.substr(start_), {}, zeros_);
+        start_ = size;
+        return true;
+    }
+    const std::size_t eolLength = i == nextCr_ && i + 1 < size && text_[i + 1] == '\n' ? 2 : 1;
+    line = ParseLine(text_.substr(start_, i - start_), text_.substr(i, eolLength), zeros_);
+    start_ = i + eolLength;
+    if (nextCr_ < start_)
+        nextCr_ = Find('\r', start_);
+    if (nextLf_ < start_)
+        nextLf_ = Find('\n', start_);
+    return true;
+}
+
+void IniDocument::AddRun(std::string_view text) {
+    if (text.empty())
+        return;
+    if (text.size() > UINT32_MAX) {
+        LineReader reader(text);
+        for (Line line; reader.Next(line);) lines_.push_back(line);
+        return;
+    }
+    Line run;
+    run.data = text.data();
+    run.size = static_cast<std::uint32_t>(text.size());
+    run.kind = Kind::Run;
+    lines_.push_back(run);
+}
+
+void IniDocument::Parse() {
+    const std::string_view text = text_;
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    // Lines we add end in CRLF, as the mail client's own files do, unless the file uses LF
+    // alone: as every CR ends a line, that is a file with a LF and without a CR.
+    newLineEnd_ =
+        size > 0 && !std::memchr(data, '\r', size) && std::memchr(data, '\n', size) ? kLf : kCrlf;
+    // A header is a line whose text, trimmed, starts with "[" and holds a "]": each "[" is
+    // looked at, and the lines between headers are left as they are.
+    std::size_t done = 0;  // where the bytes not yet placed start: always a line's start
+    for (std::size_t at = 0; at < size;) {
+        const void* found = std::memchr(data + at, '[', size - at);
+        if (!found)
+            break;
+        const std::size_t bracket =
+            static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        at = bracket + 1;
+        std::size_t start = bracket;
+        while (start > done && IsBlank(data[start - 1])) --start;
+        if (start > done && data[start - 1] != '\n' && data[start - 1] != '\r')
+            continue;  // not the first text of its line
+        std::size_t end = bracket;
+        bool closed = false;
+        for (; end < size && data[end] != '\r' && data[end] != '\n'; ++end)
+            closed = closed || data[end] == ']';
+        if (!closed) {
+            at = end;
+            continue;
+        }
+        const std::size_t eolLength = end == size ? 0
+                                      : data[end] == '\r' && end + 1 < size && data[end + 1] == '\n'
+                                          ? 2
+                                          : 1;
+        AddRun(text.substr(done, start - done));
+        lines_.push_back(ParseLine(text.substr(start, end - start), text.substr(end, eolLength)));
+        done = at = end + eolLength;
+    }
+    AddRun(text.substr(done));
+}
+
+template <typename Visit>
+bool IniDocument::VisitBody(std::size_t header, Visit&& visit) const {
+    for (std::size_t i = header + 1; i < lines_.size() && lines_[i].kind != Kind::Header; ++i) {
+        if (lines_[i].kind != Kind::Run) {
+            ++linesVisited_;
+            if (!visit(lines_[i]))
+                return false;
+            continue;
+        }
+        LineReader reader(lines_[i].Text());
+        for (Line line; reader.Next(line);) {
+            ++linesVisited_;
+            if (!visit(line))
+                return false;
+        }
+    }
+    return true;
+}
+
+void IniDocument::ExpandBody(std::size_t header) {
+    for (std::size_t i = header + 1; i < lines_.size() && lines_[i].kind != Kind::Header;) {
+        if (lines_[i].kind != Kind::Run) {
+            ++i;
+            continue;
+        }
+        const Line run = lines_[i];
+        const std::size_t count = MeasureRun(run.Text()).lines;
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i + 1), count - 1, Line{});
+        LineReader reader(run.Text());
+        for (std::size_t k = 0; k < count; ++k) reader.Next(lines_[i + k]);
+        // A line ending given to the run goes to its last line.
+        if (run.eol != 0)
+            lines_[i + count - 1].SetEol(run.Eol());
+        i += count;
+    }
 }
 
 std::vector<std::string_view> IniDocument::PrintedRuns() const {
@@ -351,106 +458,153 @@ IniDocument::Span IniDocument::SpanAt(std::size_t header) const {
     return span;
 }
 
-std::vector<IniDocument::Span> IniDocument::SectionSpans(std::string_view section) const {
+std::size_t IniDocument::FirstHeader(std::string_view section) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        ++linesVisited_;
+        if (lines_[i].kind == Kind::Header && SameName(lines_[i].Name(), section))
+            return i;
+    }
+    return lines_.size();
+}
+
+std::vector<std::size_t> IniDocument::SectionHeaders(std::string_view section) const {
+    std::vector<std::size_t> headers;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        ++linesVisited_;
+        if (lines_[i].kind == Kind::Header && SameName(lines_[i].Name(), section))
+            headers.push_back(i);
+    }
+    return headers;
+}
+
+std::vector<IniDocument::Span> IniDocument::SectionSpans(std::string_view section) {
     std::vector<Span> spans;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         ++linesVisited_;
         if (lines_[i].kind != Kind::Header || !SameName(lines_[i].Name(), section))
             continue;
+        ExpandBody(i);
         spans.push_back(SpanAt(i));
         i = spans.back().end - 1;
     }
     return spans;
 }
 
-std::optional<IniDocument::Span> IniDocument::FirstSpan(std::string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        ++linesVisited_;
-        if (lines_[i].kind == Kind::Header && SameName(lines_[i].Name(), section))
-            return SpanAt(i);
-    }
-    return std::nullopt;
+std::optional<IniDocument::Span> IniDocument::FirstSpan(std::string_view section) {
+    const std::size_t header = FirstHeader(section);
+    if (header == lines_.size())
+        return std::nullopt;
+    ExpandBody(header);
+    return SpanAt(header);
 }
 
 std::optional<std::string> IniDocument::Value(std::string_view section,
                                               std::string_view key) const {
-    const auto span = FirstSpan(section);
-    if (!span)
-        return std::nullopt;
-    for (std::size_t i = span->header + 1; i < span->end; ++i) {
-        ++linesVisited_;
-        if (lines_[i].kind == Kind::Key && SameName(lines_[i].Name(), key))
-            return std::string(lines_[i].Value());
-    }
-    return std::nullopt;
+    const std::size_t header = FirstHeader(section);
+    std::optional<std::string> value;
+    if (header < lines_.size())
+        VisitBody(header, [&](const Line& line) {
+            if (line.kind == Kind::Key && SameName(line.Name(), key))
+                value = std::string(line.Value());
+            return !value;
+        });
+    return value;
 }
 
 std::vector<std::optional<std::string_view>> IniDocument::FirstValues(
     std::string_view section, const std::vector<std::string_view>& keys) const {
     std::vector<std::optional<std::string_view>> values(keys.size());
-    std::size_t i = 0;
-    for (; i < lines_.size(); ++i) {
-        ++linesVisited_;
-        if (lines_[i].kind == Kind::Header && SameName(lines_[i].Name(), section))
-            break;
-    }
+    const std::size_t header = FirstHeader(section);
+    if (header == lines_.size() || keys.empty())
+        return values;
     // The section's lines, once, until every key is found or the next header.
     std::size_t missing = keys.size();
-    for (++i; i < lines_.size() && missing > 0 && lines_[i].kind != Kind::Header; ++i) {
-        ++linesVisited_;
-        if (lines_[i].kind != Kind::Key)
-            continue;
-        const std::string_view name = lines_[i].Name();
+    VisitBody(header, [&](const Line& line) {
+        if (line.kind != Kind::Key)
+            return true;
+        const std::string_view name = line.Name();
         for (std::size_t k = 0; k < keys.size(); ++k) {
             if (!values[k] && SameName(name, keys[k])) {
-                values[k] = lines_[i].Value();
+                values[k] = line.Value();
                 --missing;
             }
         }
-    }
+        return missing > 0;
+    });
     return values;
 }
 
 std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
     std::vector<std::string> names;
-    if (const auto span = FirstSpan(section)) {
-        for (std::size_t i = span->header + 1; i < span->end; ++i)
-            if (lines_[i].kind == Kind::Key)
-                names.emplace_back(lines_[i].Name());
-    }
+    const std::size_t header = FirstHeader(section);
+    if (header < lines_.size())
+        VisitBody(header, [&](const Line& line) {
+            if (line.kind == Kind::Key)
+                names.emplace_back(line.Name());
+            return true;
+        });
     return names;
 }
 
 std::vector<KeyView> IniDocument::KeysInEveryCopy(std::string_view section) const {
     std::vector<KeyView> keys;
-    const std::vector<Span> spans = SectionSpans(section);
-    std::size_t count = 0;
-    for (const Span& span : spans) count += span.end - span.header;
-    keys.reserve(count);
-    for (const Span& span : spans) {
-        for (std::size_t i = span.header + 1; i < span.end; ++i)
-            if (lines_[i].kind == Kind::Key)
-                keys.emplace_back(lines_[i].Name(), lines_[i].Value());
-    }
+    for (const std::size_t header : SectionHeaders(section))
+        VisitBody(header, [&](const Line& line) {
+            if (line.kind == Kind::Key)
+                keys.push_back(line.NameAndValue());
+            return true;
+        });
     return keys;
 }
 
-IniDocument::KeyWalk::KeyWalk(const IniDocument& doc, std::vector<Span> spans)
-    : doc_(&doc), spans_(std::move(spans)) {
-    for (const Span& span : spans_) {
-        lineCount_ += span.end - span.header - 1;
-        for (std::size_t i = span.header + 1; i < span.end; ++i) textBytes_ += doc.lines_[i].size;
+IniDocument::KeyWalk::KeyWalk(const IniDocument& doc, std::vector<std::size_t> headers)
+    : doc_(&doc), headers_(std::move(headers)) {
+    if (!headers_.empty())
+        line_ = headers_[0] + 1;
+}
+
+void IniDocument::KeyWalk::Measure() {
+    if (measured_)
+        return;
+    measured_ = true;
+    const std::vector<Line>& lines = doc_->lines_;
+    for (const std::size_t header : headers_) {
+        for (std::size_t i = header + 1; i < lines.size() && lines[i].kind != Kind::Header; ++i) {
+            if (lines[i].kind == Kind::Run) {
+                const RunSize size = MeasureRun(lines[i].Text());
+                lineCount_ += size.lines;
+                textBytes_ += lines[i].size - size.eolBytes;
+            } else {
+                ++lineCount_;
+                textBytes_ += lines[i].size;
+            }
+        }
     }
-    if (!spans_.empty())
-        line_ = spans_[0].header + 1;
 }
 
 bool IniDocument::KeyWalk::Next(KeyView& key) {
-    for (; span_ < spans_.size(); ++span_) {
-        if (line_ <= spans_[span_].header)
-            line_ = spans_[span_].header + 1;
-        for (const std::size_t end = spans_[span_].end; line_ < end;) {
-            const Line& line = doc_->lines_[line_++];
+    const std::vector<Line>& lines = doc_->lines_;
+    for (; copy_ < headers_.size(); ++copy_) {
+        if (line_ <= headers_[copy_])
+            line_ = headers_[copy_] + 1;
+        while (true) {
+            if (run_) {
+                for (Line line; run_->Next(line);)
+                    if (line.kind == Kind::Key) {
+                        key = line.NameAndValue();
+                        return true;
+                    }
+                run_.reset();
+                ++line_;  // past the run
+            }
+            if (line_ >= lines.size() || lines[line_].kind == Kind::Header)
+                break;
+            const Line& line = lines[line_];
+            if (line.kind == Kind::Run) {
+                run_.emplace(line.Text());
+                continue;
+            }
+            ++line_;
             if (line.kind == Kind::Key) {
                 key = line.NameAndValue();
                 return true;
@@ -461,7 +615,7 @@ bool IniDocument::KeyWalk::Next(KeyView& key) {
 }
 
 IniDocument::KeyWalk IniDocument::WalkKeys(std::string_view section) const {
-    return KeyWalk(*this, SectionSpans(section));
+    return KeyWalk(*this, SectionHeaders(section));
 }
 
 void IniDocument::CheckSectionName(std::string_view section) {
@@ -526,7 +680,12 @@ std::string IniDocument::EncodeValue(std::string_view value) {
 }
 
 void IniDocument::EnsureLastLineEnded(std::size_t index) {
-    if (lines_[index].Eol().empty()) {
+    Line& line = lines_[index];
+    // A run's last line may end in a line break of its text.
+    const bool ended =
+        !line.Eol().empty() ||
+        (line.kind == Kind::Run && (line.Text().back() == '\n' || line.Text().back() == '\r'));
+    if (!ended) {
         lines_[index].SetEol(newLineEnd_);
         changed_ = true;
     }
@@ -772,27 +931,59 @@ void IniDocument::AppendAtEnd(std::vector<Line> lines) {
 }
 
 void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
-    CheckSectionName(section);
-    CheckNewKey(key, value);
-    const auto span = FirstSpan(section);
-    if (!span) {
-        AppendAtEnd(NewSectionLines(section, {{key, value}}, {nullptr}));
-        return;
+    SetValues(section, {{key, value}});
+}
+
+std::size_t IniDocument::IsolateLine(std::size_t header, const char* at, bool lastCopy) {
+    // A line that a rewrite of the section kept twice is there twice, with the same text.
+    std::size_t i = header;
+    for (std::size_t e = header + 1; e < lines_.size() && lines_[e].kind != Kind::Header; ++e) {
+        const Line& entry = lines_[e];
+        const bool holds = entry.kind == Kind::Run
+                               ? at >= entry.data && at < entry.data + entry.size
+                               : entry.data == at;
+        if (holds) {
+            i = e;
+            if (!lastCopy)
+                break;
+        }
     }
-    for (std::size_t i = span->header + 1; i < span->end; ++i) {
-        Line& line = lines_[i];
-        if (line.kind != Kind::Key || !SameName(line.Name(), key))
-            continue;
-        if (line.Value() == value)
-            return;  // already holds it: leave the line's bytes alone
-        line = NewLine(std::string(line.Name()) + "=" + EncodeValue(value), line.Eol());
-        changed_ = true;
-        return;
+    const Line entry = lines_[i];
+    if (entry.kind != Kind::Run)
+        return i;
+    {
+        // The run becomes the lines before, the line, and the lines after.
+        const std::string_view text = entry.Text();
+        const std::size_t offset = static_cast<std::size_t>(at - entry.data);
+        std::size_t end = offset;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        const std::size_t eolLength =
+            end == text.size()                                                    ? 0
+            : text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2
+                                                                                  : 1;
+        std::vector<Line> parts;
+        if (offset > 0) {
+            Line before = entry;
+            before.size = static_cast<std::uint32_t>(offset);
+            before.eol = 0;  // a line ending given to the run is its last line's
+            parts.push_back(before);
+        }
+        const std::size_t index = i + parts.size();
+        parts.push_back(ParseLine(text.substr(offset, end - offset), text.substr(end, eolLength)));
+        const std::size_t rest = end + eolLength;
+        if (rest < text.size()) {
+            Line after = entry;
+            after.data += rest;
+            after.size -= static_cast<std::uint32_t>(rest);
+            parts.push_back(after);
+        } else if (entry.eol != 0) {
+            parts.back().SetEol(entry.Eol());
+        }
+        lines_[i] = parts[0];
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i + 1), parts.begin() + 1,
+                      parts.end());
+        return index;
     }
-    changed_ = true;
-    EnsureLastLineEnded(span->last);
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(span->last + 1),
-                  NewLine(std::string(key) + "=" + EncodeValue(value), newLineEnd_));
 }
 
 void IniDocument::SetValues(std::string_view section, const std::vector<KeyView>& keys) {
@@ -805,46 +996,57 @@ void IniDocument::SetValues(std::string_view section, const std::vector<KeyView>
             }
     CheckSectionName(section);
     for (const auto& [key, value] : keys) CheckNewKey(key, value);
-    const auto span = FirstSpan(section);
-    if (!span) {
-        if (!keys.empty())
-            AppendAtEnd(
-                NewSectionLines(section, keys, std::vector<const Line*>(keys.size(), nullptr)));
+    if (keys.empty())
+        return;
+    const std::size_t header = FirstHeader(section);
+    if (header == lines_.size()) {
+        AppendAtEnd(NewSectionLines(section, keys, std::vector<const Line*>(keys.size(), nullptr)));
         return;
     }
-    std::vector<bool> found(keys.size(), false);
+    // One walk of the section, until every key is found: the first line of each, and the
+    // last line that is not blank, where the keys it lacks go. Only the lines that change
+    // are split out of their runs.
+    std::vector<Line> found(keys.size());  // no text: not found
+    const char* last = lines_[header].data;
     std::size_t left = keys.size();
-    for (std::size_t i = span->header + 1; i < span->end && left > 0; ++i) {
-        ++linesVisited_;
-        Line& line = lines_[i];
+    VisitBody(header, [&](const Line& line) {
+        if (line.kind != Kind::Blank)
+            last = line.data;
         if (line.kind != Kind::Key)
-            continue;
+            return true;
         const std::string_view name = line.Name();
         for (std::size_t k = 0; k < keys.size(); ++k) {
-            if (found[k] || !SameName(name, keys[k].first))
+            if (found[k].data || !SameName(name, keys[k].first))
                 continue;
-            found[k] = true;
+            found[k] = line;
             --left;
-            // A line that already holds its value keeps its bytes.
-            if (line.Value() != keys[k].second) {
-                line = NewLine(std::string(name) + "=" + EncodeValue(keys[k].second), line.Eol());
-                changed_ = true;
-            }
             break;
         }
-    }
+        return left > 0;
+    });
     // The keys the section lacks go after its last line, in their order.
     std::vector<Line> missing;
     for (std::size_t k = 0; k < keys.size(); ++k)
-        if (!found[k])
+        if (!found[k].data)
             missing.push_back(NewLine(
                 std::string(keys[k].first) + "=" + EncodeValue(keys[k].second), newLineEnd_));
-    if (missing.empty())
-        return;
-    changed_ = true;
-    EnsureLastLineEnded(span->last);
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(span->last + 1),
-                  std::make_move_iterator(missing.begin()), std::make_move_iterator(missing.end()));
+    if (!missing.empty()) {
+        changed_ = true;
+        const std::size_t at = IsolateLine(header, last, true);
+        EnsureLastLineEnded(at);
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                      std::make_move_iterator(missing.begin()),
+                      std::make_move_iterator(missing.end()));
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        // A line that already holds its value keeps its bytes.
+        if (!found[k].data || found[k].Value() == keys[k].second)
+            continue;
+        const std::size_t at = IsolateLine(header, found[k].data, false);
+        lines_[at] = NewLine(std::string(found[k].Name()) + "=" + EncodeValue(keys[k].second),
+                             lines_[at].Eol());
+        changed_ = true;
+    }
 }
 
 void IniDocument::RemoveKey(std::string_view section, std::string_view key) {
@@ -904,8 +1106,76 @@ void IniDocument::RemoveSection(std::string_view section) {
     ReplaceSection(section, {});
 }
 
+bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyView>& keys) {
+    const std::vector<std::size_t> headers = SectionHeaders(section);
+    if (headers.size() != 1)
+        return false;
+    const std::size_t header = headers[0];
+    const std::size_t at = header + 1;
+    if (at >= lines_.size() || lines_[at].kind != Kind::Run || lines_[at].eol != 0 ||
+        (at + 1 < lines_.size() && lines_[at + 1].kind != Kind::Header))
+        return false;
+    // Its lines against the keys, as ReplaceInPlace takes them: the line of each key in
+    // turn, the very line a key is a view of or one of its name, unchanged with its value.
+    std::vector<std::size_t> changes;  // the keys whose line changes
+    std::vector<const char*> starts;   // where those lines start: a run holds each line once
+    Line lastKey;
+    std::size_t k = 0;
+    bool tail = false;  // past the key lines, in the blank lines and comments after them
+    LineReader reader(lines_[at].Text());
+    for (Line line; reader.Next(line);) {
+        ++linesVisited_;
+        if (line.kind == Kind::Blank || line.kind == Kind::Comment) {
+            tail = true;
+            continue;
+        }
+        if (tail || line.kind != Kind::Key || k == keys.size())
+            return false;
+        const auto& [name, value] = keys[k];
+        const bool view = name.data() == line.data &&
+                          value.data() == name.data() + name.size() + 1 &&
+                          name.size() + 1 + value.size() == line.size;
+        if (!view) {
+            if (line.Name() != name)
+                return false;  // a key out of its line's place
+            if (line.Value() != value) {
+                changes.push_back(k);
+                starts.push_back(line.data);
+            }
+        }
+        lastKey = line;
+        ++k;
+    }
+    // Each change splits the run: many are made over the section's lines instead.
+    constexpr std::size_t kMostChanges = 64;
+    if (k != keys.size() || changes.size() > kMostChanges)
+        return false;
+    for (const std::size_t c : changes) CheckNewKey(keys[c].first, keys[c].second);
+
+    const std::string headerText = "[" + std::string(section) + "]";
+    if (lines_[header].Text() != headerText || lines_[header].Eol() != newLineEnd_) {
+        lines_[header] = NewLine(headerText, newLineEnd_);
+        changed_ = true;
+    }
+    // A section that ended the file without a final line break still does.
+    const bool endedFile = lastKey.Eol().empty();
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const KeyView& key = keys[changes[i]];
+        std::string text = std::string(key.first) + "=";
+        AppendEncodedValue(text, key.second);
+        const std::size_t line = IsolateLine(header, starts[i], false);
+        const bool last = starts[i] == lastKey.data && endedFile;
+        lines_[line] = NewLine(std::move(text), last ? std::string_view() : newLineEnd_);
+        changed_ = true;
+    }
+    return true;
+}
+
 void IniDocument::ReplaceSection(std::string_view section, const std::vector<KeyView>& keys) {
     CheckSectionName(section);
+    // The usual save of a section read and not edited since: over its run where it stands.
+    if (!keys.empty() && ReplaceUnread(section, keys))
+        return;
     const std::vector<Span> spans = SectionSpans(section);
     // A key the section holds as it was read goes back as the very line it was read from:
     // a line that reading accepts but a write would refuse (a name that starts with "[",

@@ -109,11 +109,19 @@ public:
     std::size_t LinesVisited() const { return linesVisited_; }
 
 private:
-    enum class Kind : std::uint8_t { Blank, Comment, Header, Key, Other };
+    // `Run`: not one line but the whole lines of a section's body (or of what comes before
+    // the first header) as they were read, none of them a header, kept as one span of
+    // bytes. A file is read as its headers and the runs between them; a run is split into
+    // its lines only when an edit is about its section, and lookups read it a line at a
+    // time without keeping the lines. So a large file costs no record per line, and a
+    // section nobody asked about goes back to the disk as the one piece it was.
+    enum class Kind : std::uint8_t { Blank, Comment, Header, Key, Other, Run };
     // A line's parts point into the document's own storage: the bytes it was made from,
     // or the text of a line it added. Nothing is copied to parse a file. Kept small (a
     // file has a line for every few dozen bytes): its text, its kind, which line ending it
-    // has; its name and value are found in the text when asked for.
+    // has; its name and value are found in the text when asked for. A run's text is all of
+    // its bytes, line endings included; its own `eol` is a line ending given to its last
+    // line, which had none, when lines were added after it.
     struct Line {
         const char* data = nullptr;
         std::uint32_t size = 0;
@@ -142,7 +150,38 @@ private:
         std::size_t end;        // the next header, or the number of lines
     };
 
+    // Finds the headers: the rest of the file stays runs.
     void Parse();
+    // Adds the whole lines of `text` to the end: as one run, or as lines where a run would
+    // not fit a Line's size.
+    void AddRun(std::string_view text);
+    // Reads a stretch of whole lines a line at a time, as the file is read.
+    class LineReader {
+    public:
+        explicit LineReader(std::string_view text);
+        // The next line; false after the last.
+        bool Next(Line& line);
+
+    private:
+        std::size_t Find(char c, std::size_t from) const;
+
+        std::string_view text_;
+        bool zeros_;  // whether the text holds a zero byte at all
+        std::size_t start_ = 0;
+        std::size_t nextCr_, nextLf_;  // the next of each, found a run of bytes at a time
+    };
+    // Calls `visit(line)` for each line of the body of the section whose header is at
+    // `header`, runs read a line at a time, until it returns false; false when it did.
+    template <typename Visit>
+    bool VisitBody(std::size_t header, Visit&& visit) const;
+    // The first header of that name, or lines_.size().
+    std::size_t FirstHeader(std::string_view section) const;
+    // Splits every run of the section's body at `header` into its lines, for an edit.
+    void ExpandBody(std::size_t header);
+    // The index of the line of the section at `header` whose text starts at `at` (the
+    // header itself when none does), split out of its run if it stands in one: the first
+    // such line, or the last.
+    std::size_t IsolateLine(std::size_t header, const char* at, bool lastCopy);
     // `mayHoldZero` false: the caller knows the text has no zero byte, so it is not searched.
     static Line ParseLine(std::string_view text, std::string_view eol, bool mayHoldZero = true);
     // A line of new text, kept in the document's storage.
@@ -154,12 +193,20 @@ private:
     // its units, one we wrote encoded into the document's storage.
     BytePieces Utf16Pieces(const std::vector<std::string_view>& runs);
     Span SpanAt(std::size_t header) const;
-    std::vector<Span> SectionSpans(std::string_view section) const;
-    std::optional<Span> FirstSpan(std::string_view section) const;
+    // Where the copies of a section lie, their lines split out of their runs for an edit.
+    std::vector<Span> SectionSpans(std::string_view section);
+    std::optional<Span> FirstSpan(std::string_view section);
+    // The copies' headers, for a reader.
+    std::vector<std::size_t> SectionHeaders(std::string_view section) const;
     void EnsureLastLineEnded(std::size_t index);
     // For each key, the line of these spans that holds it exactly so, or null.
     std::vector<const Line*> UnchangedLines(const std::vector<Span>& spans,
                                             const std::vector<KeyView>& keys) const;
+    // ReplaceSection on a section that is one copy, still one run of key lines (blank lines
+    // and comments after them), whose keys come as its lines do with a few values changed:
+    // only the lines that change are split out of the run. False (with nothing changed)
+    // where that does not fit.
+    bool ReplaceUnread(std::string_view section, const std::vector<KeyView>& keys);
     // ReplaceSection on a section that is one copy of key lines alone, over its lines where
     // they stand: the lines that hold their key already are neither copied nor moved. False
     // (with nothing changed) where that does not fit.
@@ -208,18 +255,27 @@ public:
     // The next key line; false after the last. The views point into the document.
     bool Next(KeyView& key);
     // How many lines the copies hold, and how many bytes: bounds for the number of keys and
-    // for their names and values together.
-    std::size_t LineCount() const { return lineCount_; }
-    std::size_t TextBytes() const { return textBytes_; }
+    // for their names and values together. Counted when first asked for.
+    std::size_t LineCount() {
+        Measure();
+        return lineCount_;
+    }
+    std::size_t TextBytes() {
+        Measure();
+        return textBytes_;
+    }
 
 private:
     friend class IniDocument;
-    explicit KeyWalk(const IniDocument& doc, std::vector<Span> spans);
+    explicit KeyWalk(const IniDocument& doc, std::vector<std::size_t> headers);
 
     const IniDocument* doc_;
-    std::vector<Span> spans_;
-    std::size_t span_ = 0;
-    std::size_t line_ = 0;  // the next line to look at, in the span `span_`
+    std::vector<std::size_t> headers_;
+    std::size_t copy_ = 0;           // the copy being walked
+    std::size_t line_ = 0;           // the next entry of lines_ to look at, in that copy
+    std::optional<LineReader> run_;  // the run being read, if any
+    void Measure();
+    bool measured_ = false;
     std::size_t lineCount_ = 0;
     std::size_t textBytes_ = 0;
 };

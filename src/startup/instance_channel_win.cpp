@@ -116,7 +116,7 @@ PipeExchange ExchangeOnPipe(const std::string& name, const HandOverRequest& requ
     return exchange;
 }
 
-HANDLE TakeClaimTurn(const std::string& path, int waitMs) {
+ClaimTurn TakeClaimTurn(const std::string& path, int waitMs) {
     const std::wstring file = WideFromUtf8(path);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (true) {
@@ -125,13 +125,13 @@ HANDLE TakeClaimTurn(const std::string& path, int waitMs) {
                                   FILE_SHARE_READ, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (turn != INVALID_HANDLE_VALUE)
-            return turn;
+            return ClaimTurn(turn);
         // A file that nobody holds open any more (left by another kind of lock) is gone
         // once deleted; one that is held stays.
         if (GetLastError() == ERROR_FILE_EXISTS && DeleteFileW(file.c_str()))
             continue;
         if (std::chrono::steady_clock::now() > deadline)
-            return nullptr;
+            return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }

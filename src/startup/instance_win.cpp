@@ -379,15 +379,8 @@ InstanceClaim::Outcome InstanceClaim::Claim(const std::string& settingsFile) {
     const InstanceAddresses addresses = AddressesFor(settingsFile);
     // Two starts at the same moment take turns here, so that only one listens. One that
     // hangs while it holds the turn is waited for no longer than an answer.
-    HANDLE turn =
-        addresses.claimLock.empty() ? nullptr : TakeClaimTurn(addresses.claimLock, kAnswerMs);
-    struct Give {
-        HANDLE turn;
-        ~Give() {
-            if (turn)
-                CloseHandle(turn);
-        }
-    } give{turn};
+    const ClaimTurn turn =
+        addresses.claimLock.empty() ? ClaimTurn() : TakeClaimTurn(addresses.claimLock, kAnswerMs);
     for (const std::string& name : addresses.names) {
         const Listener listener = TellTheOneRunning(name, addresses.keys);
         if (listener == Listener::AWindowOnTheFile)
@@ -490,16 +483,9 @@ InstanceClaim::Rebind InstanceClaim::Follow() {
                                   std::is_permutation(have.begin(), have.end(), now.names.begin())))
         return Rebind::Unchanged;
     // Never waited for: the start that holds it may be asking this window.
-    HANDLE turn = now.claimLock.empty() ? nullptr : TakeClaimTurn(now.claimLock, 0);
+    const ClaimTurn turn = now.claimLock.empty() ? ClaimTurn() : TakeClaimTurn(now.claimLock, 0);
     if (!now.claimLock.empty() && !turn)
         return Rebind::Busy;
-    struct Give {
-        HANDLE turn;
-        ~Give() {
-            if (turn)
-                CloseHandle(turn);
-        }
-    } give{turn};
     // Pipes of a name no longer the file's are closed; a new name is listened on unless a
     // window on the same file answers there, or another window holds it still.
     for (auto name = p.names.begin(); name != p.names.end();) {

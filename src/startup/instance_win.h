@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "startup/instance_channel.h"
 
@@ -31,9 +32,26 @@ PipeExchange ExchangeOnPipe(const std::string& name, const HandOverRequest& requ
 long long TransferOnPipe(HANDLE handle, bool write, void* data, DWORD size, int timeoutMs,
                          bool& timedOut);
 
-// The starts' turn to claim a file, waited for `waitMs` at most: a file that its holder
-// alone has open (denying others writing and deleting) and that goes when it is closed,
-// also by the system when the holder dies. Null when another start held it all that time.
-HANDLE TakeClaimTurn(const std::string& path, int waitMs);
+// The starts' turn to claim a file: a file that its holder alone has open (denying others
+// writing and deleting) and that goes when it is closed, also by the system when the
+// holder dies. Given up when this goes; empty when not had.
+class ClaimTurn {
+public:
+    ClaimTurn() = default;
+    explicit ClaimTurn(HANDLE file) : file_(file) {}
+    ClaimTurn(ClaimTurn&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+    ClaimTurn& operator=(ClaimTurn&&) = delete;
+    ~ClaimTurn() {
+        if (file_)
+            CloseHandle(file_);
+    }
+    explicit operator bool() const { return file_ != nullptr; }
+
+private:
+    HANDLE file_ = nullptr;
+};
+
+// The turn, waited for `waitMs` at most; empty when another start held it all that time.
+ClaimTurn TakeClaimTurn(const std::string& path, int waitMs);
 
 }  // namespace brisko

@@ -20,6 +20,17 @@ sh "$(dirname "$0")/../cli/completion_test.sh" "$prefix/share/bash-completion/co
     "$prefix/share/zsh/vendor-completions/_brisko" \
     "$prefix/share/fish/vendor_completions.d/brisko.fish" "$prefix/bin" >/dev/null ||
     fail "the installed completion does not complete"
+# Each shell finds it where it looks under the prefix: bash-completion's loader and fish
+# in its share/ (in XDG_DATA_DIRS; fish completes only programs on the PATH), zsh's
+# compinit in the folder of fpath that Debian's zsh has for /usr.
+share="$prefix/share"
+XDG_DATA_DIRS="$share" bash -c '. /usr/share/bash-completion/bash_completion &&
+    __load_completion brisko && complete -p brisko' | grep -q -- '-F _brisko brisko' ||
+    fail "bash-completion does not load the completion"
+[ "$(zsh -f -c 'fpath=("$1" $fpath); autoload -U compinit; compinit -u -D; print -r -- $_comps[brisko]' \
+    zsh "$share/zsh/vendor-completions")" = _brisko ] || fail "zsh's compinit does not find _brisko"
+HOME="$prefix" XDG_DATA_DIRS="$share" PATH="$prefix/bin:$PATH" fish -c 'complete -C "brisko --li"' |
+    grep -q '^--list' || fail "fish does not load the completion"
 # Each size drawn for itself: the larger ones have more distinct colours than the 32 x 32
 # one, which a picture scaled up block by block would not.
 colours() { convert "$1" -format %k info:; }

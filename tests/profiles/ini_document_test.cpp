@@ -176,6 +176,62 @@ TEST(IniDocumentEdits, SectionsAndKeysGoWhole) {
 
 // A section of key lines alone is replaced over its lines where they stand: what holds its
 // key already keeps its bytes, and the section's end keeps its shape.
+// Sections are kept unread until an edit is about them, and then only the lines it
+// changes are taken out of the rest: edits one after another in one document, where what
+// an earlier one did (a line break given to the file's last line, a line kept twice by a
+// rewrite, lines added after a section) decides where a later one goes.
+TEST(IniDocumentEdits, EditsInTurnOnSectionsKeptWholeGoWhereTheRulesSay) {
+    ExpectEdits({
+        {"a line break given to an unread last section, then keys added to it",
+         "[A]\r\nx=1\r\n[B]\r\ny=2",
+         [](IniDocument& d) {
+             d.SetValue("C", "k", "v");
+             d.SetValue("B", "z", "3");
+             d.SetValue("b", "Y", "4");
+         },
+         "[A]\r\nx=1\r\n[B]\r\ny=4\r\nz=3\r\n[C]\r\nk=v\r\n"},
+        {"the last line of an unread section removed after a section was added",
+         "[A]\r\nx=1\r\n[B]\r\ny=2",
+         [](IniDocument& d) {
+             d.SetValue("C", "k", "v");
+             d.RemoveKey("B", "y");
+         },
+         "[A]\r\nx=1\r\n[B]\r\n[C]\r\nk=v\r\n"},
+        {"a line kept twice by a rewrite: new keys after the last copy, the first changed",
+         "[S]\nk=1\n\n; c\n[T]\nq=1\n",
+         [](IniDocument& d) {
+             std::vector<KeyView> keys = d.KeysInEveryCopy("S");
+             keys.push_back(keys[0]);
+             d.ReplaceSection("S", keys);
+             d.SetValue("S", "n", "2");
+             d.SetValue("S", "k", "3");
+         },
+         "[S]\nk=3\nk=1\n\n; c\nn=2\n[T]\nq=1\n"},
+        {"an unread section saved with one value changed, its header spelled anew",
+         "[brisko]\nA=1\nB=2\nC=3\n\n; x\n[T]\nq=1\n",
+         [](IniDocument& d) {
+             std::vector<KeyView> keys = d.KeysInEveryCopy("Brisko");
+             keys[1].second = "two";
+             d.ReplaceSection("Brisko", keys);
+         },
+         "[Brisko]\nA=1\nB=two\nC=3\n\n; x\n[T]\nq=1\n"},
+        {"an unread section that ends the file without a line break, its last value changed",
+         "[Brisko]\r\nA=1\r\nB=2",
+         [](IniDocument& d) {
+             std::vector<KeyView> keys = d.KeysInEveryCopy("Brisko");
+             keys[1].second = " 2 ";
+             d.ReplaceSection("Brisko", keys);
+         },
+         "[Brisko]\r\nA=1\r\nB=\" 2 \""},
+        {"lines that end in CR alone", "[S]\rk=1\r\r[T]\rq=1",
+         [](IniDocument& d) {
+             d.SetValues("S", {{"a", "1"}, {"k", "2"}});
+             d.SetValues("T", {{"q", "1"}, {"r", "2"}});
+         },
+         "[S]\rk=2\ra=1\r\n\r[T]\rq=1\r\nr=2\r\n"},
+    });
+}
+
 TEST(IniDocumentEdits, ReplacingASectionOfKeysTouchesOnlyTheLinesThatDiffer) {
     auto replace = [](std::vector<KeyView> keys) {
         return [=](IniDocument& d) { d.ReplaceSection("B", keys); };
