@@ -62,6 +62,6 @@ wait "$native" 2>/dev/null || true
 # arguments.
 make_demo_folder "$work/windows"
 cp -f "$windows_build/stand_in_client_win.exe" "$work/windows/EUDORA.EXE"
-cp -f "$windows_build/brisko.exe" "$work/windows/brisko.exe"
+cp -f "$windows_build/src/brisko.exe" "$work/windows/brisko.exe"
 (cd "$work/windows" && exec wine brisko.exe >/dev/null 2>&1) &
 shot "Brisko - Devodo Zadore" "$out/window-wine.png"
