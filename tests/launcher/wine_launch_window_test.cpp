@@ -265,7 +265,17 @@ private slots:
         Open();
         QTest::mouseClick(window->Exec, Qt::LeftButton);
         QVERIFY(test::Exists(record));
-        const std::set<std::string> ours = Channels(std::to_string(::getpid()));
+        // Our output alone: other channels of ours, such as a standard input that the whole
+        // test run shares, may be held by a server that another test's Wine started.
+        std::set<std::string> ours;
+        for (const char* fd : {"1", "2"}) {
+            char target[256] = {};
+            if (::readlink((std::string("/proc/self/fd/") + fd).c_str(), target,
+                           sizeof target - 1) > 0 &&
+                (std::string(target).rfind("pipe:", 0) == 0 ||
+                 std::string(target).rfind("socket:", 0) == 0))
+                ours.insert(target);
+        }
         const std::vector<std::string> servers = WineServers();
         QVERIFY(!servers.empty());  // it lingers a few seconds after the last program
         for (const std::string& server : servers)
