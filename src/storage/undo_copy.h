@@ -28,8 +28,8 @@ struct UndoCopy {
     std::uint64_t NewSize() const { return first + newFromFirst.size(); }
 };
 
-// The first byte in which the new bytes differ from the old: where the part of the new
-// bytes that follows the old ones in a copy starts.
+// The first byte in which the new bytes differ from the old: where the new bytes that a
+// copy keeps after the old ones start.
 std::uint64_t FirstChange(std::string_view oldBytes, std::string_view newBytes);
 
 // The header of a copy of `oldBytes` for a write of `newBytes`.

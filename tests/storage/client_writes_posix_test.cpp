@@ -31,20 +31,6 @@ const std::string kClient =
     "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw}\r\n\r\n[Settings]\r\nRealName=Ann\r\n"
     "SMTPServer=smtp.example\r\n";
 
-char State(long pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
-}
-
-bool Sleeps(long pid) {
-    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    call >> number;
-    return number == SYS_clock_nanosleep || number == SYS_nanosleep;
-}
-
 TEST(ClientWrites, TheClientsRewriteAtEveryStepOfASaveLosesNothingAndNeverFails) {
     for (const bool hardLinked : {false, true}) {
         bool completed = false;
@@ -62,7 +48,7 @@ TEST(ClientWrites, TheClientsRewriteAtEveryStepOfASaveLosesNothingAndNeverFails)
                                        std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
                                        "ASAN_OPTIONS=verify_asan_link_order=0",
                                        "STOP_AT_CALL=" + std::to_string(call)});
-            ASSERT_TRUE(Eventually([&] { return State(save.pid()) == 'T' || save.Wait(0); }))
+            ASSERT_TRUE(Eventually([&] { return test::ProcessState(save.pid()) == 'T' || save.Wait(0); }))
                 << when;
             if (save.Wait(0)) {
                 completed = true;  // the save ended before this call
@@ -77,7 +63,7 @@ TEST(ClientWrites, TheClientsRewriteAtEveryStepOfASaveLosesNothingAndNeverFails)
             ASSERT_EQ(::ftruncate(fd, 0), 0);
             ::kill(static_cast<pid_t>(save.pid()), SIGCONT);
             // The save goes on while the file is empty: it must wait for the client.
-            ASSERT_TRUE(Eventually([&] { return Sleeps(save.pid()) || save.Wait(0); })) << when;
+            ASSERT_TRUE(Eventually([&] { return test::Sleeps(save.pid()) || save.Wait(0); })) << when;
             const std::string written = bytes + "CheckMail=5\r\n";
             ASSERT_EQ(::pwrite(fd, written.data(), written.size(), 0),
                       static_cast<ssize_t>(written.size()));

@@ -51,14 +51,6 @@ TEST(TakingTurns, ASecondBriskoWaitsUntilTheFirstEndsEvenByAKill) {
     EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"EUDORA.INI"});
 }
 
-// Whether the process sleeps, as a Brisko does while it waits for another's lease to go.
-bool Sleeps(long pid) {
-    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    call >> number;
-    return number == SYS_clock_nanosleep || number == SYS_nanosleep;
-}
-
 // A program that rewrites the file as the Windows functions do (truncated, then written
 // whole) holds it open for writing all the while: a save waits until it is done, so that
 // it neither takes the empty file for what it holds nor loses what that program writes.
@@ -75,7 +67,7 @@ TEST(TakingTurns, ASaveWaitsForAProgramThatIsRewritingTheFile) {
     ASSERT_EQ(::ftruncate(writer.fd, 0), 0);
 
     test::RunningProgram other(SAVE_ONCE, {path, "b"}, {"XDG_STATE_HOME=" + dir.File("state")});
-    ASSERT_TRUE(Eventually([&] { return Sleeps(other.pid()) || other.Wait(0).has_value(); }));
+    ASSERT_TRUE(Eventually([&] { return test::Sleeps(other.pid()) || other.Wait(0).has_value(); }));
     ASSERT_EQ(other.Wait(0), std::nullopt) << other.Errors();
     EXPECT_EQ(ReadBytes(path), "");
 

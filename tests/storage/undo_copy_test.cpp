@@ -100,7 +100,7 @@ TEST(UndoCopy, EveryCutOfAWriteIsPutBackAndOnlyThat) {
                 << back;
         }
     }
-    // The part beyond the old end first, then the rest forward.
+    // The bytes beyond the old end first, then the rest forward.
     const std::string tail = kLonger.substr(kOld.size());
     for (std::size_t appended = 1; appended <= tail.size(); ++appended) {
         EXPECT_EQ(Judge(kOld, kLonger, kOld + tail.substr(0, appended)), FileAfterWrite::CutShort);

@@ -53,4 +53,10 @@ bool ProcessExists(long pid);
 // Whether it exists and has ended without being reaped.
 bool IsZombie(long pid);
 
+// Its state letter as the system shows it ('T' stopped, 'Z' ended, ...); '?' when gone.
+char ProcessState(long pid);
+
+// Whether it is in a sleep call, as a program is that waits by pausing between looks.
+bool Sleeps(long pid);
+
 }  // namespace brisko::test

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,11 +125,22 @@ bool ProcessExists(long pid) {
 }
 
 bool IsZombie(long pid) {
+    return ProcessState(pid) == 'Z';
+}
+
+char ProcessState(long pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string content;
     std::getline(stat, content);
     const auto close = content.rfind(')');
-    return close != std::string::npos && close + 2 < content.size() && content[close + 2] == 'Z';
+    return close == std::string::npos || close + 2 >= content.size() ? '?' : content[close + 2];
+}
+
+bool Sleeps(long pid) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    call >> number;
+    return number == SYS_clock_nanosleep || number == SYS_nanosleep;
 }
 
 }  // namespace brisko::test
