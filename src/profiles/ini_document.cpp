@@ -248,6 +248,14 @@ std::size_t IniDocument::LineReader::Find(char c, std::size_t from) const {
     return p ? static_cast<std::size_t>(static_cast<const char*>(p) - text_.data()) : size;
 }
 
+void IniDocument::LineReader::SkipTo(std::size_t at) {
+    start_ = at;
+    if (nextCr_ < start_)
+        nextCr_ = Find('\r', start_);
+    if (nextLf_ < start_)
+        nextLf_ = Find('\n', start_);
+}
+
 bool IniDocument::LineReader::Next(Line& line) {
     const std::size_t size = text_.size();
     if (start_ >= size)
@@ -1119,11 +1127,42 @@ bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyV
     // turn, the very line a key is a view of or one of its name, unchanged with its value.
     std::vector<std::size_t> changes;  // the keys whose line changes
     std::vector<const char*> starts;   // where those lines start: a run holds each line once
-    Line lastKey;
+    const char* lastKey = nullptr;     // where the last key line starts
+    bool lastKeyEnded = true;          // and whether a line break ends it
     std::size_t k = 0;
     bool tail = false;  // past the key lines, in the blank lines and comments after them
-    LineReader reader(lines_[at].Text());
-    for (Line line; reader.Next(line);) {
+    const std::string_view run = lines_[at].Text();
+    const char* const runEnd = run.data() + run.size();
+    const char* next = run.data();  // where the next line starts
+    // Made only for a line that is not a key's own view: a save of a section as it was
+    // loaded reads none of its lines again.
+    std::optional<LineReader> reader;
+    for (Line line; next < runEnd;) {
+        if (!tail && k < keys.size()) {
+            // The usual line: the one the key is a view of, "name=value" from the line's
+            // start to its line break. Read from this run, it holds no line break, and
+            // starts with neither a blank nor ";": a key line, unchanged.
+            const auto& [name, value] = keys[k];
+            const char* const end = value.data() + value.size();
+            if (name.data() == next && !name.empty() && value.data() == next + name.size() + 1 &&
+                end <= runEnd && next[name.size()] == '=' &&
+                (end == runEnd || *end == '\r' || *end == '\n')) {
+                ++linesVisited_;
+                lastKey = next;
+                lastKeyEnded = end != runEnd;
+                next = end == runEnd                                       ? end
+                       : *end == '\r' && end + 1 < runEnd && end[1] == '\n' ? end + 2
+                                                                          : end + 1;
+                ++k;
+                continue;
+            }
+        }
+        if (!reader)
+            reader.emplace(run);
+        reader->SkipTo(static_cast<std::size_t>(next - run.data()));
+        if (!reader->Next(line))
+            break;
+        next = line.data + line.size + line.Eol().size();
         ++linesVisited_;
         if (line.kind == Kind::Blank || line.kind == Kind::Comment) {
             tail = true;
@@ -1143,7 +1182,8 @@ bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyV
                 starts.push_back(line.data);
             }
         }
-        lastKey = line;
+        lastKey = line.data;
+        lastKeyEnded = !line.Eol().empty();
         ++k;
     }
     // Each change splits the run: many are made over the section's lines instead.
@@ -1158,13 +1198,13 @@ bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyV
         changed_ = true;
     }
     // A section that ended the file without a final line break still does.
-    const bool endedFile = lastKey.Eol().empty();
+    const bool endedFile = !lastKeyEnded;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const KeyView& key = keys[changes[i]];
         std::string text = std::string(key.first) + "=";
         AppendEncodedValue(text, key.second);
         const std::size_t line = IsolateLine(header, starts[i], false);
-        const bool last = starts[i] == lastKey.data && endedFile;
+        const bool last = starts[i] == lastKey && endedFile;
         lines_[line] = NewLine(std::move(text), last ? std::string_view() : newLineEnd_);
         changed_ = true;
     }

@@ -161,6 +161,8 @@ private:
         explicit LineReader(std::string_view text);
         // The next line; false after the last.
         bool Next(Line& line);
+        // Goes on from `at`, the start of a later line.
+        void SkipTo(std::size_t at);
 
     private:
         std::size_t Find(char c, std::size_t from) const;

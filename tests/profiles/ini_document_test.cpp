@@ -223,6 +223,15 @@ TEST(IniDocumentEdits, EditsInTurnOnSectionsKeptWholeGoWhereTheRulesSay) {
              d.ReplaceSection("Brisko", keys);
          },
          "[Brisko]\r\nA=1\r\nB=\" 2 \""},
+        {"an unread section of CR line ends that ends the file without one, a first value "
+         "changed",
+         "[Brisko]\rA=1\rB=2\rC=3",
+         [](IniDocument& d) {
+             std::vector<KeyView> keys = d.KeysInEveryCopy("Brisko");
+             keys[0].second = "one";
+             d.ReplaceSection("Brisko", keys);
+         },
+         "[Brisko]\r\nA=one\r\nB=2\rC=3"},
         {"lines that end in CR alone", "[S]\rk=1\r\r[T]\rq=1",
          [](IniDocument& d) {
              d.SetValues("S", {{"a", "1"}, {"k", "2"}});
