@@ -209,38 +209,85 @@ IniDocument::IniDocument(std::string bytesIn)
 
 namespace {
 
-// How many lines a stretch of whole lines holds, and how many bytes of line endings.
+// How many lines a stretch of whole lines holds, and how many bytes of line endings; and
+// what a reader of it may skip looking for.
 struct RunSize {
     std::size_t lines = 0;
     std::size_t eolBytes = 0;
+    bool zeros = false;   // it holds a zero byte
+    bool loneCr = false;  // a CR that is not the start of a CRLF: not every line ends in LF
 };
 
+// Sixteen bytes at once, in the vector registers every target of ours has: a lane
+// compared gives all ones (-1) where equal, 0 where not.
+using Bytes16 = signed char __attribute__((vector_size(16)));
+
+Bytes16 Load16(const char* at) {
+    Bytes16 v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+std::size_t LaneSum(Bytes16 counts) {
+    std::size_t sum = 0;
+    for (int lane = 0; lane < 16; ++lane) sum += static_cast<unsigned char>(counts[lane]);
+    return sum;
+}
+
+// One pass over the bytes, sixteen at a time: the section of a large file is measured for
+// less than the cost of finding each of its line ends.
 RunSize MeasureRun(std::string_view text) {
     const char* const data = text.data();
-    const char* const end = data + text.size();
+    const std::size_t size = text.size();
     std::size_t lf = 0, cr = 0, crlf = 0;
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
-        ++lf;
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\r', end - p))); ++p) {
-        ++cr;
-        crlf += p + 1 < end && p[1] == '\n';
+    Bytes16 zeros = {};
+    std::size_t i = 0;
+    // Each block's counts in a lane's byte, added up before one could pass 255. A CRLF is
+    // a CR here and a LF in the same lane of the block one byte on.
+    while (i + 17 <= size) {
+        Bytes16 lfs = {}, crs = {}, crlfs = {};
+        for (int n = 0; n < 255 && i + 17 <= size; ++n, i += 16) {
+            const Bytes16 v = Load16(data + i);
+            const Bytes16 isCr = v == '\r';
+            lfs -= v == '\n';
+            crs -= isCr;
+            crlfs -= isCr & (Load16(data + i + 1) == '\n');
+            zeros |= v == 0;
+        }
+        lf += LaneSum(lfs);
+        cr += LaneSum(crs);
+        crlf += LaneSum(crlfs);
     }
-    RunSize size;
-    size.eolBytes = lf + cr;
+    bool zero = LaneSum(zeros & 1) != 0;
+    for (; i < size; ++i) {
+        lf += data[i] == '\n';
+        cr += data[i] == '\r';
+        crlf += data[i] == '\r' && i + 1 < size && data[i + 1] == '\n';
+        zero = zero || data[i] == 0;
+    }
+    RunSize measured;
+    measured.eolBytes = lf + cr;
     // Every CR and every LF ends a line, a CRLF the two together; a last line may have none.
-    size.lines = lf + cr - crlf;
+    measured.lines = lf + cr - crlf;
     if (!text.empty() && text.back() != '\n' && text.back() != '\r')
-        ++size.lines;
-    return size;
+        ++measured.lines;
+    measured.zeros = zero;
+    measured.loneCr = cr != crlf;
+    return measured;
 }
 
 }  // namespace
 
-IniDocument::LineReader::LineReader(std::string_view text)
+IniDocument::LineReader::LineReader(std::string_view text, bool zeros, bool lfEnds)
     : text_(text),
-      zeros_(!text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr),
-      nextCr_(Find('\r', 0)),
+      zeros_(zeros),
+      lfEnds_(lfEnds),
+      nextCr_(lfEnds ? text.size() : Find('\r', 0)),
       nextLf_(Find('\n', 0)) {}
+
+IniDocument::LineReader::LineReader(std::string_view text)
+    : LineReader(text, !text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr,
+                 false) {}
 
 std::size_t IniDocument::LineReader::Find(char c, std::size_t from) const {
     const std::size_t size = text_.size();
@@ -250,7 +297,7 @@ std::size_t IniDocument::LineReader::Find(char c, std::size_t from) const {
 
 void IniDocument::LineReader::SkipTo(std::size_t at) {
     start_ = at;
-    if (nextCr_ < start_)
+    if (!lfEnds_ && nextCr_ < start_)
         nextCr_ = Find('\r', start_);
     if (nextLf_ < start_)
         nextLf_ = Find('\n', start_);
@@ -264,6 +311,15 @@ bool IniDocument::LineReader::Next(Line& line) {
     if (i == size) {
         line = ParseLine(text_.substr(start_), {}, zeros_);
         start_ = size;
+        return true;
+    }
+    if (lfEnds_) {
+        // Every CR starts a CRLF: the line ends at the LF, or at the CR before it.
+        const bool crlf = i > start_ && text_[i - 1] == '\r';
+        const std::size_t end = crlf ? i - 1 : i;
+        line = ParseLine(text_.substr(start_, end - start_), text_.substr(end, i + 1 - end), zeros_);
+        start_ = i + 1;
+        nextLf_ = Find('\n', start_);
         return true;
     }
     const std::size_t eolLength = i == nextCr_ && i + 1 < size && text_[i + 1] == '\n' ? 2 : 1;
@@ -582,6 +638,8 @@ void IniDocument::KeyWalk::Measure() {
                 const RunSize size = MeasureRun(lines[i].Text());
                 lineCount_ += size.lines;
                 textBytes_ += lines[i].size - size.eolBytes;
+                zeros_ = zeros_ || size.zeros;
+                lfEnds_ = lfEnds_ && !size.loneCr;
             } else {
                 ++lineCount_;
                 textBytes_ += lines[i].size;
@@ -609,7 +667,11 @@ bool IniDocument::KeyWalk::Next(KeyView& key) {
                 break;
             const Line& line = lines[line_];
             if (line.kind == Kind::Run) {
-                run_.emplace(line.Text());
+                // Measured: what the runs hold is known, and need not be looked for.
+                if (measured_)
+                    run_.emplace(line.Text(), zeros_, lfEnds_);
+                else
+                    run_.emplace(line.Text());
                 continue;
             }
             ++line_;

@@ -159,6 +159,9 @@ private:
     class LineReader {
     public:
         explicit LineReader(std::string_view text);
+        // The same for a text known to hold a zero byte or not (`zeros`), and known to end
+        // every line in LF or CRLF (`lfEnds`): only LFs are looked for.
+        LineReader(std::string_view text, bool zeros, bool lfEnds);
         // The next line; false after the last.
         bool Next(Line& line);
         // Goes on from `at`, the start of a later line.
@@ -168,7 +171,8 @@ private:
         std::size_t Find(char c, std::size_t from) const;
 
         std::string_view text_;
-        bool zeros_;  // whether the text holds a zero byte at all
+        bool zeros_;   // whether the text holds a zero byte at all
+        bool lfEnds_;  // whether every line ends in LF or CRLF
         std::size_t start_ = 0;
         std::size_t nextCr_, nextLf_;  // the next of each, found a run of bytes at a time
     };
@@ -280,6 +284,8 @@ private:
     bool measured_ = false;
     std::size_t lineCount_ = 0;
     std::size_t textBytes_ = 0;
+    bool zeros_ = false;   // a zero byte in any copy
+    bool lfEnds_ = true;   // every line of every copy ends in LF or CRLF
 };
 
 }  // namespace brisko

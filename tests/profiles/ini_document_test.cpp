@@ -309,6 +309,46 @@ TEST(IniDocumentReading, FollowsTheWindowsRules) {
     EXPECT_EQ(doc.KeysInEveryCopy("settings").back(), (KeyView{"Later", "hidden"}));
 }
 
+// A walk over the keys that has measured the section first reads it by what it found (no
+// zero byte, every line ending in LF or CRLF) and looks for less: it must read every line
+// as a reading that knows nothing does, whatever ends the lines and wherever a CR, a LF or
+// a zero falls among the bytes the measure takes together.
+TEST(IniDocumentReading, AMeasuredWalkReadsTheKeysAsEveryReadingDoes) {
+    const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
+    unsigned seed = 7;
+    auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    for (int round = 0; round < 300; ++round) {
+        // Mostly CRLF, as the client writes; now and then another ending or a zero byte.
+        const bool mixed = round % 3 != 0, zero = round % 7 == 0;
+        std::string body;
+        std::size_t lines = 0, ends = 0;
+        for (unsigned n = 1 + next(40); n > 0; --n) {
+            body += "k" + std::string(next(20), 'x') + "=" + std::string(next(30), 'v');
+            if (zero && next(5) == 0)
+                body.insert(body.size() - 1, 1, '\0');
+            const std::string end = mixed && next(4) == 0 ? kEnds[next(5)] : "\r\n";
+            body += end;
+            lines += end == "\r\n" || end == "\n" || end == "\r" ? 1 : 2;
+            ends += end.size();
+        }
+        // Now the last section, its last line without a line break; now one before another.
+        const bool last = round % 2;
+        if (last)
+            body += "last=line";
+        lines += last;
+        const IniDocument doc("[S]\r\n" + body + (last ? "" : "[T]\r\nq=1\r\n"));
+        IniDocument::KeyWalk walk = doc.WalkKeys("S");
+        ASSERT_EQ(walk.LineCount(), lines) << round;
+        ASSERT_EQ(walk.TextBytes(), body.size() - ends) << round;
+        std::vector<KeyView> walked;
+        for (KeyView key; walk.Next(key);) walked.push_back(key);
+        ASSERT_EQ(walked, doc.KeysInEveryCopy("S")) << round;
+    }
+}
+
 // Whether an edit changed the document, known without printing it: a change that reports
 // none is not written at all, so it must never hide one that happened.
 TEST(IniDocumentEdits, KnowsWhetherAnEditChangedAnything) {
