@@ -141,15 +141,14 @@ constexpr char kNoByte = '\x81';
 // A UTF-16 file seen as one byte per code unit: Windows-1252 where the code page has the
 // character, kNoByte where it has none. Offsets stay those of the units, so that a line
 // read from the view is also a stretch of the file.
-std::string Utf16View(std::string_view units, bool bigEndian) {
-    std::string view;
-    view.resize(units.size() / 2);
+FileBytes Utf16View(std::string_view units, bool bigEndian) {
+    FileBytes view = FileBytes::Unfilled(units.size() / 2);
     const std::size_t low = bigEndian ? 1 : 0;
     for (std::size_t i = 0; i < view.size(); ++i) {
         const auto unit =
             static_cast<char16_t>(static_cast<unsigned char>(units[2 * i + low]) |
                                   static_cast<unsigned char>(units[2 * i + 1 - low]) << 8);
-        view[i] = ToWindows1252Byte(unit).value_or(kNoByte);
+        view.data()[i] = ToWindows1252Byte(unit).value_or(kNoByte);
     }
     return view;
 }
@@ -193,16 +192,16 @@ private:
 
 }  // namespace
 
-IniDocument::IniDocument(std::string bytesIn)
-    : original_(std::make_shared<const std::string>(std::move(bytesIn))) {
-    const std::string_view mark = std::string_view(*original_).substr(0, 2);
+IniDocument::IniDocument(FileBytes bytesIn)
+    : original_(std::make_shared<const FileBytes>(std::move(bytesIn))) {
+    const std::string_view mark = original_->View().substr(0, 2);
     if (mark == kUtf16Bom || mark == kUtf16BigEndianBom) {
         bigEndian_ = mark == kUtf16BigEndianBom;
-        unicodeView_ = std::make_shared<const std::string>(
-            Utf16View(std::string_view(*original_).substr(kUtf16Bom.size()), bigEndian_));
-        text_ = *unicodeView_;
+        unicodeView_ = std::make_shared<const FileBytes>(
+            Utf16View(original_->View().substr(kUtf16Bom.size()), bigEndian_));
+        text_ = unicodeView_->View();
     } else {
-        text_ = *original_;
+        text_ = original_->View();
     }
     Parse();
 }
@@ -448,8 +447,8 @@ std::string IniDocument::Join(const std::vector<std::string_view>& runs) const {
     // A line read from the file goes back as the file's own units, whatever the view made of
     // them; only text we wrote is encoded.
     bytes.reserve(2 * size + original_->size() % 2 + kUtf16Bom.size());
-    bytes.append(*original_, 0, kUtf16Bom.size());
-    const std::string_view units = std::string_view(*original_).substr(kUtf16Bom.size());
+    bytes.append(original_->View().substr(0, kUtf16Bom.size()));
+    const std::string_view units = original_->View().substr(kUtf16Bom.size());
     const char* const view = text_.data();
     for (const std::string_view run : runs) {
         if (run.data() >= view && run.data() + run.size() <= view + text_.size())
@@ -468,7 +467,7 @@ std::string IniDocument::Bytes() const {
 }
 
 BytePieces IniDocument::Utf16Pieces(const std::vector<std::string_view>& runs) {
-    const std::string_view file = *original_;
+    const std::string_view file = original_->View();
     const std::string_view units = file.substr(kUtf16Bom.size());
     const char* const view = text_.data();
     auto inView = [&](std::string_view run) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "storage/byte_pieces.h"
+#include "storage/file_bytes.h"
 
 namespace brisko {
 
@@ -32,7 +33,9 @@ using KeyView = std::pair<std::string_view, std::string_view>;
 // the order the mark gives (FF FE little-endian, FE FF big-endian).
 class IniDocument {
 public:
-    explicit IniDocument(std::string bytes);
+    explicit IniDocument(FileBytes bytes);
+    // The same from a copy of `bytes`.
+    explicit IniDocument(std::string_view bytes) : IniDocument(FileBytes(bytes)) {}
     IniDocument(const IniDocument&) = delete;
     IniDocument& operator=(const IniDocument&) = delete;
     IniDocument(IniDocument&&) = default;
@@ -45,7 +48,7 @@ public:
     // made. Only OriginalBytes() and the pieces are left.
     BytePieces TakePieces();
     // The bytes the document was made from.
-    const std::string& OriginalBytes() const { return *original_; }
+    std::string_view OriginalBytes() const { return original_->View(); }
     bool IsUtf16() const { return unicodeView_ != nullptr; }
     // Whether an edit may have changed the bytes. False means Bytes() is OriginalBytes(),
     // so that a change that writes nothing needs no copy of the file to find that out.
@@ -62,7 +65,7 @@ public:
         std::string_view section, const std::vector<std::string_view>& keys) const;
     // What the views of the lookups point into, for a holder of views that outlives the
     // document.
-    std::shared_ptr<const std::string> SharedText() const {
+    std::shared_ptr<const FileBytes> SharedText() const {
         return unicodeView_ ? unicodeView_ : original_;
     }
     // Every key line of every section of that name, each with its own value, in file order.
@@ -245,8 +248,8 @@ private:
     // Whether two runs of lines print the same bytes.
     static bool SameBytes(const Line* a, std::size_t aCount, const Line* b, std::size_t bCount);
 
-    std::shared_ptr<const std::string> original_;
-    std::shared_ptr<const std::string> unicodeView_;  // a UTF-16 file's units as bytes
+    std::shared_ptr<const FileBytes> original_;
+    std::shared_ptr<const FileBytes> unicodeView_;  // a UTF-16 file's units as bytes
     bool bigEndian_ = false;                          // a UTF-16 file's order of bytes
     std::string_view text_;                           // what the lines are read from
     std::deque<std::string> added_;

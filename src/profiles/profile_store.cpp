@@ -48,7 +48,7 @@ private:
 // as the table holds it, else copies, and the lines of repeats with the names given them.
 struct LoadedTexts {
     explicit LoadedTexts(std::size_t copies) : copies(copies) {}
-    std::shared_ptr<const std::string> file;
+    std::shared_ptr<const FileBytes> file;
     LineBlocks copies;
     std::deque<std::string> madeLines;
 };
@@ -104,7 +104,7 @@ void Load(const IniDocument& doc, std::unique_ptr<StringList>& table,
     // Where the profiles are most of the file, the table keeps the file's text and points
     // into it; else it copies the lines, at most the section's bytes, and lets the file go.
     // Either way, no allocation per profile.
-    const std::shared_ptr<const std::string> file = doc.SharedText();
+    const std::shared_ptr<const FileBytes> file = doc.SharedText();
     const bool share = 2 * walk.TextBytes() >= file->size();
     auto texts = std::make_shared<LoadedTexts>(share ? 4096 : walk.TextBytes());
     if (share)
