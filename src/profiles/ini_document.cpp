@@ -302,33 +302,68 @@ void IniDocument::LineReader::SkipTo(std::size_t at) {
         nextLf_ = Find('\n', start_);
 }
 
-bool IniDocument::LineReader::Next(Line& line) {
+bool IniDocument::LineReader::NextText(std::string_view& text, std::string_view& eol) {
     const std::size_t size = text_.size();
     if (start_ >= size)
         return false;
     const std::size_t i = std::min(nextCr_, nextLf_);
     if (i == size) {
-        line = ParseLine(text_.substr(start_), {}, zeros_);
+        text = text_.substr(start_);
+        eol = {};
         start_ = size;
         return true;
     }
     if (lfEnds_) {
         // Every CR starts a CRLF: the line ends at the LF, or at the CR before it.
-        const bool crlf = i > start_ && text_[i - 1] == '\r';
-        const std::size_t end = crlf ? i - 1 : i;
-        line = ParseLine(text_.substr(start_, end - start_), text_.substr(end, i + 1 - end), zeros_);
+        const std::size_t end = i > start_ && text_[i - 1] == '\r' ? i - 1 : i;
+        text = text_.substr(start_, end - start_);
+        eol = text_.substr(end, i + 1 - end);
         start_ = i + 1;
         nextLf_ = Find('\n', start_);
         return true;
     }
     const std::size_t eolLength = i == nextCr_ && i + 1 < size && text_[i + 1] == '\n' ? 2 : 1;
-    line = ParseLine(text_.substr(start_, i - start_), text_.substr(i, eolLength), zeros_);
+    text = text_.substr(start_, i - start_);
+    eol = text_.substr(i, eolLength);
     start_ = i + eolLength;
     if (nextCr_ < start_)
         nextCr_ = Find('\r', start_);
     if (nextLf_ < start_)
         nextLf_ = Find('\n', start_);
     return true;
+}
+
+bool IniDocument::LineReader::Next(Line& line) {
+    std::string_view text, eol;
+    if (!NextText(text, eol))
+        return false;
+    line = ParseLine(text, eol, zeros_);
+    return true;
+}
+
+bool IniDocument::LineReader::NextKey(KeyView& key) {
+    // ParseLine and Line::NameAndValue in one: each line trimmed once, its "=" found once.
+    for (std::string_view text, eol; NextText(text, eol);) {
+        const std::string_view t = Trim(text);
+        if (t.empty() || t.front() == ';' ||
+            (t.front() == '[' && std::memchr(t.data(), ']', t.size())))
+            continue;  // a blank line, a comment, a header
+        const void* eq = std::memchr(t.data(), '=', t.size());
+        if (!eq)
+            continue;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(eq) - t.data());
+        std::string_view name = Trim(t.substr(0, at));
+        std::string_view value = Trim(t.substr(at + 1));
+        if (zeros_ && std::memchr(t.data(), '\0', t.size())) {
+            name = UpToZero(name);
+            value = UpToZero(value);
+        }
+        if (Quoted(value))
+            value = value.substr(1, value.size() - 2);
+        key = {name, value};
+        return true;
+    }
+    return false;
 }
 
 void IniDocument::AddRun(std::string_view text) {
@@ -654,11 +689,8 @@ bool IniDocument::KeyWalk::Next(KeyView& key) {
             line_ = headers_[copy_] + 1;
         while (true) {
             if (run_) {
-                for (Line line; run_->Next(line);)
-                    if (line.kind == Kind::Key) {
-                        key = line.NameAndValue();
-                        return true;
-                    }
+                if (run_->NextKey(key))
+                    return true;
                 run_.reset();
                 ++line_;  // past the run
             }

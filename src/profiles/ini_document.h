@@ -167,11 +167,16 @@ private:
         LineReader(std::string_view text, bool zeros, bool lfEnds);
         // The next line; false after the last.
         bool Next(Line& line);
+        // The next key line's name and value, as Line::NameAndValue gives them; false after
+        // the last.
+        bool NextKey(KeyView& key);
         // Goes on from `at`, the start of a later line.
         void SkipTo(std::size_t at);
 
     private:
         std::size_t Find(char c, std::size_t from) const;
+        // The next line's text and its line ending.
+        bool NextText(std::string_view& text, std::string_view& eol);
 
         std::string_view text_;
         bool zeros_;   // whether the text holds a zero byte at all

@@ -310,8 +310,9 @@ TEST(IniDocumentReading, FollowsTheWindowsRules) {
 }
 
 // A walk over the keys that has measured the section first reads it by what it found (no
-// zero byte, every line ending in LF or CRLF) and looks for less: it must read every line
-// as a reading that knows nothing does, whatever ends the lines and wherever a CR, a LF or
+// zero byte, every line ending in LF or CRLF) and looks for less, and takes each key's name
+// and value out of its line in one go: it must read every line as a reading line by line
+// does, whatever ends the lines and wherever a CR, a LF or
 // a zero falls among the bytes the measure takes together.
 TEST(IniDocumentReading, AMeasuredWalkReadsTheKeysAsEveryReadingDoes) {
     const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
@@ -325,11 +326,18 @@ TEST(IniDocumentReading, AMeasuredWalkReadsTheKeysAsEveryReadingDoes) {
         const bool mixed = round % 3 != 0, zero = round % 7 == 0;
         std::string body;
         std::size_t lines = 0, ends = 0;
+        // Key lines most, and now and then every other kind of line a reading knows.
+        const char* const kOthers[] = {"", " \t", "; k=comment", "nokey", "[open=1",
+                                       " spaced = \" quoted \" ", "q='x'", "\x1a=sub"};
         for (unsigned n = 1 + next(40); n > 0; --n) {
-            body += "k" + std::string(next(20), 'x') + "=" + std::string(next(30), 'v');
-            if (zero && next(5) == 0)
+            const std::string line =
+                next(4) == 0 ? kOthers[next(8)]
+                             : "k" + std::string(next(20), 'x') + "=" + std::string(next(30), 'v');
+            body += line;
+            if (zero && !line.empty() && next(5) == 0)
                 body.insert(body.size() - 1, 1, '\0');
-            const std::string end = mixed && next(4) == 0 ? kEnds[next(5)] : "\r\n";
+            // An empty line ends in CRLF: a LF right after a CR would join two line ends.
+            const std::string end = mixed && !line.empty() && next(4) == 0 ? kEnds[next(5)] : "\r\n";
             body += end;
             lines += end == "\r\n" || end == "\n" || end == "\r" ? 1 : 2;
             ends += end.size();
