@@ -1207,7 +1207,7 @@ void IniDocument::RemoveSection(std::string_view section) {
     ReplaceSection(section, {});
 }
 
-bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyView>& keys) {
+bool IniDocument::ReplaceUnread(std::string_view section, const KeySource& keys) {
     const std::vector<std::size_t> headers = SectionHeaders(section);
     if (headers.size() != 1)
         return false;
@@ -1235,7 +1235,7 @@ bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyV
             // The usual line: the one the key is a view of, "name=value" from the line's
             // start to its line break. Read from this run, it holds no line break, and
             // starts with neither a blank nor ";": a key line, unchanged.
-            const auto& [name, value] = keys[k];
+            const auto [name, value] = keys[k];
             const char* const end = value.data() + value.size();
             if (name.data() == next && !name.empty() && value.data() == next + name.size() + 1 &&
                 end <= runEnd && next[name.size()] == '=' &&
@@ -1263,7 +1263,7 @@ bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyV
         }
         if (tail || line.kind != Kind::Key || k == keys.size())
             return false;
-        const auto& [name, value] = keys[k];
+        const auto [name, value] = keys[k];
         const bool view = name.data() == line.data &&
                           value.data() == name.data() + name.size() + 1 &&
                           name.size() + 1 + value.size() == line.size;
@@ -1283,7 +1283,10 @@ bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyV
     constexpr std::size_t kMostChanges = 64;
     if (k != keys.size() || changes.size() > kMostChanges)
         return false;
-    for (const std::size_t c : changes) CheckNewKey(keys[c].first, keys[c].second);
+    for (const std::size_t c : changes) {
+        const KeyView key = keys[c];
+        CheckNewKey(key.first, key.second);
+    }
 
     const std::string headerText = "[" + std::string(section) + "]";
     if (lines_[header].Text() != headerText || lines_[header].Eol() != newLineEnd_) {
@@ -1293,7 +1296,7 @@ bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyV
     // A section that ended the file without a final line break still does.
     const bool endedFile = !lastKeyEnded;
     for (std::size_t i = 0; i < changes.size(); ++i) {
-        const KeyView& key = keys[changes[i]];
+        const KeyView key = keys[changes[i]];
         std::string text = std::string(key.first) + "=";
         AppendEncodedValue(text, key.second);
         const std::size_t line = IsolateLine(header, starts[i], false);
@@ -1307,8 +1310,23 @@ bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyV
 void IniDocument::ReplaceSection(std::string_view section, const std::vector<KeyView>& keys) {
     CheckSectionName(section);
     // The usual save of a section read and not edited since: over its run where it stands.
-    if (!keys.empty() && ReplaceUnread(section, keys))
+    const auto keyAt = [&keys](std::size_t i) { return keys[i]; };
+    if (!keys.empty() && ReplaceUnread(section, KeySource(keys.size(), keyAt)))
         return;
+    ReplaceRead(section, keys);
+}
+
+void IniDocument::ReplaceSection(std::string_view section, const KeySource& keys) {
+    CheckSectionName(section);
+    if (keys.size() > 0 && ReplaceUnread(section, keys))
+        return;
+    std::vector<KeyView> all;
+    all.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) all.push_back(keys[i]);
+    ReplaceRead(section, all);
+}
+
+void IniDocument::ReplaceRead(std::string_view section, const std::vector<KeyView>& keys) {
     const std::vector<Span> spans = SectionSpans(section);
     // A key the section holds as it was read goes back as the very line it was read from:
     // a line that reading accepts but a write would refuse (a name that starts with "[",

@@ -17,6 +17,25 @@ namespace brisko {
 // A key and its value, as views into a document or a table that outlives them.
 using KeyView = std::pair<std::string_view, std::string_view>;
 
+// Keys given one at a time by their position, each made when asked for: a save of very many
+// keys need not list them all first. Holds a reference to `keyAt`, which must outlive it.
+class KeySource {
+public:
+    template <typename KeyAt>
+    KeySource(std::size_t count, const KeyAt& keyAt)
+        : count_(count), context_(&keyAt), call_([](const void* context, std::size_t i) {
+              return (*static_cast<const KeyAt*>(context))(i);
+          }) {}
+
+    std::size_t size() const { return count_; }
+    KeyView operator[](std::size_t i) const { return call_(context_, i); }
+
+private:
+    std::size_t count_;
+    const void* context_;
+    KeyView (*call_)(const void*, std::size_t);
+};
+
 // An INI file held as its bytes, read and changed by the rules the Windows private-profile
 // functions follow (and so the mail client): lines end at LF, CR or CRLF; lines are trimmed;
 // "[name]" opens a section; ";" starts a comment; the first "=" splits a key line; names
@@ -87,6 +106,9 @@ public:
     // Removes every copy of the section and writes the keys as one section where the
     // first copy stood (at the end of the file when there was none; nowhere when empty).
     void ReplaceSection(std::string_view section, const std::vector<KeyView>& keys);
+    // The same with the keys asked for one at a time: a list of them all is made only
+    // where the section is not the one the keys were read from, a few values changed.
+    void ReplaceSection(std::string_view section, const KeySource& keys);
 
     // What keeps a text from being a key name that reads back as written: empty, a line
     // break or zero character, "=", a first "[" (a section header) or ";" (a comment), or
@@ -220,7 +242,9 @@ private:
     // and comments after them), whose keys come as its lines do with a few values changed:
     // only the lines that change are split out of the run. False (with nothing changed)
     // where that does not fit.
-    bool ReplaceUnread(std::string_view section, const std::vector<KeyView>& keys);
+    bool ReplaceUnread(std::string_view section, const KeySource& keys);
+    // ReplaceSection where ReplaceUnread does not fit.
+    void ReplaceRead(std::string_view section, const std::vector<KeyView>& keys);
     // ReplaceSection on a section that is one copy of key lines alone, over its lines where
     // they stand: the lines that hold their key already are neither copied nor moved. False
     // (with nothing changed) where that does not fit.

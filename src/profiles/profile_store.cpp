@@ -224,7 +224,14 @@ void SaveProfiles(const std::string& iniPath, const StringList& table) {
 }
 
 void SaveProfiles(const std::string& iniPath, const StringList& table, IniDocument read) {
-    const std::vector<KeyView> keys = NamesAndValues(table);
+    // Each key read where the table holds it, as the save asks for it: a table loaded from
+    // this reading is mostly its own lines, which the save takes as they stand without a
+    // list of them all.
+    const bool distinct = table.NamesAreDistinct();
+    const auto keyAt = [&](std::size_t i) {
+        return NameAndValueAt(table, static_cast<int>(i), distinct);
+    };
+    const KeySource keys(static_cast<std::size_t>(table.LineCount()), keyAt);
     IniFile(iniPath).Change(std::move(read),
                             [&](IniDocument& doc) { doc.ReplaceSection(kProfileSection, keys); });
 }
