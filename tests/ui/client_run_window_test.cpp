@@ -57,6 +57,26 @@ QString Waits(const char* name) {
     return QStringLiteral("Brisko applies \"%1\" when Eudora ends").arg(QLatin1String(name));
 }
 
+// The stand-in client started as another program would start it, not by Brisko: nothing
+// for the window to wait on. Stopped, and waited for, when it goes.
+class ClientElsewhere {
+public:
+    ClientElsewhere(const test::MailFolder& folder, const std::string& tag) : client_(folder, tag) {
+        process_.start(QString::fromStdString(folder.ExePath()),
+                       {QString::fromStdString(test::ForTheClient(folder.IniPath()))});
+    }
+    ~ClientElsewhere() { End(); }
+    bool WaitStarted() const { return client_.WaitStarted(); }
+    bool End() {
+        client_.Stop();
+        return process_.state() == QProcess::NotRunning || process_.waitForFinished(10000);
+    }
+
+private:
+    test::StandInClient client_;
+    QProcess process_;
+};
+
 }  // namespace
 
 class ClientRunWindowTest : public QObject {
@@ -166,14 +186,7 @@ private slots:
     void aClientStartedElsewhereIsWaitedForTheSameWay() {
         Open();
         const std::string before = folder->IniBytes();
-        test::StandInClient client(*folder, "elsewhere");
-        QProcess elsewhere;  // not started by Brisko: nothing for the window to wait on
-        elsewhere.start(QString::fromStdString(folder->ExePath()),
-                        {QString::fromStdString(test::ForTheClient(folder->IniPath()))});
-        const auto stop = qScopeGuard([&] {
-            client.Stop();
-            elsewhere.waitForFinished(10000);
-        });
+        ClientElsewhere client(*folder, "elsewhere");
         QVERIFY(client.WaitStarted());
 
         Click(1);
@@ -190,12 +203,51 @@ private slots:
         QCOMPARE(window->Edit2->text(), QStringLiteral("Cy"));
         QCOMPARE(LineSays(*window), Waits("Club"));
 
-        client.Stop();
-        QVERIFY(elsewhere.waitForFinished(10000));
+        QVERIFY(client.End());
         QTRY_COMPARE(Identity(*folder), QStringLiteral("Cy/cy/cy@z/"));
         QCOMPARE(LineSays(*window), QString());
         QVERIFY(folder->IniBytes().find("; the client's\r\n") != std::string::npos);
         QCOMPARE(list->currentRow(), 2);
+    }
+
+    // The first activation finds the client running with another stored password text:
+    // the profile's goes in when the client ends.
+    void theFirstCaptureWhileTheClientRunsWaitsToo() {
+        const std::string typed =
+            "[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@"
+            "x\r\nSavePasswordText=typed\r\n\r\n" +
+            kProfiles;
+        folder = std::make_unique<test::MailFolder>(typed);
+        ClientElsewhere client(*folder, "first");
+        QVERIFY(client.WaitStarted());
+        window = folder->MakeWindow();
+        test::ShowAndActivate(*window);
+        QCOMPARE(folder->IniBytes(), typed);
+        QCOMPARE(window->ProfileList->currentRow(), 0);
+        QCOMPARE(LineSays(*window), Waits("Work"));
+        QVERIFY(client.End());
+        QTRY_COMPARE(Identity(*folder), QStringLiteral("Ann/ann/ann@x/pw-a"));
+        QCOMPARE(LineSays(*window), QString());
+    }
+
+    // Deleting the profile in use puts the next one in its place: while the client runs,
+    // that one waits for its end; the profile section is saved at once.
+    void theProfilePutInThePlaceOfOneDeletedWaitsToo() {
+        Open();
+        ClientElsewhere client(*folder, "delete");
+        QVERIFY(client.WaitStarted());
+        test::BoxAnswerer boxes(test::BoxAnswerer::Answer::Ok);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(folder->IniBytes(), kSettings +
+                                         "[Brisko]\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},"
+                                         "{cy},{cy@z},{}\r\n");
+        QCOMPARE(LineSays(*window), Waits("Home"));
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(window->Edit2->text(), QStringLiteral("Bo"));
+        QVERIFY(client.End());
+        QTRY_COMPARE(Identity(*folder), QStringLiteral("Bo/bo/bo@y/pw-b"));
+        QCOMPARE(LineSays(*window), QString());
     }
 
     // A name too long for the line loses its middle; the tooltip has the whole line.
@@ -207,13 +259,7 @@ private slots:
         window = folder->MakeWindow();
         test::ShowAndActivate(*window);
         list = window->ProfileList;
-        test::StandInClient client(*folder, "long");
-        QProcess elsewhere;
-        elsewhere.start(QString::fromStdString(folder->ExePath()), {});
-        const auto stop = qScopeGuard([&] {
-            client.Stop();
-            elsewhere.waitForFinished(10000);
-        });
+        ClientElsewhere client(*folder, "long");
         QVERIFY(client.WaitStarted());
         Click(1);
         const auto* line = window->findChild<PendingProfileLine*>();
