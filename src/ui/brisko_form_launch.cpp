@@ -1,6 +1,7 @@
 // The launch sequence and the wait for the mail client.
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include "launcher/client_running.h"
 #include "launcher/launch_error.h"
@@ -72,6 +73,7 @@ void TBriskoForm::Launch(const ClientCommand& command) {
     // descriptor. Handlers that run in here show their own errors, and the wait goes on.
     HandlerGuard::NewEventLoop eventLoop(d_->guard);
     ++d_->clientWaits;
+    const auto waitEnds = qScopeGuard([this] { --d_->clientWaits; });
     while (true) {
         const std::optional<ClientStatus> status = d_->launcher.ReadStatus(d_->launch.ProcessInfo);
         if (status)
@@ -83,7 +85,6 @@ void TBriskoForm::Launch(const ClientCommand& command) {
         if (!running || d_->launch.Closing)
             break;
     }
-    --d_->clientWaits;
 
     if (d_->launch.Closing)
         return;
