@@ -197,6 +197,21 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
         std::vector<std::string> saveArguments = {path, row.to};
         if (split)
             saveArguments.insert(saveArguments.begin(), "--writer-wait=100");
+        // Our first call on the file itself (the undo copy's come before it): a split
+        // rewrite that has read the file before it still has it open at our last look
+        // before the write.
+        int firstOnFile = 0;
+        if (split) {
+            WriteBytes(path, before);
+            const test::ProgramRun traced =
+                test::RunProgram(SAVE_ONCE, saveArguments,
+                                 {env[0], std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
+                                  "ASAN_OPTIONS=verify_asan_link_order=0", "TRACE_CALLS=1"},
+                                 20000);
+            const std::size_t on = traced.errors.find(" " + path + "\n");
+            ASSERT_NE(on, std::string::npos) << traced.errors;
+            firstOnFile = std::stoi(traced.errors.substr(traced.errors.rfind("call ", on) + 5));
+        }
         for (const int later : {0, 2}) {
             // A second program's stale copy would undo the first's key: theirs to lose.
             if (later && row.rewrite && std::string_view(row.rewrite) == "stale")
@@ -223,8 +238,14 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
                 const std::string now = ReadBytes(path);
                 // One that opened the file to rewrite it and keeps it open while ours would
                 // go in place is left to it: nothing of ours is written, its key is kept.
-                if (split && row.hardLinked && run.exitStatus == 1 &&
-                    run.errors.find("another program has been writing it") != std::string::npos) {
+                const bool leftToIt =
+                    split && row.hardLinked && run.exitStatus == 1 &&
+                    run.errors.find("another program has been writing it") != std::string::npos;
+                if (split && !later && call < firstOnFile) {
+                    EXPECT_TRUE(leftToIt)
+                        << when << ": written while it had the file open, " << run.errors;
+                }
+                if (leftToIt) {
                     EXPECT_EQ(now, before + "Added" + std::to_string(call) + "=1\r\n") << when;
                     ++appends;
                     continue;
