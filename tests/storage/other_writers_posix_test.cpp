@@ -193,10 +193,10 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
         const bool split = row.rewrite && std::string_view(row.rewrite) == "split";
         // A split rewrite keeps the file open for writing from its read until it is told to
         // write (at its second call, or once our save has ended): every wait of ours in
-        // between is waited out, however long it is, so those saves wait 0.1 s, not 5.
+        // between is waited out, however long it is, so those saves wait 0.02 s, not 5.
         std::vector<std::string> saveArguments = {path, row.to};
         if (split)
-            saveArguments.insert(saveArguments.begin(), "--writer-wait=100");
+            saveArguments.insert(saveArguments.begin(), "--writer-wait=20");
         // Our first call on the file itself (the undo copy's come before it): a split
         // rewrite that has read the file before it still has it open at our last look
         // before the write.
