@@ -17,6 +17,10 @@ std::optional<int> TBriskoForm::Private::Run(const std::string& argument) {
     return static_cast<int>(launch.ClientExitCode);
 }
 
+bool TBriskoForm::Private::Runs() {
+    return window.ClientRuns();
+}
+
 // The command line's --capture, --rename and --delete, by the rules it follows itself;
 // the window then shows the file as the change left it.
 HandOverAnswer TBriskoForm::ManageProfiles(const HandOverRequest& request) {
@@ -66,6 +70,7 @@ HandOverAnswer TBriskoForm::ApplyHandedOver(const HandOverRequest& request) {
             answer = {1, Message(e.what())};
         }
     });
+    UpdatePendingLine();
     return answer;
 }
 
