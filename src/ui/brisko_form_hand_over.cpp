@@ -32,7 +32,8 @@ HandOverAnswer TBriskoForm::ManageProfiles(const HandOverRequest& request) {
     command.newName = request.newName;
     if (command.kind == ProfileCommand::Kind::Delete)
         d_->nameBoxShowsProfile = false;  // its position may be gone
-    const CommandResult result = CarryOut(d_->session, command);
+    const CommandResult result = CarryOut(
+        d_->session, command, [this] { return ClientRuns(); }, WhileClientRuns::KeepForItsEnd);
     std::vector<std::string> names;
     for (int i = 0; i < d_->session.profileTable->LineCount(); ++i)
         names.push_back(d_->session.profileTable->NameAt(i));

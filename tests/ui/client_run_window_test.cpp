@@ -231,14 +231,30 @@ private slots:
     }
 
     // Deleting the profile in use puts the next one in its place: while the client runs,
-    // that one waits for its end; the profile section is saved at once.
+    // that one waits for its end; the profile section is saved at once. The same for a
+    // --delete that the command line hands over.
+    void theProfilePutInThePlaceOfOneDeletedWaitsToo_data() {
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("Delete key") << false;
+        QTest::newRow("--delete") << true;
+    }
     void theProfilePutInThePlaceOfOneDeletedWaitsToo() {
+        QFETCH(bool, handedOver);
         Open();
         ClientElsewhere client(*folder, "delete");
         QVERIFY(client.WaitStarted());
         test::BoxAnswerer boxes(test::BoxAnswerer::Answer::Ok);
-        QTest::keyClick(list, Qt::Key_Delete);
-        QCOMPARE(boxes.boxes.size(), 1);
+        if (handedOver) {
+            const HandOverAnswer answer =
+                window->ApplyHandedOver({HandOverRequest::Kind::Delete, "work"});
+            QCOMPARE(answer.status, 0);
+            QCOMPARE(QString::fromStdString(answer.message.Bytes()),
+                     QStringLiteral("profile \"Home\" becomes the client's identity when it ends, "
+                                    "in the place of \"Work\""));
+        } else {
+            QTest::keyClick(list, Qt::Key_Delete);
+            QCOMPARE(boxes.boxes.size(), 1);
+        }
         QCOMPARE(folder->IniBytes(), kSettings +
                                          "[Brisko]\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},"
                                          "{cy},{cy@z},{}\r\n");
