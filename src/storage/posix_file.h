@@ -108,8 +108,9 @@ void HoldTemporary(int fd);
 // system lets us. Other programs are kept from opening the file meanwhile where the
 // system grants a lease (then what they write comes after ours, on ours); else what they
 // append meanwhile stays in the file, after ours, and is given back as Step::Overtaken.
+// Each wait for other writers lasts `writerWaitMs` at most.
 FileFailure WriteInPlace(const std::string& path, std::string_view basis,
-                         const std::string& newBytes, Overtaken* overtaken);
+                         const std::string& newBytes, Overtaken* overtaken, int writerWaitMs);
 
 // The largest piece a file is written in: one system call each.
 inline constexpr std::size_t kWriteChunk = 1 << 16;

@@ -474,6 +474,7 @@ private slots:
         QVERIFY(folder->IniBytes().find("[Brisko]\r\nKept={Ann}") != std::string::npos);
     }
 
+    // What a choice of profile does meanwhile is client_run_window_test's.
     void duringTheWaitTheListAndTheNameBoxWork() {
         Open();
         test::BoxAnswerer boxes;
@@ -485,7 +486,7 @@ private slots:
             window->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(window.get()));
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));
-            QCOMPARE(Identity(*folder), QStringLiteral("Bo/bo/bo@y/pw-b"));
+            QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
 
             QTest::mouseClick(window->Edit1, Qt::LeftButton);
             window->Edit1->selectAll();
@@ -497,11 +498,6 @@ private slots:
             QVERIFY(folder->IniBytes().find("\r\nHome2={Bo}") !=
                     std::string::npos);                      // stored before the error
             QCOMPARE(window->focusWidget(), window->Edit1);  // the focus stayed in the name box
-
-            Client second(*folder, "2");
-            second.StopOnceStarted(window.get());
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 2));
-            QCOMPARE(second.Record()["RealName"], std::string("Cy"));
             checked = true;
         });
         QTest::mouseClick(window->Exec, Qt::LeftButton);
