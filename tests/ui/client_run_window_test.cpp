@@ -10,7 +10,6 @@
 #include <QTimer>
 
 #include "box_answerer.h"
-#include "profiles/ini_document.h"
 #include "stand_in_client.h"
 #include "startup/instance_channel.h"
 #include "support/child_process.h"
@@ -23,6 +22,7 @@
 #include "window_fixture.h"
 
 using namespace brisko;
+using test::Identity;
 
 namespace {
 
@@ -32,16 +32,6 @@ const std::string kSettings =
 const std::string kProfiles =
     "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},"
     "{cy@z},{}\r\n";
-
-// The client identity the settings file holds, as
-// "RealName/POPAccount/ReturnAddress/SavePasswordText".
-QString Identity(const test::MailFolder& folder) {
-    const IniDocument doc(folder.IniBytes());
-    QStringList values;
-    for (const char* key : {"RealName", "POPAccount", "ReturnAddress", "SavePasswordText"})
-        values << QString::fromStdString(doc.Value("Settings", key).value_or("?"));
-    return values.join('/');
-}
 
 QPoint RowCenter(const ProfileListBox* list, int row) {
     return list->visualItemRect(list->item(row)).center();

@@ -10,7 +10,6 @@
 #include <QToolTip>
 
 #include "box_answerer.h"
-#include "profiles/ini_document.h"
 #include "stand_in_client.h"
 #include "support/client_record.h"
 #include "sync/session.h"
@@ -21,6 +20,7 @@
 #include "window_fixture.h"
 
 using namespace brisko;
+using test::Identity;
 using Answer = test::BoxAnswerer::Answer;
 
 namespace {
@@ -31,16 +31,6 @@ const std::string kSettings =
 const std::string kProfiles =
     "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},"
     "{cy@z},{}\r\n";
-
-// The client identity the settings file holds, as
-// "RealName/POPAccount/ReturnAddress/SavePasswordText".
-QString Identity(const test::MailFolder& folder) {
-    const IniDocument doc(folder.IniBytes());
-    QStringList values;
-    for (const char* key : {"RealName", "POPAccount", "ReturnAddress", "SavePasswordText"})
-        values << QString::fromStdString(doc.Value("Settings", key).value_or("?"));
-    return values.join('/');
-}
 
 std::string Section(const std::string& lines) {
     return "[Brisko]\r\n" + lines;
