@@ -6,6 +6,7 @@
 # guarantees as its save (bench/cli/guarded_edit.c) at 10,000 and 100,000 profiles and
 # with 2, 20 and 200 MB of [Settings], with the memory each takes beyond that of doing
 # nothing (--version, /bin/true) as a share of the file; every run a process of its own.
+# Like --use, that floor first looks through the processes for the mail client running.
 # Usage: sh scripts/bench-cli.sh [BRISKO [ROUNDS [LARGE_ROUNDS]]]
 #        (default build/src/brisko, 201, 15; LARGE_ROUNDS for the guarded comparisons)
 set -eu
@@ -84,14 +85,14 @@ guarded() {  # NAME LABEL: --use beside the guarded floor on the folder NAME
     "$brisko" --use Work "$dir/EUDORA.EXE" > /dev/null
     cp "$dir/EUDORA.INI" "$work/brisko.ini"
     cp -p "$work/before.ini" "$dir/EUDORA.INI"
-    "$work/guarded_edit" use "$dir/EUDORA.INI" Ann ann ann@x pw-a
+    "$work/guarded_edit" use "$dir/EUDORA.INI" Ann ann ann@x pw-a "$dir/EUDORA.EXE"
     same=$(cmp -s "$dir/EUDORA.INI" "$work/brisko.ini" && echo byte-identical || echo DIFFERENT)
     cp -p "$work/before.ini" "$dir/EUDORA.INI"
     size=$(stat -c %s "$dir/EUDORA.INI")
     "$work/alternate" "$large_rounds" \
         use "$brisko" --use Work "$dir/EUDORA.EXE" ::: use "$brisko" --use Home "$dir/EUDORA.EXE" ::: \
-        floor "$work/guarded_edit" use "$dir/EUDORA.INI" Ann ann ann@x pw-a ::: \
-        floor "$work/guarded_edit" use "$dir/EUDORA.INI" Bo bo bo@y pw-b ::: \
+        floor "$work/guarded_edit" use "$dir/EUDORA.INI" Ann ann ann@x pw-a "$dir/EUDORA.EXE" ::: \
+        floor "$work/guarded_edit" use "$dir/EUDORA.INI" Bo bo bo@y pw-b "$dir/EUDORA.EXE" ::: \
         version "$brisko" --version ::: true /bin/true > "$work/$1.figures"
     awk -v label="$2" -v size="$size" -v same="$same" '
         { cpu[$1] = $5; rss[$1] = $7 }

@@ -13,10 +13,15 @@
  *         the profile section's names each put into a hash index (the least a load can
  *         do), then the value of "Profile 1" replaced, as a load and save of one changed
  *         profile does.
+ *     guarded_edit use FILE REALNAME POPACCOUNT RETURNADDRESS SAVEPASSWORDTEXT CLIENT
+ *         the same, once a look through the processes has found the mail client CLIENT
+ *         not running (as `brisko --use` looks before it changes the identity; exit 3
+ *         when it runs): this user's processes whose program, as started, is that file.
  * Built with GUARDED_EDIT_NO_MAIN, it gives the two as functions to a benchmark. */
 #define _GNU_SOURCE
 #include "guarded_edit.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <libgen.h>
@@ -398,13 +403,62 @@ int GuardedSave(const char *path, const char *value) {
 }
 
 #ifndef GUARDED_EDIT_NO_MAIN
+/* The path with its folder resolved and its own name kept (a link to a program is
+ * another program); 0 when the folder cannot be resolved. */
+static int Canonical(const char *path, char out[PATH_MAX]) {
+    const char *slash = strrchr(path, '/');
+    char folder[PATH_MAX];
+    if (!slash || (size_t)(slash - path) >= sizeof folder)
+        return 0;
+    memcpy(folder, path, (size_t)(slash - path));
+    folder[slash - path] = '\0';
+    if (!realpath(folder[0] ? folder : "/", out))
+        return 0;
+    return snprintf(out + strlen(out), PATH_MAX - strlen(out), "%s", slash) > 0;
+}
+
+static int ClientRuns(const char *client) {
+    char wanted[PATH_MAX], found[PATH_MAX], line[4097], name[sizeof(((struct dirent *)0)->d_name) + 8];
+    if (!Canonical(client, wanted))
+        return 0;
+    const char *last = strrchr(wanted, '/') + 1;
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return 0;
+    const uid_t me = getuid();
+    const pid_t self = getpid();
+    int runs = 0;
+    for (struct dirent *e; !runs && (e = readdir(proc));) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9' || atoi(e->d_name) == self)
+            continue;
+        struct stat st;
+        if (fstatat(dirfd(proc), e->d_name, &st, 0) != 0 || st.st_uid != me)
+            continue;
+        snprintf(name, sizeof name, "%s/cmdline", e->d_name);
+        const int fd = openat(dirfd(proc), name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const ssize_t n = read(fd, line, sizeof line - 1);
+        close(fd);
+        if (n <= 0 || line[0] != '/')
+            continue;
+        line[n] = '\0';
+        const char *its = strrchr(line, '/') + 1;
+        runs = strcmp(its, last) == 0 && Canonical(line, found) && strcmp(found, wanted) == 0;
+    }
+    closedir(proc);
+    return runs;
+}
+
 int main(int argc, char **argv) {
-    if (argc == 7 && strcmp(argv[1], "use") == 0)
+    if (argc == 8 && strcmp(argv[1], "use") == 0 && ClientRuns(argv[7]))
+        return 3;
+    if ((argc == 7 || argc == 8) && strcmp(argv[1], "use") == 0)
         return GuardedUse(argv[2], (const char *const *)argv + 3) == 0 ? 0 : 1;
     if (argc == 4 && strcmp(argv[1], "save") == 0)
         return GuardedSave(argv[2], argv[3]) == 0 ? 0 : 1;
     fprintf(stderr, "usage: guarded_edit use FILE REALNAME POPACCOUNT RETURNADDRESS "
-                    "SAVEPASSWORDTEXT | save FILE VALUE\n");
+                    "SAVEPASSWORDTEXT [CLIENT] | save FILE VALUE\n");
     return 2;
 }
 #endif

@@ -78,13 +78,37 @@ struct Client {
     std::optional<std::string> windows;  // and its path there
 };
 
-bool Runs(const std::string& proc, const Client& client) {
-    const std::string arguments = ReadProcFile(proc + "/cmdline");
-    const std::string program = arguments.substr(0, arguments.find('\0'));
+// The part of a program's path after its last '/'.
+std::string_view LastPart(std::string_view path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The program a process runs, as it was started (the first word of its command line).
+// Empty for a process that has gone meanwhile. One read: a longer first word is no
+// program's path.
+std::string ProgramOf(int procFolder, const std::string& pid) {
+    const int fd = ::openat(procFolder, (pid + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[4097];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (n <= 0)
+        return {};
+    buffer[n] = '\0';
+    return std::string(buffer);
+}
+
+bool Runs(int procFolder, const std::string& pid, const Client& client) {
+    const std::string program = ProgramOf(procFolder, pid);
     if (program.empty())
         return false;
+    const std::string proc = "/proc/" + pid;
+    // Most processes are other programs: their own name tells so without resolving a
+    // folder (a process scan runs before every change of the identity).
     if (program.front() == '/')
-        return Canonical(program) == client.path;
+        return LastPart(program) == LastPart(client.path) && Canonical(program) == client.path;
     if (client.windows && SameWindowsPath(program, *client.windows)) {
         // The same Windows path in another prefix is another program.
         const std::optional<std::string> prefix =
@@ -94,6 +118,8 @@ bool Runs(const std::string& proc, const Client& client) {
     }
     // Started in its folder by its name alone (wine EUDORA.EXE, ./client).
     if (program.find('\\') == std::string::npos && program.find(':') == std::string::npos) {
+        if (LastPart(program) != LastPart(client.path))
+            return false;
         char cwd[4096];
         const ssize_t n = ::readlink((proc + "/cwd").c_str(), cwd, sizeof cwd - 1);
         return n > 0 && Canonical(std::string(cwd, static_cast<std::size_t>(n)) + "/" + program) ==
@@ -122,11 +148,11 @@ bool ClientIsRunning(const std::string& executable) {
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos ||
             name == self)
             continue;
-        const std::string proc = "/proc/" + name;
         struct stat owner {};
-        if (::stat(proc.c_str(), &owner) != 0 || owner.st_uid != me)
+        if (::fstatat(::dirfd(processes.get()), name.c_str(), &owner, 0) != 0 ||
+            owner.st_uid != me)
             continue;
-        if (Runs(proc, client))
+        if (Runs(::dirfd(processes.get()), name, client))
             return true;
     }
     return false;
