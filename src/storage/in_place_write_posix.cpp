@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "storage/posix_file.h"
 #include "storage/undo_copy_posix.h"
@@ -56,31 +57,42 @@ bool HoldsAt(int fd, off_t at, std::string_view bytes) {
 
 // What a reader of the file may have seen between our write calls, were no one else
 // writing: `bytes`, which stands byte for byte as `like` in the stretches listed, and ends
-// where `like` ends. Longer: the old bytes with the new end after them (and what another
-// program appended meanwhile, moved after it), before the rest of ours goes in; shorter:
-// ours, with the old end still after it, before the length is set.
+// where `like` ends.
 struct HalfWay {
     std::string bytes;
     std::string like;
-    std::size_t sameUpTo = 0;   // [0, sameUpTo] as in `like`
-    std::size_t sameFrom = 0;   // [sameFrom, end] as in `like`, when `endsAlike`
+    std::size_t sameUpTo = 0;  // [0, sameUpTo] as in `like`
+    std::size_t sameFrom = 0;  // [sameFrom, end] as in `like`, when `endsAlike`
     bool endsAlike = false;
+};
 
-    HalfWay(std::string_view basis, std::string_view old, std::string_view ours,
-            std::size_t first, std::string_view theirs) {
-        if (ours.size() > basis.size()) {
-            bytes = std::string(basis) + std::string(ours.substr(basis.size())) + std::string(theirs);
-            like = std::string(basis) + std::string(theirs);
-            sameUpTo = basis.size();
-        } else {
-            bytes = std::string(ours) + std::string(old.substr(std::min(ours.size(), old.size())));
-            like = std::string(old);
-            sameUpTo = first;
-            sameFrom = ours.size();
-            endsAlike = true;
+// The moments between our write calls. Longer: the old bytes with the new end appended
+// (before what another program appended meanwhile is moved after it, and after), before
+// the rest of ours goes in; shorter: ours, with the old end still after it, before the
+// length is set.
+std::vector<HalfWay> HalfWays(std::string_view basis, std::string_view ours, std::size_t first,
+                              std::string_view theirs) {
+    std::vector<HalfWay> moments;
+    if (ours.size() > basis.size()) {
+        const std::string like = std::string(basis) + std::string(theirs);
+        const std::string end(ours.substr(basis.size()));
+        moments.push_back({std::string(basis) + end + std::string(theirs), like, basis.size()});
+        if (!theirs.empty())
+            moments.push_back({like + end, like, like.size()});
+    } else {
+        // What another program appended is moved down after ours before the length is set.
+        const std::string like = std::string(basis) + std::string(theirs);
+        for (const std::string_view moved : {std::string_view(), theirs}) {
+            const std::size_t kept = ours.size() + moved.size();
+            moments.push_back({std::string(ours) + std::string(moved) + like.substr(kept), like,
+                               first, kept, true});
+            if (theirs.empty())
+                break;
         }
     }
-};
+    return moments;
+}
+
 
 // Puts `basis` back into the open file from byte `first` on, at its old length, flushed.
 bool PutBack(int fd, std::string_view basis, std::size_t first) {
@@ -262,26 +274,33 @@ Difference Compare(std::string_view a, std::string_view b) {
 // Made on a moment between, its change is carried over to the old bytes when it lies where
 // that moment still held them; else the file as it is stands for theirs.
 std::string TheirChange(const std::string& now, std::string_view basis, std::string_view old,
-                        std::string_view ours, const HalfWay& halfWay) {
+                        std::string_view ours, const std::vector<HalfWay>& halfWays) {
     // Longer: a rewrite between our first write call and the rest of ours (the new end it
     // cut away) holds ours up to the old length, and theirs after it.
     if (ours.size() > basis.size() && now.size() > basis.size() &&
         now.compare(0, basis.size(), ours.substr(0, basis.size())) == 0)
         return std::string(basis).append(now.substr(basis.size()));
-    const Difference fromOld = Compare(old, now), fromOurs = Compare(ours, now),
-                     fromHalfWay = Compare(halfWay.bytes, now);
-    const std::size_t half = fromHalfWay.Size(halfWay.bytes.size(), now.size());
-    if (half >= fromOld.Size(old.size(), now.size()) ||
-        half >= fromOurs.Size(ours.size(), now.size()))
+    const std::size_t fromOld = Compare(old, now).Size(old.size(), now.size()),
+                      fromOurs = Compare(ours, now).Size(ours.size(), now.size());
+    const HalfWay* read = nullptr;
+    Difference fromRead;
+    for (const HalfWay& moment : halfWays) {
+        const Difference d = Compare(moment.bytes, now);
+        const std::size_t size = d.Size(moment.bytes.size(), now.size());
+        if (size < fromOld && size < fromOurs &&
+            (!read || size < fromRead.Size(read->bytes.size(), now.size()))) {
+            read = &moment;
+            fromRead = d;
+        }
+    }
+    if (!read)
         return now;
-    const std::size_t from = fromHalfWay.start, to = halfWay.bytes.size() - fromHalfWay.end;
-    const std::string_view change(now.data() + from, now.size() - fromHalfWay.end - from);
-    const std::string_view like = halfWay.like;
-    if (to <= halfWay.sameUpTo)
+    const std::size_t from = fromRead.start, to = read->bytes.size() - fromRead.end;
+    const std::string_view change(now.data() + from, now.size() - fromRead.end - from);
+    const std::string_view like = read->like;
+    if (to <= read->sameUpTo || (read->endsAlike && from >= read->sameFrom))
         return std::string(like.substr(0, from)).append(change).append(like.substr(to));
-    if (halfWay.endsAlike && from >= halfWay.sameFrom)
-        return std::string(like.substr(0, from)).append(change).append(like.substr(to));
-    if (from == halfWay.bytes.size())
+    if (from == read->bytes.size())
         return std::string(like).append(change);  // added after the end
     return now;
 }
@@ -313,7 +332,7 @@ FileFailure LookForOthers(int fd, std::string_view basis, std::string_view old,
         } else if (ReadFrom(fd, 0, overtaken->now)) {
             // Written over ours: ours is made again on theirs.
             overtaken->theirs = TheirChange(overtaken->now, basis, old, newBytes,
-                                            HalfWay(basis, old, newBytes, first, theirs));
+                                            HalfWays(basis, newBytes, first, theirs));
         } else {
             return {};
         }
