@@ -69,13 +69,24 @@ TEST(ClientWrites, TheClientsRewriteAtEveryStepOfASaveLosesNothingAndNeverFails)
                                          ", call " + std::to_string(call);
                 std::vector<std::string> arguments{path};
                 arguments.insert(arguments.end(), save.begin(), save.end());
-                test::RunningProgram saving(SAVE_ONCE, arguments,
-                                            {"XDG_STATE_HOME=" + dir.File("state"),
-                                             std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
-                                             "ASAN_OPTIONS=verify_asan_link_order=0",
-                                             "STOP_AT_CALL=" + std::to_string(call)});
+                // Stopped at the call, and again at the next one.
+                test::RunningProgram saving(
+                    SAVE_ONCE, arguments,
+                    {"XDG_STATE_HOME=" + dir.File("state"),
+                     std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
+                     "ASAN_OPTIONS=verify_asan_link_order=0",
+                     "STOP_AT_CALL=" + std::to_string(call) + "," + std::to_string(call + 1)});
+                auto stops = [&] {
+                    const std::string said = saving.Errors();
+                    std::size_t n = 0;
+                    for (std::size_t at = said.find("stopped"); at != std::string::npos;
+                         at = said.find("stopped", at + 1))
+                        ++n;
+                    return n;
+                };
                 ASSERT_TRUE(Eventually([&] {
-                    return test::ProcessState(saving.pid()) == 'T' || saving.Wait(0);
+                    return (stops() == 1 && test::ProcessState(saving.pid()) == 'T') ||
+                           saving.Wait(0);
                 })) << when;
                 if (saving.Wait(0)) {
                     completed = true;  // the save ended before this call
@@ -89,13 +100,22 @@ TEST(ClientWrites, TheClientsRewriteAtEveryStepOfASaveLosesNothingAndNeverFails)
                 bytes.resize(static_cast<std::size_t>(::pread(fd, bytes.data(), bytes.size(), 0)));
                 ASSERT_EQ(::ftruncate(fd, 0), 0);
                 ::kill(static_cast<pid_t>(saving.pid()), SIGCONT);
-                // The save goes on while the file is empty: it must wait for the client.
-                ASSERT_TRUE(Eventually([&] { return test::Sleeps(saving.pid()) || saving.Wait(0); }))
-                    << when;
+                // The save goes on while the file is empty: it must wait for the client, which
+                // writes then, or at the save's next call if it comes first.
+                ASSERT_TRUE(Eventually([&] {
+                    return (stops() == 2 && test::ProcessState(saving.pid()) == 'T') ||
+                           test::Sleeps(saving.pid()) || saving.Wait(0);
+                })) << when;
                 const std::string written = bytes + kClientsKey;
                 ASSERT_EQ(::pwrite(fd, written.data(), written.size(), 0),
                           static_cast<ssize_t>(written.size()));
                 ::close(fd);
+                // Let go wherever it stands (it may come to its next call only now).
+                ASSERT_TRUE(Eventually([&] {
+                    if (test::ProcessState(saving.pid()) == 'T')
+                        ::kill(static_cast<pid_t>(saving.pid()), SIGCONT);
+                    return saving.Wait(0).has_value();
+                })) << when;
                 ASSERT_EQ(saving.Wait(20000), std::optional<int>(0)) << when << ": " << saving.Errors();
                 EXPECT_EQ(ReadBytes(path), expected) << when << "; the client read:\n" << bytes;
             }
