@@ -66,13 +66,15 @@ struct HalfWay {
     bool endsAlike = false;
 };
 
-// The moments between our write calls. Longer: the old bytes with the new end appended
+// The moments between our write calls, and the one after the last. Longer: the old bytes with the new end appended
 // (before what another program appended meanwhile is moved after it, and after), before
 // the rest of ours goes in; shorter: ours, with the old end still after it, before the
 // length is set.
 std::vector<HalfWay> HalfWays(std::string_view basis, std::string_view ours, std::size_t first,
                               std::string_view theirs) {
-    std::vector<HalfWay> moments;
+    // The last moment, once ours is whole: what another program appended meanwhile after it.
+    std::vector<HalfWay> moments{{std::string(ours) + std::string(theirs),
+                                  std::string(basis) + std::string(theirs), first}};
     if (ours.size() > basis.size()) {
         const std::string like = std::string(basis) + std::string(theirs);
         const std::string end(ours.substr(basis.size()));
@@ -278,7 +280,8 @@ std::string TheirChange(const std::string& now, std::string_view basis, std::str
     // Longer: a rewrite between our first write call and the rest of ours (the new end it
     // cut away) holds ours up to the old length, and theirs after it.
     if (ours.size() > basis.size() && now.size() > basis.size() &&
-        now.compare(0, basis.size(), ours.substr(0, basis.size())) == 0)
+        now.compare(0, basis.size(), ours.substr(0, basis.size())) == 0 &&
+        now.compare(0, ours.size(), ours) != 0)
         return std::string(basis).append(now.substr(basis.size()));
     const std::size_t fromOld = Compare(old, now).Size(old.size(), now.size()),
                       fromOurs = Compare(ours, now).Size(ours.size(), now.size());
@@ -316,26 +319,13 @@ FileFailure LookForOthers(int fd, std::string_view basis, std::string_view old,
     const FileFailure differs = CheckHolds(fd, newBytes);
     if (!differs || differs.step == Step::Read)
         return {};  // ours is in and flushed; nothing else came, or it cannot be looked at
-    // Ours with the old end still after it is what a reader saw before the length was set,
-    // and what it wrote back from there.
-    const bool halfWayFirst = newBytes.size() < old.size() &&
-                              HoldsAt(fd, static_cast<off_t>(newBytes.size()),
-                                      old.substr(newBytes.size()));
-    const bool oursFirst = !halfWayFirst && StartsWith(fd, newBytes);
-    if (wasAlone && oursFirst)
+    if (wasAlone && StartsWith(fd, newBytes))
         return {};
     if (overtaken) {
-        std::string after;
-        if (oursFirst && ReadFrom(fd, static_cast<off_t>(newBytes.size()), after)) {
-            overtaken->theirs = std::string(basis) + after;
-            overtaken->now = newBytes + after;
-        } else if (ReadFrom(fd, 0, overtaken->now)) {
-            // Written over ours: ours is made again on theirs.
-            overtaken->theirs = TheirChange(overtaken->now, basis, old, newBytes,
-                                            HalfWays(basis, newBytes, first, theirs));
-        } else {
+        if (!ReadFrom(fd, 0, overtaken->now))
             return {};
-        }
+        overtaken->theirs = TheirChange(overtaken->now, basis, old, newBytes,
+                                        HalfWays(basis, newBytes, first, theirs));
     }
     return Failed(Step::Overtaken, 0);
 }
