@@ -6,12 +6,14 @@
 // The copy goes once the write has reached the disk. A copy found later means the write
 // may not have ended: the file's bytes then tell which it was.
 //
-// Other programs that take no lock (the mail client) are kept out for the while from the
-// last check of the old bytes until ours are whole, by a write lease: whoever opens the
-// file then waits, and so appends or rewrites it after us, on ours. The system grants a
-// lease only while no one has the file open, and only to its owner; without one, what is
-// appended meanwhile is kept as far as it can be seen, and an append at the very moment
-// a shorter file is cut can still be lost.
+// Other programs that take no lock (the mail client) are not kept out: a lease would make
+// an opening that does not wait (Wine's) fail. The file is written only while no one has
+// it open for writing; what another program appends meanwhile is kept after ours; and a
+// program that rewrites it whole meanwhile (cut, then written, the Windows way) is never
+// cut short nor written on once that is seen: its file, read once it is done, is compared
+// with every moment a reader could have seen between our write calls, and its change is
+// carried over to the old bytes and ours made again on it. A rewrite in the microseconds
+// between the last look at the file and the setting of its length is not seen.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
