@@ -57,7 +57,7 @@ bool LostSections(std::string_view had, std::string_view found) {
 IniDocument IniFile::ReadDocument() const {
     try {
         // An absent or unreadable file reads as one without any section.
-        FileContent content = ReadWholeFile(path_);
+        FileContent content = ReadWholeFile(path_, writerWaitMs_);
         if (content.status == FileContent::Status::BeingWritten)
             throw IniBusyError(path_);
         if (content.status != FileContent::Status::Read)
@@ -70,7 +70,7 @@ IniDocument IniFile::ReadDocument() const {
 
 IniDocument IniFile::ReadForChange() const {
     try {
-        FileContent content = ReadWholeFile(path_);
+        FileContent content = ReadWholeFile(path_, writerWaitMs_);
         // Never replace content we could not read.
         if (content.status == FileContent::Status::Unreadable)
             throw IniReadError(path_, content.error);
@@ -155,8 +155,8 @@ void IniFile::ChangeOnce(IniDocument doc, const std::function<void(IniDocument&)
         if (SameBytes(bytes, basis))
             return;
         Overtaken overtaken;
-        const FileFailure failure =
-            ReplaceWholeFile(path_, basis, bytes, &overtaken, attempt > kReplacingAttempts);
+        const FileFailure failure = ReplaceWholeFile(path_, basis, bytes, &overtaken,
+                                                     attempt > kReplacingAttempts, writerWaitMs_);
         if (!failure)
             return;
         if (failure.step == FileFailure::Step::Read)

@@ -7,20 +7,23 @@
 
 #include "profiles/ini_document.h"
 #include "profiles/string_list.h"
+#include "storage/file_store.h"
 
 namespace brisko {
 
 // For each key name of the section in order: target.SetValueOf(name, its value).
 void ListPairs(const IniDocument& doc, std::string_view section, StringList& target);
 
-// Reads and changes one settings file. Holds nothing but the path: every operation reads
-// the file afresh, and every change is in the file when the call returns. A change that
+// Reads and changes one settings file. Holds nothing but the path and how long to wait for
+// another program to finish writing the file (kWriterWaitMs): every operation reads the
+// file afresh, and every change is in the file when the call returns. A change that
 // cannot be made raises IniWriteError ("Unable to write to <path>"), IniReadError for
 // a file that is there but cannot be read, or IniMemoryError for one too large for the
 // memory we get, and leaves the file as it was.
 class IniFile {
 public:
-    explicit IniFile(std::string path) : path_(std::move(path)) {}
+    explicit IniFile(std::string path, int writerWaitMs = kWriterWaitMs)
+        : path_(std::move(path)), writerWaitMs_(writerWaitMs) {}
 
     const std::string& Path() const { return path_; }
 
@@ -57,6 +60,7 @@ private:
     void ChangeOnce(IniDocument doc, const std::function<void(IniDocument&)>& edit);
 
     std::string path_;
+    int writerWaitMs_;
 };
 
 }  // namespace brisko

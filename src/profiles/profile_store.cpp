@@ -218,9 +218,11 @@ std::vector<KeyView> NamesAndValues(const StringList& table) {
     return keys;
 }
 
-void SaveProfiles(const std::string& iniPath, const StringList& table) {
+void SaveProfiles(const std::string& iniPath, const StringList& table, int writerWaitMs) {
     const std::vector<KeyView> keys = NamesAndValues(table);
-    IniFile(iniPath).Change([&](IniDocument& doc) { doc.ReplaceSection(kProfileSection, keys); });
+    IniFile(iniPath, writerWaitMs).Change([&](IniDocument& doc) {
+        doc.ReplaceSection(kProfileSection, keys);
+    });
 }
 
 void SaveProfiles(const std::string& iniPath, const StringList& table, IniDocument read) {

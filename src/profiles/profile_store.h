@@ -36,8 +36,10 @@ std::optional<std::string> FindProfileValue(const IniDocument& doc, std::string_
 // Rewrites the profile section from the table in one change of the file: every copy of the
 // section goes, and the table's lines are written as one section where the first copy
 // stood. A profile line that is as it was read goes back exactly as the file held it. A
-// failed save leaves the file as it was.
-void SaveProfiles(const std::string& iniPath, const StringList& table);
+// failed save leaves the file as it was. It waits `writerWaitMs` at most each time for
+// another program to finish writing the file (IniFile).
+void SaveProfiles(const std::string& iniPath, const StringList& table,
+                  int writerWaitMs = kWriterWaitMs);
 // The same for an operation that has read the file already: `read` is that reading.
 void SaveProfiles(const std::string& iniPath, const StringList& table, IniDocument read);
 

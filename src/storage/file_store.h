@@ -46,15 +46,17 @@ struct FileContent {
     int error = 0;  // why the file is missing or could not be read
 };
 
-// How long a read waits for another program to finish writing the file. The mail client
-// rewrites its settings in a moment (truncated, then written whole); one that keeps the
-// file open for writing longer is not waited for.
+// How long a read or a write waits for another program to finish writing the file. The
+// mail client rewrites its settings in a moment (truncated, then written whole); one that
+// keeps the file open for writing longer is not waited for. The program always waits this
+// long; the `writerWaitMs` parameters below are there for the tests' own drivers, which
+// wait less where all they show is what happens once a wait has been given up.
 inline constexpr int kWriterWaitMs = 5000;
 
 // The whole file, or why not. Read once no other program has it open for writing, so that
 // a file being rewritten (empty for a moment, or half written) is never taken for what it
-// holds: BeingWritten when that does not come within kWriterWaitMs.
-FileContent ReadWholeFile(const std::string& path);
+// holds: BeingWritten when that does not come within `writerWaitMs`.
+FileContent ReadWholeFile(const std::string& path, int writerWaitMs = kWriterWaitMs);
 
 // What another program wrote at the very moment ours went in, seen once our bytes were
 // in place (Step::Overtaken): what the file would hold with their change and without
@@ -87,10 +89,11 @@ struct Overtaken {
 // programs append or rewrite meanwhile gives Overtaken, with their change as it would be
 // on the old bytes. A file whose mode
 // denies its owner writing is never written, whoever runs us. On any other failure
-// nothing was changed.
+// nothing was changed. Each wait for another program to finish writing the file lasts
+// `writerWaitMs` at most.
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
                              const BytePieces& newBytes, Overtaken* overtaken = nullptr,
-                             bool inPlace = false);
+                             bool inPlace = false, int writerWaitMs = kWriterWaitMs);
 
 // A write in place keeps a copy of the old bytes, with a record of the write, until the
 // write has ended. Run before the file is read: a record left by a Brisko that was killed

@@ -36,10 +36,10 @@ mode_t NewFileMode() {
 
 // Writes in place where the file allows it, else gives `failure`.
 FileFailure InPlaceOr(FileFailure failure, const std::string& target, std::string_view basis,
-                      const BytePieces& newBytes, Overtaken* overtaken) {
+                      const BytePieces& newBytes, Overtaken* overtaken, int writerWaitMs) {
     if (::access(target.c_str(), W_OK) != 0)
         return failure;
-    return posix::WriteInPlace(target, basis, Joined(newBytes), overtaken);
+    return posix::WriteInPlace(target, basis, Joined(newBytes), overtaken, writerWaitMs);
 }
 
 // Writes a new file from its pieces. The long ones (the runs of the file as it was read)
@@ -246,10 +246,10 @@ bool DisplacedIsOld(const Target& target, const std::string& temporary, const Sw
 
 // What an open file holds when it no longer holds `basis`, read once no one has it open
 // for writing; false when it still holds `basis` or cannot be read.
-bool ReadChangeFrom(int fd, std::string_view basis, std::string& theirs) {
+bool ReadChangeFrom(int fd, std::string_view basis, std::string& theirs, int writerWaitMs) {
     // Only those who had it open when ours went in can write it now (no one finds it by its
     // name any more): once none of them has it open for writing, what it holds is final.
-    posix::WaitUntilNoOneWritesIt(fd, kWriterWaitMs);
+    posix::WaitUntilNoOneWritesIt(fd, writerWaitMs);
     return posix::CheckHolds(fd, basis) && posix::ReadFrom(fd, 0, theirs);
 }
 
@@ -257,13 +257,14 @@ bool ReadChangeFrom(int fd, std::string_view basis, std::string& theirs) {
 // it holds then: seen through our descriptor of the old file, or under the temporary name
 // where the swap put another program's file. That one is removed.
 bool ReadTheirChange(Swap& swap, bool displacedIsOld, const std::string& temporary,
-                     std::string_view basis, std::string& theirs) {
+                     std::string_view basis, std::string& theirs, int writerWaitMs) {
     if (displacedIsOld)
-        return ReadChangeFrom(swap.old.get(), basis, theirs);
+        return ReadChangeFrom(swap.old.get(), basis, theirs, writerWaitMs);
     swap.old.Close();
     Fd displaced(::open(temporary.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     // What cannot be read is not merged: their change made of nothing would empty the file.
-    const bool changed = displaced.get() >= 0 && ReadChangeFrom(displaced.get(), basis, theirs);
+    const bool changed =
+        displaced.get() >= 0 && ReadChangeFrom(displaced.get(), basis, theirs, writerWaitMs);
     ::unlink(temporary.c_str());
     return changed;
 }
@@ -272,7 +273,8 @@ bool ReadTheirChange(Swap& swap, bool displacedIsOld, const std::string& tempora
 // to the file it displaced is given back as Overtaken.
 FileFailure LookAtTheDisplaced(const Target& target, const std::string& folder,
                                const std::string& temporary, std::string_view basis,
-                               const BytePieces& newBytes, Swap& swap, Overtaken* overtaken) {
+                               const BytePieces& newBytes, Swap& swap, Overtaken* overtaken,
+                               int writerWaitMs) {
     const bool displacedIsOld = DisplacedIsOld(target, temporary, swap);
     if (displacedIsOld && swap.exchanged)
         ::unlink(temporary.c_str());  // no one finds it by a name any more
@@ -282,7 +284,7 @@ FileFailure LookAtTheDisplaced(const Target& target, const std::string& folder,
     if (!target.exists)
         return done;
     std::string theirs;
-    if (!ReadTheirChange(swap, displacedIsOld, temporary, basis, theirs))
+    if (!ReadTheirChange(swap, displacedIsOld, temporary, basis, theirs, writerWaitMs))
         return done;
     if (overtaken) {
         overtaken->theirs = std::move(theirs);
@@ -293,7 +295,7 @@ FileFailure LookAtTheDisplaced(const Target& target, const std::string& folder,
 
 }  // namespace
 
-FileContent ReadWholeFile(const std::string& path) {
+FileContent ReadWholeFile(const std::string& path, int writerWaitMs) {
     FileContent content;
     // Without blocking: a pipe named as the file must not hang us in open().
     Fd fd(posix::OpenWaitingOutLeases(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -339,7 +341,7 @@ FileContent ReadWholeFile(const std::string& path) {
             after.st_ctim.tv_nsec == st.st_ctim.tv_nsec &&
             posix::WaitUntilNoOneWritesIt(fd.get(), 0))
             break;
-        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kWriterWaitMs)) {
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(writerWaitMs)) {
             content.bytes.clear();
             content.error = EBUSY;
             content.status = FileContent::Status::BeingWritten;
@@ -352,7 +354,8 @@ FileContent ReadWholeFile(const std::string& path) {
 }
 
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
-                             const BytePieces& newBytes, Overtaken* overtaken, bool inPlace) {
+                             const BytePieces& newBytes, Overtaken* overtaken, bool inPlace,
+                             int writerWaitMs) {
     Target target;
     if (const FileFailure failure = Inspect(path, target))
         return failure;
@@ -360,22 +363,24 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         if (const FileFailure refused = RefuseUnwritable(target.st))
             return refused;
         if (BelongsInPlace(target, basis, newBytes, inPlace))
-            return posix::WriteInPlace(target.path, basis, Joined(newBytes), overtaken);
+            return posix::WriteInPlace(target.path, basis, Joined(newBytes), overtaken,
+                                       writerWaitMs);
     }
 
     const std::string folder = Folder(target.path);
     const Temporary temporary = MakeTemporary(folder, target.path);
     if (temporary.fd.get() < 0) {
         const FileFailure failure = Failed(Step::CreateTemporary, errno);
-        return target.exists ? InPlaceOr(failure, target.path, basis, newBytes, overtaken)
-                             : failure;
+        return target.exists
+                   ? InPlaceOr(failure, target.path, basis, newBytes, overtaken, writerWaitMs)
+                   : failure;
     }
     if (const FileFailure failure = KeepOwner(target, temporary.fd.get())) {
         // Where one cannot be carried over, the file is written in place instead: a
         // replaced file would change hands or lose what it had.
-        return target.exists
-                   ? InPlaceOr(temporary.Discard(failure), target.path, basis, newBytes, overtaken)
-                   : temporary.Discard(failure);
+        return target.exists ? InPlaceOr(temporary.Discard(failure), target.path, basis, newBytes,
+                                         overtaken, writerWaitMs)
+                             : temporary.Discard(failure);
     }
     if (const FileFailure failure = WriteAndFlush(temporary.fd.get(), newBytes))
         return temporary.Discard(failure);
@@ -387,7 +392,8 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
         return temporary.Discard(changed);
     if (const FileFailure failure = PutInPlace(target, temporary.path, swap))
         return temporary.Discard(failure);
-    return LookAtTheDisplaced(target, folder, temporary.path, basis, newBytes, swap, overtaken);
+    return LookAtTheDisplaced(target, folder, temporary.path, basis, newBytes, swap, overtaken,
+                              writerWaitMs);
 }
 
 }  // namespace brisko

@@ -234,7 +234,7 @@ FileFailure LookAtTheDisplaced(const std::wstring& displaced, std::string_view b
 
 }  // namespace
 
-FileContent ReadWholeFile(const std::string& path) {
+FileContent ReadWholeFile(const std::string& path, int) {
     FileContent content;
     const std::wstring wide = Wide(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -278,7 +278,7 @@ FileContent ReadWholeFile(const std::string& path) {
 // attributes and security (and its name for the programs that have it open by name), or
 // MoveFileExW with write-through for a file that does not exist yet.
 FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
-                             const BytePieces& newBytes, Overtaken* overtaken, bool) {
+                             const BytePieces& newBytes, Overtaken* overtaken, bool, int) {
     Target target;
     if (const FileFailure failure = Inspect(path, target))
         return failure;

@@ -335,7 +335,7 @@ FileFailure LookForOthers(int fd, std::string_view basis, std::string_view old,
 }  // namespace
 
 FileFailure WriteInPlace(const std::string& path, std::string_view basis,
-                         const std::string& newBytes, Overtaken* overtaken) {
+                         const std::string& newBytes, Overtaken* overtaken, int writerWaitMs) {
     // No lease keeps others out: a program that opens the file without waiting (Wine's)
     // would fail on it. The file is looked at through a descriptor for reading alone,
     // through which the system tells whether another program has it open for writing (ours
@@ -343,7 +343,7 @@ FileFailure WriteInPlace(const std::string& path, std::string_view basis,
     Fd look(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (look.get() < 0)
         return errno == ENOENT ? Failed(Step::Changed, 0) : Failed(Step::Read, errno);
-    if (!WaitUntilNoOneWritesIt(look.get(), kWriterWaitMs))
+    if (!WaitUntilNoOneWritesIt(look.get(), writerWaitMs))
         return Failed(Step::Changed, 0);
     std::string appended;
     if (const FileFailure changed = CheckBasis(look.get(), basis, false, appended))
@@ -356,7 +356,7 @@ FileFailure WriteInPlace(const std::string& path, std::string_view basis,
         return failure;
     // Made the copy, the file must still be quiet and hold what it held: one that another
     // program opened meanwhile to write is left to it.
-    if (!WaitUntilNoOneWritesIt(look.get(), kWriterWaitMs) || CheckHolds(look.get(), old)) {
+    if (!WaitUntilNoOneWritesIt(look.get(), writerWaitMs) || CheckHolds(look.get(), old)) {
         ::unlink(copy.c_str());
         return Failed(Step::Changed, 0);
     }
@@ -376,7 +376,7 @@ FileFailure WriteInPlace(const std::string& path, std::string_view basis,
     fd.Close();
     // Whoever opened it while ours went in has written on ours, or over it: seen once they
     // are done.
-    WaitUntilNoOneWritesIt(look.get(), kWriterWaitMs);
+    WaitUntilNoOneWritesIt(look.get(), writerWaitMs);
     return LookForOthers(look.get(), basis, old, newBytes, first, theirs, false, overtaken);
 }
 

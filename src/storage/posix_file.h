@@ -108,9 +108,10 @@ void HoldTemporary(int fd);
 // system lets us. Written only while no other program has the file open for writing;
 // what others append meanwhile stays in the file, after ours, and what they rewrite
 // meanwhile is not written on: both are given back as Step::Overtaken, a rewrite made from
-// a moment between our write calls as its change to the old bytes.
+// a moment between our write calls as its change to the old bytes. Each wait for other
+// writers lasts `writerWaitMs` at most.
 FileFailure WriteInPlace(const std::string& path, std::string_view basis,
-                         const std::string& newBytes, Overtaken* overtaken);
+                         const std::string& newBytes, Overtaken* overtaken, int writerWaitMs);
 
 // The largest piece a file is written in: one system call each.
 inline constexpr std::size_t kWriteChunk = 1 << 16;

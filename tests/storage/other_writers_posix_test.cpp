@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -79,6 +80,34 @@ TEST(TakingTurns, ASaveWaitsForAProgramThatIsRewritingTheFile) {
     const std::string now = ReadBytes(path);
     EXPECT_NE(now.find("Other 1999="), std::string::npos);
     EXPECT_NE(now.find("RealName=Ann\r\nAdded=1\r\n"), std::string::npos) << now.size();
+}
+
+// One that keeps the file open for writing and never finishes is waited for five seconds,
+// the program's limit, and not many more (the bound is generous for a busy machine and
+// well below twice the limit): then the save says so and changes nothing.
+TEST(TakingTurns, AProgramThatNeverFinishesWritingIsWaitedForFiveSecondsAtMost) {
+    TempDir dir;
+    const std::string path = dir.File("EUDORA.INI");
+    const std::string old = "[Settings]\r\nRealName=Ann\r\n";
+    WriteBytes(path, old);
+    struct Writer {
+        int fd;
+        ~Writer() { ::close(fd); }
+    } writer{::open(path.c_str(), O_WRONLY | O_CLOEXEC)};
+    ASSERT_GE(writer.fd, 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    const test::ProgramRun run =
+        test::RunProgram(SAVE_ONCE, {path, "b"}, {"XDG_STATE_HOME=" + dir.File("state")}, 20000);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(kWriterWaitMs));
+    EXPECT_LT(waited, std::chrono::milliseconds(7500));
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errors, "Unable to use " + path +
+                              ": another program has been writing it for 5 seconds without "
+                              "finishing, so nothing was changed\n");
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"EUDORA.INI"});
 }
 
 // Two Brisko processes that each load the profiles, add one and save them, as the capture
@@ -161,6 +190,28 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
         // may meet the change made again on the first); a split rewrite reads at the one
         // and writes at the other.
         int appends = 0, inPlaceWindow = 0;
+        const bool split = row.rewrite && std::string_view(row.rewrite) == "split";
+        // A split rewrite keeps the file open for writing from its read until it is told to
+        // write (at its second call, or once our save has ended): every wait of ours in
+        // between is waited out, however long it is, so those saves wait 0.02 s, not 5.
+        std::vector<std::string> saveArguments = {path, row.to};
+        if (split)
+            saveArguments.insert(saveArguments.begin(), "--writer-wait=20");
+        // Our first call on the file itself (the undo copy's come before it): a split
+        // rewrite that has read the file before it still has it open at our last look
+        // before the write.
+        int firstOnFile = 0;
+        if (split) {
+            WriteBytes(path, before);
+            const test::ProgramRun traced =
+                test::RunProgram(SAVE_ONCE, saveArguments,
+                                 {env[0], std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
+                                  "ASAN_OPTIONS=verify_asan_link_order=0", "TRACE_CALLS=1"},
+                                 20000);
+            const std::size_t on = traced.errors.find(" " + path + "\n");
+            ASSERT_NE(on, std::string::npos) << traced.errors;
+            firstOnFile = std::stoi(traced.errors.substr(traced.errors.rfind("call ", on) + 5));
+        }
         for (const int later : {0, 2}) {
             // A second program's stale copy would undo the first's key: theirs to lose.
             if (later && row.rewrite && std::string_view(row.rewrite) == "stale")
@@ -176,7 +227,7 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
                     ~Holder() { ::close(fd); }
                 } holder{row.heldOpen ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1};
                 const test::ProgramRun run = test::RunProgram(
-                    SAVE_ONCE, {path, row.to},
+                    SAVE_ONCE, saveArguments,
                     {env[0], std::string("LD_PRELOAD=") + KILL_AT_CALL_LIBRARY,
                      "ASAN_OPTIONS=verify_asan_link_order=0", "APPEND_AT_CALL=" + calls,
                      "APPEND_FILE=" + path, "APPEND_TEXT=Added%d=1\r\n",
@@ -187,9 +238,14 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
                 const std::string now = ReadBytes(path);
                 // One that opened the file to rewrite it and keeps it open while ours would
                 // go in place is left to it: nothing of ours is written, its key is kept.
-                if (row.rewrite && std::string_view(row.rewrite) == "split" && row.hardLinked &&
-                    run.exitStatus == 1 &&
-                    run.errors.find("another program has been writing it") != std::string::npos) {
+                const bool leftToIt =
+                    split && row.hardLinked && run.exitStatus == 1 &&
+                    run.errors.find("another program has been writing it") != std::string::npos;
+                if (split && !later && call < firstOnFile) {
+                    EXPECT_TRUE(leftToIt)
+                        << when << ": written while it had the file open, " << run.errors;
+                }
+                if (leftToIt) {
                     EXPECT_EQ(now, before + "Added" + std::to_string(call) + "=1\r\n") << when;
                     ++appends;
                     continue;
@@ -230,8 +286,7 @@ TEST(OtherWriters, AKeyAppendedAtAnyStepOfASaveIsKept) {
                 // One that read the file before ours went in and writes it back after our
                 // save has ended (it kept the file open all along) writes over ours: its key
                 // is kept, ours is what it overwrote.
-                const bool staleOverOurs = row.rewrite && std::string_view(row.rewrite) == "split" &&
-                                           !later && now == before + added;
+                const bool staleOverOurs = split && !later && now == before + added;
                 // A write in place holds no lease (one would make the mail client's own
                 // writes fail under Wine): another program that changes the file in the very
                 // calls of our write can lose its change or tear ours. Counted and shown, a

@@ -1,5 +1,8 @@
 // One Brisko operation on a settings file, in a process of its own, for the tests that
-// kill a save part way or run several at once. Arguments: the file, then
+// kill a save part way or run several at once. Arguments: "--writer-wait=MS" first for an
+// "a" or "b" save that waits that long at most, not the program's 5 s, for another program
+// to finish writing the file (for a test that shows what happens once such a wait has been
+// given up), then the file, then
 //   "a" or "b"   save one of two tables of 2,000 profiles,
 //   "add NAME"   load the profiles and save them with one more, as the capture does,
 //   "delete NAME" load the profiles and save them without that one, as a deletion does,
@@ -8,9 +11,11 @@
 // Each takes the settings file's turn as the program does, and says "waiting" on its
 // errors when it has had to wait for it for a second.
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "profiles/ini_errors.h"
@@ -27,6 +32,12 @@ struct SayWaiting : brisko::TurnWaiter {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    int writerWaitMs = brisko::kWriterWaitMs;
+    if (argc > 1 && std::string_view(argv[1]).starts_with("--writer-wait=")) {
+        writerWaitMs = std::stoi(argv[1] + std::strlen("--writer-wait="));
+        --argc;
+        ++argv;
+    }
     if (argc < 3)
         return 2;
     const std::string path = argv[1];
@@ -63,7 +74,7 @@ int main(int argc, char* argv[]) {
         for (int i = 0; i < 2000; ++i)
             table.AddLine((a ? "Profile " : "Other ") + std::to_string(i) + "={" + (a ? "A" : "B") +
                           std::to_string(i) + "},{x},{x@y},{" + std::string(a ? 0 : 40, 'q') + "}");
-        brisko::SaveProfiles(path, table);
+        brisko::SaveProfiles(path, table, writerWaitMs);
     } catch (const brisko::BriskoError& e) {
         std::cerr << e.what() << "\n";
         return 1;
