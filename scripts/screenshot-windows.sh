@@ -29,6 +29,8 @@ Xvfb "$display" -screen 0 640x480x24 >/dev/null 2>&1 &
 export DISPLAY="$display"
 until xwininfo -root >/dev/null 2>&1; do sleep 0.1; done
 openbox >/dev/null 2>&1 &
+# A window mapped before the window manager has taken the screen gets no title bar.
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.1; done
 
 # Waits for the window of that title to be shown in the frame that openbox gives it, then a
 # second for its painting; takes the frame as a person sees it.

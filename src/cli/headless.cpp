@@ -24,6 +24,7 @@
 #include "startup/remembered_paths.h"
 #include "startup/startup_checks.h"
 #include "storage/file_store.h"
+#include "sync/client_run.h"
 #include "sync/profile_commands.h"
 #include "sync/profile_sync.h"
 #include "sync/session.h"
@@ -197,7 +198,8 @@ int ManageProfiles(const Options& options, Session& session, std::ostream& err) 
     const auto turn = session.SettingsTurn();
     if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
         Say(err, TerminalText(*notice));
-    const CommandResult result = CarryOut(session, command);
+    const CommandResult result = CarryOut(
+        session, command, [&] { return ClientIsRunning(session.paths.clientExePath); });
     if (!result.message.Pieces().empty())
         Say(err, TerminalText(result.message));
     return result.status;
@@ -340,9 +342,7 @@ int WorkOnSettings(const Options& options, Session& session, std::ostream& out, 
     // The client keeps its settings in memory while it runs and writes them back: an
     // identity written now would not take effect, and could be written over.
     if (ClientIsRunning(session.paths.clientExePath)) {
-        Say(err, "the mail client " + session.paths.clientExePath +
-                     " is running: its identity is not changed while it runs, so nothing "
-                     "was changed; try again once it has ended");
+        Say(err, TerminalText(ClientRunsMessage(session.paths.clientExePath)));
         return 1;
     }
     // The window takes its own turn on the file for the hand-over: ours ends first.

@@ -2,6 +2,7 @@
 
 #include "profiles/ini_file.h"
 #include "profiles/profile_store.h"
+#include "sync/client_run.h"
 #include "sync/profile_commands.h"
 #include "sync/profile_sync.h"
 
@@ -17,6 +18,8 @@ HandOverAnswer CarryOutHandOver(Session& session, const HandOverRequest& request
     const int index = table->IndexOfName(request.profile);
     if (index < 0)
         return {2, NoProfileNamed(*table, request.profile, ini)};
+    if (client.Runs())
+        return {1, ClientRunsMessage(session.paths.clientExePath)};
     session.profileTable = std::move(table);
     view.SetProfileNames(names);
     view.SelectProfile(index);

@@ -17,6 +17,8 @@ class ClientRunner {
 public:
     virtual ~ClientRunner() = default;
     virtual std::optional<int> Run(const std::string& argument) = 0;
+    // Whether the client runs now: one the window started, or one found running.
+    virtual bool Runs() = 0;
 };
 
 // Carries out a --use or --run that the command line handed over to the window, as a click
@@ -24,7 +26,8 @@ public:
 // now, as the command line saw them, become the session's and the view's; the one named
 // (without regard to letter case) is selected, shown and written into the client's
 // identity; for --run the client then runs with the settings file as its argument. A name
-// that has gone from the file meanwhile leaves the session and the view as they were.
+// that has gone from the file meanwhile leaves the session and the view as they were; so
+// does a client that runs (status 1 and why: the client's identity is not changed then).
 // The answer carries the command line's exit status: 0, the client's own for --run, 2 and
 // why for a name not there. What fails raises BriskoError, for the window to answer with.
 HandOverAnswer CarryOutHandOver(Session& session, const HandOverRequest& request, ProfileView& view,

@@ -4,6 +4,7 @@
 #include "base/name_compare.h"
 #include "profiles/ini_file.h"
 #include "profiles/profile_store.h"
+#include "sync/client_run.h"
 #include "sync/profile_edit.h"
 #include "sync/profile_sync.h"
 
@@ -56,7 +57,8 @@ Message NoProfileNamed(const StringList& table, const std::string& name, const s
     return said;
 }
 
-CommandResult CarryOut(Session& session, const ProfileCommand& command) {
+CommandResult CarryOut(Session& session, const ProfileCommand& command,
+                       const std::function<bool()>& clientRuns, WhileClientRuns whileClientRuns) {
     if (command.kind == ProfileCommand::Kind::Capture)
         return Captured(session, command);
     const std::string& path = session.paths.clientIniPath;
@@ -80,9 +82,18 @@ CommandResult CarryOut(Session& session, const ProfileCommand& command) {
     }
     const DeleteEffect effect = EffectOfDelete(table, ReadIdentity(doc), index);
     const std::string replacement = effect.replacement >= 0 ? table.NameAt(effect.replacement) : "";
-    DeleteProfile(session, index, effect);
+    const bool waits = effect.inUse && !replacement.empty() && clientRuns && clientRuns();
+    if (waits && whileClientRuns == WhileClientRuns::ChangeNothing)
+        return {1, ClientRunsMessage(session.paths.clientExePath)};
+    DeleteProfile(session, index, waits ? DeleteEffect{} : effect);
     if (!effect.inUse)
         return {};
+    if (waits) {
+        session.pendingProfile = replacement;
+        return {0, Quoted("profile ", replacement)
+                       .Append(Quoted(" becomes the client's identity when it ends, in the place of ",
+                                      name))};
+    }
     if (!replacement.empty())
         return {0, Quoted("profile ", replacement)
                        .Append(Quoted(" is now the client's identity, in the place of ", name))};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/brisko_error.h"
@@ -20,8 +21,9 @@ struct ProfileCommand {
     std::string newName;
 };
 
-// How it went: the exit status (0, or 2 for a name that is not there or that a profile
-// cannot have) and what to tell the user.
+// How it went: the exit status (0; 2 for a name that is not there or that a profile
+// cannot have; 1 for a change of the client's identity while it runs) and what to tell
+// the user.
 struct CommandResult {
     int status = 0;
     Message message;
@@ -31,7 +33,16 @@ struct CommandResult {
 // profiles read afresh into the session's table, names checked as the name box checks
 // them, one turn on the file for the whole of it. Errors of the file (a failed write, one
 // that cannot be read) are raised as they are.
-CommandResult CarryOut(Session& session, const ProfileCommand& command);
+//
+// A delete of the profile in use would write another's identity into the client's
+// settings. While the client runs (`clientRuns`, asked only then) it keeps them in memory
+// and writes them back, so that identity is not written: a window keeps it for the
+// client's end (Session::pendingProfile); the command line, which cannot wait, changes
+// nothing.
+enum class WhileClientRuns { ChangeNothing, KeepForItsEnd };
+CommandResult CarryOut(Session& session, const ProfileCommand& command,
+                       const std::function<bool()>& clientRuns = {},
+                       WhileClientRuns whileClientRuns = WhileClientRuns::ChangeNothing);
 
 // "no profile named "NAME" in PATH", with the profile meant when one is close to NAME.
 Message NoProfileNamed(const StringList& table, const std::string& name, const std::string& path);

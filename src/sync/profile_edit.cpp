@@ -24,8 +24,12 @@ std::string CheckedProfileName(const StringList& table, int index, const std::st
 void RenameProfile(Session& session, int index, const std::string& name) {
     const auto turn = session.SettingsTurn();
     StringList& table = *session.profileTable;
-    table.PutLine(index, name + "=" + table.ValueOf(table.NameAt(index)));
+    const std::string old = table.NameAt(index);
+    table.PutLine(index, name + "=" + table.ValueOf(old));
     SaveProfiles(session.paths.clientIniPath, table);
+    // A profile waiting for the client's end is the same profile under its new name.
+    if (session.pendingProfile && SameName(*session.pendingProfile, old))
+        session.pendingProfile = name;
 }
 
 DeleteEffect EffectOfDelete(const StringList& table, const StringList& identity, int index) {
@@ -62,7 +66,8 @@ Message DeleteQuestion(const StringList& table, int index, const DeleteEffect& e
 void DeleteProfile(Session& session, int index, const DeleteEffect& effect) {
     const auto turn = session.SettingsTurn();
     StringList remaining = *session.profileTable;
-    const std::string deleted = remaining.ValueOf(remaining.NameAt(index));
+    const std::string name = remaining.NameAt(index);
+    const std::string deleted = remaining.ValueOf(name);
     const std::string replacement = effect.inUse && effect.replacement >= 0
                                         ? remaining.ValueOf(remaining.NameAt(effect.replacement))
                                         : std::string();
@@ -76,6 +81,8 @@ void DeleteProfile(Session& session, int index, const DeleteEffect& effect) {
             WriteIdentity(doc, replacement);
     });
     session.profileTable->DeleteLine(index);
+    if (session.pendingProfile && SameName(*session.pendingProfile, name))
+        session.pendingProfile.reset();  // a profile deleted is applied no more
 }
 
 }  // namespace brisko

@@ -6,6 +6,7 @@
 #include "profiles/ini_file.h"
 #include "profiles/profile_store.h"
 #include "profiles/profile_value.h"
+#include "sync/client_run.h"
 #include "sync/profile_edit.h"
 
 namespace brisko {
@@ -112,7 +113,7 @@ int FindMatchingProfile(const StringList& table, const StringList& identity,
 }
 
 CaptureOutcome Capture(Session& session, CaptureTrigger trigger, ProfileView& view,
-                       const std::string& name) {
+                       const std::string& name, const std::function<bool()>& clientRuns) {
     const auto turn = session.SettingsTurn();
     // One read of the file for both sections, the profiles and the client's identity, and
     // for the one change the capture makes.
@@ -142,8 +143,10 @@ CaptureOutcome Capture(Session& session, CaptureTrigger trigger, ProfileView& vi
         CheckStorable(identity);
         table.PutLine(found, table.NameAt(found) + "=" + CapturedValue(identity));
         SaveProfiles(path, table, std::move(doc));
-    } else {
+    } else if (!clientRuns || IdentityIsProfile(doc, ValueOfLine(table, found)) || !clientRuns()) {
         ApplyProfile(session, found, std::move(doc));
+    } else {
+        session.pendingProfile = table.NameAt(found);
     }
     ShowProfile(session, found, view);
     view.SelectProfile(found);

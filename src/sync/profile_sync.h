@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string_view>
 
 #include "base/brisko_error.h"
@@ -51,9 +52,11 @@ struct CaptureOutcome {
 // RealName, POPAccount and ReturnAddress, byte for byte; the last match wins. No match
 // stores the identity as a new profile, named `name` when one is given (checked as the
 // name box checks a name: RenameRefusal) and else "Profile N". The found or new profile is
-// shown and selected.
+// shown and selected. A match that the window's first activation would write while the
+// client runs (`clientRuns`, asked only then) is kept for the client's end instead
+// (ApplyOrKeepProfile), unless the client's section holds it already.
 CaptureOutcome Capture(Session& session, CaptureTrigger trigger, ProfileView& view,
-                       const std::string& name = {});
+                       const std::string& name = {}, const std::function<bool()>& clientRuns = {});
 
 // The profile whose three match fields (RealName, POPAccount, ReturnAddress) equal the
 // identity's, byte for byte: the one named `preferred` when it matches (the user's pick of

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "profiles/settings_turn.h"
 #include "profiles/string_list.h"
@@ -17,6 +19,9 @@ struct Session {
     StartPaths paths;
     std::unique_ptr<StringList> profileTable = std::make_unique<StringList>();
     std::int32_t currentProfile = 0;
+    // A profile chosen while the mail client ran, by its name: written into the client's
+    // identity once the client has ended (sync/client_run.h). Nothing while none waits.
+    std::optional<std::string> pendingProfile;
     // Held for each read-change-write of the settings file: other Brisko processes wait.
     // Taking a turn is no change of the session's state, so const operations take one.
     mutable SettingsLock settingsLock;

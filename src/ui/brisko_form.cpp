@@ -18,6 +18,7 @@
 #include "ui/message_boxes.h"
 #include "ui/name_box.h"
 #include "ui/path_name.h"
+#include "ui/pending_profile_line.h"
 #include "ui/picture_button.h"
 #include "ui/profile_list_box.h"
 #include "ui/settings_file_watch.h"
@@ -26,6 +27,10 @@
 namespace brisko {
 
 namespace {
+
+// How often a client that the window did not start is looked for while a profile waits for
+// its end: a look at the system's processes costs a few milliseconds.
+constexpr int kPendingCheckPause = 500;  // ms
 
 QFont DesignFont(const char* family, int pixelHeight, bool bold = false) {
     QFont font(InstalledFamily(family));
@@ -157,6 +162,10 @@ void TBriskoForm::CreateControls() {
                           QStringLiteral("Update Brisko from current Eudora settings"), this);
     GetCurrent->setObjectName(QStringLiteral("GetCurrent"));
     GetCurrent->setGeometry(168, 312, 33, 25);
+
+    d_->pendingLine = new PendingProfileLine(this);
+    d_->pendingCheck.setInterval(kPendingCheckPause);
+    connect(&d_->pendingCheck, &QTimer::timeout, this, [this] { CheckPendingProfile(); });
 
     for (PictureButton* button : {Exec, GetCurrent, Exit}) d_->hints->Watch(button);
     WireEvents();

@@ -98,7 +98,17 @@ private:
 
     // The window's own operations.
     void ShowProfile(int index);
-    void ApplyProfile(int index);
+    // Writes the profile into the client's identity, or, while the client runs, keeps it
+    // for the client's end: gives true then.
+    bool ApplyProfile(int index);
+    // Whether the mail client runs: one that the window started and waits for, or one
+    // found running on its program (a look at the system's processes).
+    bool ClientRuns() const;
+    // Writes the profile kept while the client ran, once no client runs any more.
+    void CheckPendingProfile();
+    // The line over the list, and the look at a client that the window cannot wait on,
+    // as the profile kept makes them.
+    void UpdatePendingLine();
     // The launch sequence: minimise, start and wait, restore.
     void RunClient(const std::string& argument);
     // Starts the client and waits for it (LaunchClient with its command made).

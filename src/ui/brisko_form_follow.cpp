@@ -2,6 +2,7 @@
 // an editor) writes into it is shown as it now is, and nothing is written back for it.
 #include <QApplication>
 
+#include "profiles/profile_value.h"
 #include "sync/settings_now.h"
 #include "ui/brisko_form_private.h"
 #include "ui/name_box.h"
@@ -39,6 +40,7 @@ void TBriskoForm::SettingsFileChanged() {
         // next change, or the user's next action, reads it again.
     }
     UpdateNameBox();
+    UpdatePendingLine();
 }
 
 void TBriskoForm::ShowWhatTheFileHolds() {
@@ -61,7 +63,17 @@ void TBriskoForm::ShowWhatTheFileHolds() {
         d_->SetProfileNames(file.names);
     const StringList& now = *session.profileTable;
     const ProfileDetails& identity = file.identity;
-    const int found = file.match;
+    int found = file.match;
+    // A profile that waits for the client's end stays the one selected and shown, whatever
+    // the client's settings hold until then; one gone from the file waits no longer.
+    bool pending = false;
+    if (session.pendingProfile) {
+        const int index = now.IndexOfName(*session.pendingProfile);
+        if (index >= 0)
+            found = index, pending = true;
+        else
+            session.pendingProfile.reset();
+    }
 
     if (found < 0) {
         ProfileList->SetSelection(-1);
@@ -69,10 +81,16 @@ void TBriskoForm::ShowWhatTheFileHolds() {
         return;
     }
     const bool sameProfile = showing && now.NameAt(found) == shownName;
+    // The boxes show the client's identity, or the profile that waits.
+    ProfileDetails shown = identity;
+    if (pending) {
+        const std::string value = now.ValueOf(now.NameAt(found));
+        shown = {"", ProfileField(1, value), ProfileField(2, value), ProfileField(3, value)};
+    }
     if (sameProfile && sameNames && found == session.currentProfile &&
-        ProfileList->currentRow() == found && Edit2->text() == FromWindows1252(identity.realName) &&
-        Edit3->text() == FromWindows1252(identity.popAccount) &&
-        Edit4->text() == FromWindows1252(identity.returnAddress))
+        ProfileList->currentRow() == found && Edit2->text() == FromWindows1252(shown.realName) &&
+        Edit3->text() == FromWindows1252(shown.popAccount) &&
+        Edit4->text() == FromWindows1252(shown.returnAddress))
         return;  // as shown already: the cursor and a name being typed stay as they are
     ShowProfile(found);
     d_->SelectProfile(found);

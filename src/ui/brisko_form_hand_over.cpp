@@ -17,6 +17,10 @@ std::optional<int> TBriskoForm::Private::Run(const std::string& argument) {
     return static_cast<int>(launch.ClientExitCode);
 }
 
+bool TBriskoForm::Private::Runs() {
+    return window.ClientRuns();
+}
+
 // The command line's --capture, --rename and --delete, by the rules it follows itself;
 // the window then shows the file as the change left it.
 HandOverAnswer TBriskoForm::ManageProfiles(const HandOverRequest& request) {
@@ -28,7 +32,8 @@ HandOverAnswer TBriskoForm::ManageProfiles(const HandOverRequest& request) {
     command.newName = request.newName;
     if (command.kind == ProfileCommand::Kind::Delete)
         d_->nameBoxShowsProfile = false;  // its position may be gone
-    const CommandResult result = CarryOut(d_->session, command);
+    const CommandResult result = CarryOut(
+        d_->session, command, [this] { return ClientRuns(); }, WhileClientRuns::KeepForItsEnd);
     std::vector<std::string> names;
     for (int i = 0; i < d_->session.profileTable->LineCount(); ++i)
         names.push_back(d_->session.profileTable->NameAt(i));
@@ -66,6 +71,7 @@ HandOverAnswer TBriskoForm::ApplyHandedOver(const HandOverRequest& request) {
             answer = {1, Message(e.what())};
         }
     });
+    UpdatePendingLine();
     return answer;
 }
 

@@ -3,9 +3,11 @@
 #include <QCloseEvent>
 #include <QEvent>
 
+#include "launcher/client_running.h"
 #include "profiles/ini_file.h"
 #include "profiles/profile_name.h"
 #include "profiles/profile_store.h"
+#include "sync/client_run.h"
 #include "sync/profile_edit.h"
 #include "sync/profile_sync.h"
 #include "ui/brisko_form_private.h"
@@ -23,6 +25,7 @@ void TBriskoForm::Handle(const std::function<void()>& handler) {
         return;  // events typed ahead of the close find nothing to change
     d_->guard.Run(handler);
     UpdateNameBox();
+    UpdatePendingLine();
 }
 
 void TBriskoForm::UpdateNameBox() {
@@ -103,8 +106,8 @@ void TBriskoForm::ShowProfile(int index) {
     brisko::ShowProfile(d_->session, index, *d_);
 }
 
-void TBriskoForm::ApplyProfile(int index) {
-    brisko::ApplyProfile(d_->session, index);
+bool TBriskoForm::ApplyProfile(int index) {
+    return ApplyOrKeepProfile(d_->session, index, ClientRuns());
 }
 
 void TBriskoForm::FocusControl(QWidget* control) {
@@ -119,7 +122,14 @@ void TBriskoForm::FormActivate(QObject*) {
 }
 
 void TBriskoForm::GetCurrentClick(QObject* Sender) {
-    Capture(d_->session, Sender ? CaptureTrigger::Button : CaptureTrigger::Activation, *d_);
+    if (Sender) {
+        // The button shows the client's identity as it is: that is what the client keeps
+        // from now on, and no profile chosen before waits any longer.
+        d_->session.pendingProfile.reset();
+        Capture(d_->session, CaptureTrigger::Button, *d_);
+        return;
+    }
+    Capture(d_->session, CaptureTrigger::Activation, *d_, {}, [this] { return ClientRuns(); });
 }
 
 void TBriskoForm::ProfileListClick(QObject*) {
@@ -127,9 +137,12 @@ void TBriskoForm::ProfileListClick(QObject*) {
     ApplyProfile(d_->session.currentProfile);
 }
 
+// While the client runs, no second one is started: it would start without the identity
+// chosen, which waits for the first one's end.
 void TBriskoForm::ProfileListDblClick(QObject*) {
     ShowProfile(Selection());
-    ApplyProfile(d_->session.currentProfile);
+    if (ApplyProfile(d_->session.currentProfile))
+        return;
     RunClient(d_->session.paths.clientIniPath);
 }
 
@@ -152,7 +165,8 @@ void TBriskoForm::ExecDragDrop(QObject* Sender, QObject* Source, int, int) {
     if (Source != ProfileList || Sender != Exec)
         return;
     ShowProfile(Selection());
-    ApplyProfile(d_->session.currentProfile);
+    if (ApplyProfile(d_->session.currentProfile))
+        return;                            // the client runs: as a double-click, no second one
     RunClient(d_->session.paths.mailDir);  // the mail folder, not the settings file
 }
 
@@ -170,12 +184,19 @@ void TBriskoForm::GetCurrentDragDrop(QObject* Sender, QObject* Source, int, int)
         ProfileList->RestoreSelectionBeforePress();
         return;
     }
+    // While the client runs, the profile put in the place of one in use waits for its end,
+    // as a selection of it would.
+    const bool keep = effect.inUse && effect.replacement >= 0 && ClientRuns();
+    const std::string replacement = keep ? table.NameAt(effect.replacement) : std::string();
     try {
-        DeleteProfile(d_->session, s, effect);  // saved first: a failed save changes nothing
+        // Saved first: a failed save changes nothing.
+        DeleteProfile(d_->session, s, keep ? DeleteEffect{} : effect);
     } catch (...) {
         ProfileList->RestoreSelectionBeforePress();
         throw;
     }
+    if (keep)
+        d_->session.pendingProfile = replacement;
     d_->nameBoxShowsProfile = false;  // no rename reaches the one that takes its place
     delete ProfileList->takeItem(s);
     ProfileList->SetSelection(-1);

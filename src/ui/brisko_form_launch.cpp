@@ -1,11 +1,15 @@
 // The launch sequence and the wait for the mail client.
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 
+#include "launcher/client_running.h"
 #include "launcher/launch_error.h"
+#include "sync/client_run.h"
 
 #include "ui/brisko_form_private.h"
 #include "ui/picture_button.h"
+#include "ui/profile_list_box.h"
 
 namespace brisko {
 
@@ -68,6 +72,8 @@ void TBriskoForm::Launch(const ClientCommand& command) {
     // Sleeps until an event arrives: a window event, or the client's end through its exit
     // descriptor. Handlers that run in here show their own errors, and the wait goes on.
     HandlerGuard::NewEventLoop eventLoop(d_->guard);
+    ++d_->clientWaits;
+    const auto waitEnds = qScopeGuard([this] { --d_->clientWaits; });
     while (true) {
         const std::optional<ClientStatus> status = d_->launcher.ReadStatus(d_->launch.ProcessInfo);
         if (status)
@@ -84,6 +90,36 @@ void TBriskoForm::Launch(const ClientCommand& command) {
         return;
     Exec->setEnabled(true);
     GetCurrent->setEnabled(true);
+    // A profile chosen during the wait goes in now, once the handler that started the
+    // client has ended.
+    if (d_->session.pendingProfile)
+        QTimer::singleShot(0, this, [this] { CheckPendingProfile(); });
+}
+
+bool TBriskoForm::ClientRuns() const {
+    return d_->clientWaits > 0 || ClientIsRunning(d_->session.paths.clientExePath);
+}
+
+void TBriskoForm::CheckPendingProfile() {
+    if (!d_->session.pendingProfile || d_->formClosed || d_->clientWaits > 0)
+        return;  // the end of the window's own wait comes back here
+    // A handler under way holds positions in the list; a drag its entry: later.
+    if (d_->guard.Busy() || ProfileList->Dragging() || QApplication::activeModalWidget())
+        return;
+    if (ClientIsRunning(d_->session.paths.clientExePath))
+        return;
+    Handle([this] {
+        if (ApplyPendingProfile(d_->session, *d_) < 0)
+            ShowWhatTheFileHolds();  // it has gone meanwhile: the file as it is
+    });
+}
+
+void TBriskoForm::UpdatePendingLine() {
+    d_->pendingLine->Show(d_->session.pendingProfile);
+    if (!d_->session.pendingProfile)
+        d_->pendingCheck.stop();
+    else if (!d_->pendingCheck.isActive())
+        d_->pendingCheck.start();
 }
 
 }  // namespace brisko

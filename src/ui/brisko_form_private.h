@@ -2,6 +2,8 @@
 
 // What the window keeps of its own, apart from its controls. Only the window's own
 // source files include this.
+#include <QTimer>
+
 #include "launcher/client_process.h"
 #include "launcher/launch_state.h"
 #include "sync/hand_over.h"
@@ -10,6 +12,7 @@
 #include "ui/brisko_form.h"
 #include "ui/client_exit_watch.h"
 #include "ui/handler_guard.h"
+#include "ui/pending_profile_line.h"
 #include "ui/settings_wait_sign.h"
 
 namespace brisko {
@@ -31,6 +34,7 @@ struct TBriskoForm::Private : ProfileView, ClientRunner {
     void ShowIdentityOnly(const ProfileDetails& details);
     // How a handed-over --run starts the client: the window's launch sequence.
     std::optional<int> Run(const std::string& argument) override;
+    bool Runs() override;
 
     TBriskoForm& window;
     StartInput input;
@@ -47,6 +51,11 @@ struct TBriskoForm::Private : ProfileView, ClientRunner {
     ClientLauncher launcher;
     LaunchState launch;
     ClientExitWatch exitWatch{launcher};
+    int clientWaits = 0;  // the window's own waits for a client it started, under way
+    PendingProfileLine* pendingLine = nullptr;
+    // While a profile waits for a client that the window did not start: whether it has
+    // ended is looked at again from time to time, as there is nothing to wait on.
+    QTimer pendingCheck;
     SettingsWaitSign waitSign{&window};  // how a wait for another Brisko shows
 };
 

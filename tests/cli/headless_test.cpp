@@ -411,7 +411,8 @@ TEST(Headless, RunAppliesStartsTheClientAndEndsWithItsStatus) {
 }
 
 // The client keeps its settings in memory while it runs: found running (started by
-// anyone, here not by Brisko), it keeps its identity, and --use and --run say why.
+// anyone, here not by Brisko), it keeps its identity, and --use, --run and a --delete of
+// the profile in use (which would put another in its place) say why.
 TEST(Headless, UseAndRunChangeNothingWhileTheClientRuns) {
     MailFolder m;
     const std::string record = m.dir.File("record");
@@ -420,8 +421,9 @@ TEST(Headless, UseAndRunChangeNothingWhileTheClientRuns) {
                                     {"STAND_IN_CLIENT_HEADLESS=1", "STAND_IN_CLIENT_RECORD=" + record,
                                      "STAND_IN_CLIENT_STOP_FILE=" + m.dir.File("stop")});
         ASSERT_TRUE(Eventually([&] { return test::Exists(record); }));
-        for (const char* action : {"--use", "--run"}) {
-            const test::ProgramRun run = Brisko({action, "Work", m.exe, m.ini});
+        for (const auto& [action, profile] :
+             {std::pair{"--use", "Work"}, {"--run", "Work"}, {"--delete", "Home"}}) {
+            const test::ProgramRun run = Brisko({action, profile, m.exe, m.ini});
             EXPECT_EQ(run.exitStatus, 1) << action;
             EXPECT_EQ(run.errors, "brisko: the mail client " + m.exe +
                                       " is running: its identity is not changed while it runs, "
@@ -429,15 +431,20 @@ TEST(Headless, UseAndRunChangeNothingWhileTheClientRuns) {
                 << action;
             EXPECT_EQ(ReadBytes(m.ini), kIni) << action;
         }
+        // A profile not in use goes, as at any time: only Brisko's section changes.
+        EXPECT_EQ(Brisko({"--delete", "Work", m.exe, m.ini}).exitStatus, 0);
+        EXPECT_EQ(ReadBytes(m.ini).find("Work="), std::string::npos);
+        EXPECT_EQ(ReadBytes(m.ini).substr(0, kIni.find("[Brisko]")),
+                  kIni.substr(0, kIni.find("[Brisko]")));
         // Another link to the same program is another client.
         MailFolder other;
         EXPECT_EQ(Brisko({"--use", "Work", other.exe, other.ini}).exitStatus, 0);
         WriteBytes(m.dir.File("stop"), "");
         ASSERT_TRUE(client.Wait(10000));
     }
-    const test::ProgramRun after = Brisko({"--use", "Work", m.exe, m.ini});
+    const test::ProgramRun after = Brisko({"--use", "Caf\xC3\xA9", m.exe, m.ini});
     EXPECT_EQ(after.exitStatus, 0) << after.errors;
-    EXPECT_NE(ReadBytes(m.ini).find("RealName=Ann\r\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(m.ini).find("RealName=Cy\r\n"), std::string::npos);
 }
 
 TEST(Headless, WhatItCannotFollowIsSaidInOneLineWithItsStatus) {

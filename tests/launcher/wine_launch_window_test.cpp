@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QLabel>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <set>
@@ -152,6 +155,36 @@ private slots:
         auto r = Record();
         QCOMPARE(r["argv1"], WindowsPath(folder->Path()) + "\\");
         QCOMPARE(r["RealName"], std::string("Bo"));  // read through the folder's EUDORA.INI
+    }
+
+    // The client started through Wine by someone else (found among Wine's processes by its
+    // Windows path in the prefix): a profile chosen meanwhile waits for its end.
+    void aClientRunningUnderWineElsewhereKeepsItsIdentityUntilItEnds() {
+        Open();
+        const std::string before = folder->IniBytes();
+        const std::string stop = folder->File("stop");
+        qputenv("STAND_IN_CLIENT_STOP_FILE", QByteArray::fromStdString(ZPath(stop)));
+        QProcess wine;
+        wine.start(QStringLiteral("wine"), {QString::fromStdString(folder->ExePath()),
+                                            QString::fromStdString(ZPath(folder->IniPath()))});
+        const auto end = qScopeGuard([&] {
+            test::WriteBytes(stop, "");
+            wine.waitForFinished(30000);
+            qunsetenv("STAND_IN_CLIENT_STOP_FILE");
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(test::Exists(record), 30000);
+
+        QTest::mouseClick(window->ProfileList->viewport(), Qt::LeftButton, {},
+                          RowCenter(window->ProfileList, 1));
+        QCOMPARE(folder->IniBytes(), before);
+        const auto* line = window->findChild<QLabel*>(QStringLiteral("PendingProfileLine"));
+        QVERIFY(line && line->isVisible());
+        QCOMPARE(line->text(), QStringLiteral("Brisko applies \"Home\" when Eudora ends"));
+
+        test::WriteBytes(stop, "");
+        QVERIFY(wine.waitForFinished(30000));
+        QTRY_VERIFY(folder->IniBytes().find("[Settings]\r\nRealName=Bo\r\n") != std::string::npos);
+        QVERIFY(!line->isVisible());
     }
 
     // A client inside a prefix runs in that prefix, with its drives, whatever WINEPREFIX

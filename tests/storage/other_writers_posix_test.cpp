@@ -34,6 +34,12 @@ using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 
+// The file held open by another program, as its writer does, until the test lets go.
+struct HeldOpen {
+    int fd;
+    ~HeldOpen() { ::close(fd); }
+};
+
 TEST(TakingTurns, ASecondBriskoWaitsUntilTheFirstEndsEvenByAKill) {
     TempDir dir;
     const std::string path = dir.File("EUDORA.INI");
@@ -60,10 +66,7 @@ TEST(TakingTurns, ASaveWaitsForAProgramThatIsRewritingTheFile) {
     const std::string path = dir.File("EUDORA.INI");
     const std::string old = "[Settings]\r\nRealName=Ann\r\n";
     WriteBytes(path, old);
-    struct Writer {
-        int fd;
-        ~Writer() { ::close(fd); }
-    } writer{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
+    HeldOpen writer{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
     ASSERT_GE(writer.fd, 0);
     ASSERT_EQ(::ftruncate(writer.fd, 0), 0);
 
@@ -90,10 +93,7 @@ TEST(TakingTurns, AProgramThatNeverFinishesWritingIsWaitedForFiveSecondsAtMost) 
     const std::string path = dir.File("EUDORA.INI");
     const std::string old = "[Settings]\r\nRealName=Ann\r\n";
     WriteBytes(path, old);
-    struct Writer {
-        int fd;
-        ~Writer() { ::close(fd); }
-    } writer{::open(path.c_str(), O_WRONLY | O_CLOEXEC)};
+    HeldOpen writer{::open(path.c_str(), O_WRONLY | O_CLOEXEC)};
     ASSERT_GE(writer.fd, 0);
 
     const auto start = std::chrono::steady_clock::now();

@@ -38,6 +38,8 @@ struct RecordedRun : ClientRunner {
     std::vector<std::string> arguments;
     std::string fileAtStart;
     std::string path;
+    bool runs = false;  // a client that runs already
+    bool Runs() override { return runs; }
     std::optional<int> Run(const std::string& argument) override {
         arguments.push_back(argument);
         fileAtStart = ReadBytes(path);
@@ -110,6 +112,27 @@ TEST(HandOver, ANameTheFileNoLongerHoldsChangesNothing) {
         EXPECT_TRUE(f.view.names.empty());
         EXPECT_EQ(f.view.selected, -1);
         EXPECT_EQ(f.session.profileTable->NameAt(0), "Old");
+        EXPECT_TRUE(f.client.arguments.empty());
+    }
+}
+
+// The client keeps its settings in memory while it runs: nothing is written into them then,
+// and the window shows what it showed.
+TEST(HandOver, WhileTheClientRunsNothingChanges) {
+    for (const auto kind : {HandOverRequest::Kind::Use, HandOverRequest::Kind::Run}) {
+        HandOverFixture f(Settings(kAnn));
+        f.session.paths.clientExePath = f.dir.File("EUDORA.EXE");
+        f.client.runs = true;
+        const HandOverAnswer answer = f.Carry(kind, "Home");
+        EXPECT_EQ(answer.status, 1);
+        EXPECT_EQ(answer.message.Bytes(),
+                  "the mail client " + f.dir.File("EUDORA.EXE") +
+                      " is running: its identity is not changed while it runs, so nothing was "
+                      "changed; try again once it has ended");
+        EXPECT_EQ(ReadBytes(f.session.paths.clientIniPath), Settings(kAnn));
+        EXPECT_TRUE(f.view.names.empty());
+        EXPECT_EQ(f.session.profileTable->NameAt(0), "Old");
+        EXPECT_FALSE(f.session.pendingProfile);
         EXPECT_TRUE(f.client.arguments.empty());
     }
 }

@@ -10,7 +10,6 @@
 #include <QToolTip>
 
 #include "box_answerer.h"
-#include "profiles/ini_document.h"
 #include "stand_in_client.h"
 #include "support/client_record.h"
 #include "sync/session.h"
@@ -21,6 +20,7 @@
 #include "window_fixture.h"
 
 using namespace brisko;
+using test::Identity;
 using Answer = test::BoxAnswerer::Answer;
 
 namespace {
@@ -31,16 +31,6 @@ const std::string kSettings =
 const std::string kProfiles =
     "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},"
     "{cy@z},{}\r\n";
-
-// The client identity the settings file holds, as
-// "RealName/POPAccount/ReturnAddress/SavePasswordText".
-QString Identity(const test::MailFolder& folder) {
-    const IniDocument doc(folder.IniBytes());
-    QStringList values;
-    for (const char* key : {"RealName", "POPAccount", "ReturnAddress", "SavePasswordText"})
-        values << QString::fromStdString(doc.Value("Settings", key).value_or("?"));
-    return values.join('/');
-}
 
 std::string Section(const std::string& lines) {
     return "[Brisko]\r\n" + lines;
@@ -474,6 +464,7 @@ private slots:
         QVERIFY(folder->IniBytes().find("[Brisko]\r\nKept={Ann}") != std::string::npos);
     }
 
+    // What a choice of profile does meanwhile is client_run_window_test's.
     void duringTheWaitTheListAndTheNameBoxWork() {
         Open();
         test::BoxAnswerer boxes;
@@ -485,7 +476,7 @@ private slots:
             window->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(window.get()));
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));
-            QCOMPARE(Identity(*folder), QStringLiteral("Bo/bo/bo@y/pw-b"));
+            QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
 
             QTest::mouseClick(window->Edit1, Qt::LeftButton);
             window->Edit1->selectAll();
@@ -497,11 +488,6 @@ private slots:
             QVERIFY(folder->IniBytes().find("\r\nHome2={Bo}") !=
                     std::string::npos);                      // stored before the error
             QCOMPARE(window->focusWidget(), window->Edit1);  // the focus stayed in the name box
-
-            Client second(*folder, "2");
-            second.StopOnceStarted(window.get());
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 2));
-            QCOMPARE(second.Record()["RealName"], std::string("Cy"));
             checked = true;
         });
         QTest::mouseClick(window->Exec, Qt::LeftButton);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "base/path_text.h"
+#include "profiles/ini_document.h"
 #include "ui/settings_file_watch.h"
 
 namespace brisko::test {
@@ -20,6 +21,14 @@ MailFolder::MailFolder(const std::string& iniBytes, const std::string& folderNam
         std::filesystem::create_directory(FsPath(path_));
     PlaceProgram(client, ExePath());
     WriteBytes(IniPath(), iniBytes);
+}
+
+QString Identity(const MailFolder& folder) {
+    const IniDocument doc(folder.IniBytes());
+    QStringList values;
+    for (const char* key : {"RealName", "POPAccount", "ReturnAddress", "SavePasswordText"})
+        values << QString::fromStdString(doc.Value("Settings", key).value_or("?"));
+    return values.join('/');
 }
 
 StartInput MailFolder::Input() const {

@@ -33,6 +33,10 @@ private:
     std::string path_;
 };
 
+// The client identity the folder's settings file holds, as
+// "RealName/POPAccount/ReturnAddress/SavePasswordText" ("?" for a key that is not there).
+QString Identity(const MailFolder& folder);
+
 // A path of the folder as the client is given it: on Windows in its Windows form.
 std::string ForTheClient(std::string path);
 
