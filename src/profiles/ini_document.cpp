@@ -141,15 +141,14 @@ constexpr char kNoByte = '\x81';
 // A UTF-16 file seen as one byte per code unit: Windows-1252 where the code page has the
 // character, kNoByte where it has none. Offsets stay those of the units, so that a line
 // read from the view is also a stretch of the file.
-std::string Utf16View(std::string_view units, bool bigEndian) {
-    std::string view;
-    view.resize(units.size() / 2);
+FileBytes Utf16View(std::string_view units, bool bigEndian) {
+    FileBytes view = FileBytes::Unfilled(units.size() / 2);
     const std::size_t low = bigEndian ? 1 : 0;
     for (std::size_t i = 0; i < view.size(); ++i) {
         const auto unit =
             static_cast<char16_t>(static_cast<unsigned char>(units[2 * i + low]) |
                                   static_cast<unsigned char>(units[2 * i + 1 - low]) << 8);
-        view[i] = ToWindows1252Byte(unit).value_or(kNoByte);
+        view.data()[i] = ToWindows1252Byte(unit).value_or(kNoByte);
     }
     return view;
 }
@@ -193,54 +192,101 @@ private:
 
 }  // namespace
 
-IniDocument::IniDocument(std::string bytesIn)
-    : original_(std::make_shared<const std::string>(std::move(bytesIn))) {
-    const std::string_view mark = std::string_view(*original_).substr(0, 2);
+IniDocument::IniDocument(FileBytes bytesIn)
+    : original_(std::make_shared<const FileBytes>(std::move(bytesIn))) {
+    const std::string_view mark = original_->View().substr(0, 2);
     if (mark == kUtf16Bom || mark == kUtf16BigEndianBom) {
         bigEndian_ = mark == kUtf16BigEndianBom;
-        unicodeView_ = std::make_shared<const std::string>(
-            Utf16View(std::string_view(*original_).substr(kUtf16Bom.size()), bigEndian_));
-        text_ = *unicodeView_;
+        unicodeView_ = std::make_shared<const FileBytes>(
+            Utf16View(original_->View().substr(kUtf16Bom.size()), bigEndian_));
+        text_ = unicodeView_->View();
     } else {
-        text_ = *original_;
+        text_ = original_->View();
     }
     Parse();
 }
 
 namespace {
 
-// How many lines a stretch of whole lines holds, and how many bytes of line endings.
+// How many lines a stretch of whole lines holds, and how many bytes of line endings; and
+// what a reader of it may skip looking for.
 struct RunSize {
     std::size_t lines = 0;
     std::size_t eolBytes = 0;
+    bool zeros = false;   // it holds a zero byte
+    bool loneCr = false;  // a CR that is not the start of a CRLF: not every line ends in LF
 };
 
+// Sixteen bytes at once, in the vector registers every target of ours has: a lane
+// compared gives all ones (-1) where equal, 0 where not.
+using Bytes16 = signed char __attribute__((vector_size(16)));
+
+Bytes16 Load16(const char* at) {
+    Bytes16 v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+std::size_t LaneSum(Bytes16 counts) {
+    std::size_t sum = 0;
+    for (int lane = 0; lane < 16; ++lane) sum += static_cast<unsigned char>(counts[lane]);
+    return sum;
+}
+
+// One pass over the bytes, sixteen at a time: the section of a large file is measured for
+// less than the cost of finding each of its line ends.
 RunSize MeasureRun(std::string_view text) {
     const char* const data = text.data();
-    const char* const end = data + text.size();
+    const std::size_t size = text.size();
     std::size_t lf = 0, cr = 0, crlf = 0;
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
-        ++lf;
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\r', end - p))); ++p) {
-        ++cr;
-        crlf += p + 1 < end && p[1] == '\n';
+    Bytes16 zeros = {};
+    std::size_t i = 0;
+    // Each block's counts in a lane's byte, added up before one could pass 255. A CRLF is
+    // a CR here and a LF in the same lane of the block one byte on.
+    while (i + 17 <= size) {
+        Bytes16 lfs = {}, crs = {}, crlfs = {};
+        for (int n = 0; n < 255 && i + 17 <= size; ++n, i += 16) {
+            const Bytes16 v = Load16(data + i);
+            const Bytes16 isCr = v == '\r';
+            lfs -= v == '\n';
+            crs -= isCr;
+            crlfs -= isCr & (Load16(data + i + 1) == '\n');
+            zeros |= v == 0;
+        }
+        lf += LaneSum(lfs);
+        cr += LaneSum(crs);
+        crlf += LaneSum(crlfs);
     }
-    RunSize size;
-    size.eolBytes = lf + cr;
+    bool zero = LaneSum(zeros & 1) != 0;
+    for (; i < size; ++i) {
+        lf += data[i] == '\n';
+        cr += data[i] == '\r';
+        crlf += data[i] == '\r' && i + 1 < size && data[i + 1] == '\n';
+        zero = zero || data[i] == 0;
+    }
+    RunSize measured;
+    measured.eolBytes = lf + cr;
     // Every CR and every LF ends a line, a CRLF the two together; a last line may have none.
-    size.lines = lf + cr - crlf;
+    measured.lines = lf + cr - crlf;
     if (!text.empty() && text.back() != '\n' && text.back() != '\r')
-        ++size.lines;
-    return size;
+        ++measured.lines;
+    measured.zeros = zero;
+    measured.loneCr = cr != crlf;
+    return measured;
 }
 
 }  // namespace
 
-IniDocument::LineReader::LineReader(std::string_view text)
+IniDocument::LineReader::LineReader(std::string_view text, bool zeros, bool lfEnds)
     : text_(text),
-      zeros_(!text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr),
-      nextCr_(Find('\r', 0)),
+      zeros_(zeros),
+      lfEnds_(lfEnds),
+      nextCr_(lfEnds ? text.size() : Find('\r', 0)),
       nextLf_(Find('\n', 0)) {}
+
+IniDocument::LineReader::LineReader(std::string_view text)
+    : LineReader(text, !text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr,
+                 false) {}
 
 std::size_t IniDocument::LineReader::Find(char c, std::size_t from) const {
     const std::size_t size = text_.size();
@@ -248,24 +294,76 @@ std::size_t IniDocument::LineReader::Find(char c, std::size_t from) const {
     return p ? static_cast<std::size_t>(static_cast<const char*>(p) - text_.data()) : size;
 }
 
-bool IniDocument::LineReader::Next(Line& line) {
+void IniDocument::LineReader::SkipTo(std::size_t at) {
+    start_ = at;
+    if (!lfEnds_ && nextCr_ < start_)
+        nextCr_ = Find('\r', start_);
+    if (nextLf_ < start_)
+        nextLf_ = Find('\n', start_);
+}
+
+bool IniDocument::LineReader::NextText(std::string_view& text, std::string_view& eol) {
     const std::size_t size = text_.size();
     if (start_ >= size)
         return false;
     const std::size_t i = std::min(nextCr_, nextLf_);
     if (i == size) {
-        line = ParseLine(text_.substr(start_), {}, zeros_);
+        text = text_.substr(start_);
+        eol = {};
         start_ = size;
         return true;
     }
+    if (lfEnds_) {
+        // Every CR starts a CRLF: the line ends at the LF, or at the CR before it.
+        const std::size_t end = i > start_ && text_[i - 1] == '\r' ? i - 1 : i;
+        text = text_.substr(start_, end - start_);
+        eol = text_.substr(end, i + 1 - end);
+        start_ = i + 1;
+        nextLf_ = Find('\n', start_);
+        return true;
+    }
     const std::size_t eolLength = i == nextCr_ && i + 1 < size && text_[i + 1] == '\n' ? 2 : 1;
-    line = ParseLine(text_.substr(start_, i - start_), text_.substr(i, eolLength), zeros_);
+    text = text_.substr(start_, i - start_);
+    eol = text_.substr(i, eolLength);
     start_ = i + eolLength;
     if (nextCr_ < start_)
         nextCr_ = Find('\r', start_);
     if (nextLf_ < start_)
         nextLf_ = Find('\n', start_);
     return true;
+}
+
+bool IniDocument::LineReader::Next(Line& line) {
+    std::string_view text, eol;
+    if (!NextText(text, eol))
+        return false;
+    line = ParseLine(text, eol, zeros_);
+    return true;
+}
+
+bool IniDocument::LineReader::NextKey(KeyView& key) {
+    // ParseLine and Line::NameAndValue in one: each line trimmed once, its "=" found once.
+    for (std::string_view text, eol; NextText(text, eol);) {
+        const std::string_view t = Trim(text);
+        if (t.empty() || t.front() == ';' ||
+            (t.front() == '[' && std::memchr(t.data(), ']', t.size())))
+            continue;  // a blank line, a comment, a header
+        const void* eq = std::memchr(t.data(), '=', t.size());
+        if (!eq)
+            continue;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(eq) - t.data());
+        std::string_view name = Trim(t.substr(0, at));
+        std::string_view value = Trim(t.substr(at + 1));
+        if (zeros_ && std::memchr(t.data(), '\0', t.size())) {
+            name = UpToZero(name);
+            value = UpToZero(value);
+        }
+        if (Quoted(value))
+            value = value.substr(1, value.size() - 2);
+        key = {name, value};
+        return true;
+    }
+    return false;
 }
 
 void IniDocument::AddRun(std::string_view text) {
@@ -384,8 +482,8 @@ std::string IniDocument::Join(const std::vector<std::string_view>& runs) const {
     // A line read from the file goes back as the file's own units, whatever the view made of
     // them; only text we wrote is encoded.
     bytes.reserve(2 * size + original_->size() % 2 + kUtf16Bom.size());
-    bytes.append(*original_, 0, kUtf16Bom.size());
-    const std::string_view units = std::string_view(*original_).substr(kUtf16Bom.size());
+    bytes.append(original_->View().substr(0, kUtf16Bom.size()));
+    const std::string_view units = original_->View().substr(kUtf16Bom.size());
     const char* const view = text_.data();
     for (const std::string_view run : runs) {
         if (run.data() >= view && run.data() + run.size() <= view + text_.size())
@@ -404,7 +502,7 @@ std::string IniDocument::Bytes() const {
 }
 
 BytePieces IniDocument::Utf16Pieces(const std::vector<std::string_view>& runs) {
-    const std::string_view file = *original_;
+    const std::string_view file = original_->View();
     const std::string_view units = file.substr(kUtf16Bom.size());
     const char* const view = text_.data();
     auto inView = [&](std::string_view run) {
@@ -574,6 +672,8 @@ void IniDocument::KeyWalk::Measure() {
                 const RunSize size = MeasureRun(lines[i].Text());
                 lineCount_ += size.lines;
                 textBytes_ += lines[i].size - size.eolBytes;
+                zeros_ = zeros_ || size.zeros;
+                lfEnds_ = lfEnds_ && !size.loneCr;
             } else {
                 ++lineCount_;
                 textBytes_ += lines[i].size;
@@ -589,11 +689,8 @@ bool IniDocument::KeyWalk::Next(KeyView& key) {
             line_ = headers_[copy_] + 1;
         while (true) {
             if (run_) {
-                for (Line line; run_->Next(line);)
-                    if (line.kind == Kind::Key) {
-                        key = line.NameAndValue();
-                        return true;
-                    }
+                if (run_->NextKey(key))
+                    return true;
                 run_.reset();
                 ++line_;  // past the run
             }
@@ -601,7 +698,11 @@ bool IniDocument::KeyWalk::Next(KeyView& key) {
                 break;
             const Line& line = lines[line_];
             if (line.kind == Kind::Run) {
-                run_.emplace(line.Text());
+                // Measured: what the runs hold is known, and need not be looked for.
+                if (measured_)
+                    run_.emplace(line.Text(), zeros_, lfEnds_);
+                else
+                    run_.emplace(line.Text());
                 continue;
             }
             ++line_;
@@ -1106,7 +1207,7 @@ void IniDocument::RemoveSection(std::string_view section) {
     ReplaceSection(section, {});
 }
 
-bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyView>& keys) {
+bool IniDocument::ReplaceUnread(std::string_view section, const KeySource& keys) {
     const std::vector<std::size_t> headers = SectionHeaders(section);
     if (headers.size() != 1)
         return false;
@@ -1119,11 +1220,42 @@ bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyV
     // turn, the very line a key is a view of or one of its name, unchanged with its value.
     std::vector<std::size_t> changes;  // the keys whose line changes
     std::vector<const char*> starts;   // where those lines start: a run holds each line once
-    Line lastKey;
+    const char* lastKey = nullptr;     // where the last key line starts
+    bool lastKeyEnded = true;          // and whether a line break ends it
     std::size_t k = 0;
     bool tail = false;  // past the key lines, in the blank lines and comments after them
-    LineReader reader(lines_[at].Text());
-    for (Line line; reader.Next(line);) {
+    const std::string_view run = lines_[at].Text();
+    const char* const runEnd = run.data() + run.size();
+    const char* next = run.data();  // where the next line starts
+    // Made only for a line that is not a key's own view: a save of a section as it was
+    // loaded reads none of its lines again.
+    std::optional<LineReader> reader;
+    for (Line line; next < runEnd;) {
+        if (!tail && k < keys.size()) {
+            // The usual line: the one the key is a view of, "name=value" from the line's
+            // start to its line break. Read from this run, it holds no line break, and
+            // starts with neither a blank nor ";": a key line, unchanged.
+            const auto [name, value] = keys[k];
+            const char* const end = value.data() + value.size();
+            if (name.data() == next && !name.empty() && value.data() == next + name.size() + 1 &&
+                end <= runEnd && next[name.size()] == '=' &&
+                (end == runEnd || *end == '\r' || *end == '\n')) {
+                ++linesVisited_;
+                lastKey = next;
+                lastKeyEnded = end != runEnd;
+                next = end == runEnd                                       ? end
+                       : *end == '\r' && end + 1 < runEnd && end[1] == '\n' ? end + 2
+                                                                          : end + 1;
+                ++k;
+                continue;
+            }
+        }
+        if (!reader)
+            reader.emplace(run);
+        reader->SkipTo(static_cast<std::size_t>(next - run.data()));
+        if (!reader->Next(line))
+            break;
+        next = line.data + line.size + line.Eol().size();
         ++linesVisited_;
         if (line.kind == Kind::Blank || line.kind == Kind::Comment) {
             tail = true;
@@ -1131,7 +1263,7 @@ bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyV
         }
         if (tail || line.kind != Kind::Key || k == keys.size())
             return false;
-        const auto& [name, value] = keys[k];
+        const auto [name, value] = keys[k];
         const bool view = name.data() == line.data &&
                           value.data() == name.data() + name.size() + 1 &&
                           name.size() + 1 + value.size() == line.size;
@@ -1143,14 +1275,18 @@ bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyV
                 starts.push_back(line.data);
             }
         }
-        lastKey = line;
+        lastKey = line.data;
+        lastKeyEnded = !line.Eol().empty();
         ++k;
     }
     // Each change splits the run: many are made over the section's lines instead.
     constexpr std::size_t kMostChanges = 64;
     if (k != keys.size() || changes.size() > kMostChanges)
         return false;
-    for (const std::size_t c : changes) CheckNewKey(keys[c].first, keys[c].second);
+    for (const std::size_t c : changes) {
+        const KeyView key = keys[c];
+        CheckNewKey(key.first, key.second);
+    }
 
     const std::string headerText = "[" + std::string(section) + "]";
     if (lines_[header].Text() != headerText || lines_[header].Eol() != newLineEnd_) {
@@ -1158,13 +1294,13 @@ bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyV
         changed_ = true;
     }
     // A section that ended the file without a final line break still does.
-    const bool endedFile = lastKey.Eol().empty();
+    const bool endedFile = !lastKeyEnded;
     for (std::size_t i = 0; i < changes.size(); ++i) {
-        const KeyView& key = keys[changes[i]];
+        const KeyView key = keys[changes[i]];
         std::string text = std::string(key.first) + "=";
         AppendEncodedValue(text, key.second);
         const std::size_t line = IsolateLine(header, starts[i], false);
-        const bool last = starts[i] == lastKey.data && endedFile;
+        const bool last = starts[i] == lastKey && endedFile;
         lines_[line] = NewLine(std::move(text), last ? std::string_view() : newLineEnd_);
         changed_ = true;
     }
@@ -1174,8 +1310,23 @@ bool IniDocument::ReplaceUnread(std::string_view section, const std::vector<KeyV
 void IniDocument::ReplaceSection(std::string_view section, const std::vector<KeyView>& keys) {
     CheckSectionName(section);
     // The usual save of a section read and not edited since: over its run where it stands.
-    if (!keys.empty() && ReplaceUnread(section, keys))
+    const auto keyAt = [&keys](std::size_t i) { return keys[i]; };
+    if (!keys.empty() && ReplaceUnread(section, KeySource(keys.size(), keyAt)))
         return;
+    ReplaceRead(section, keys);
+}
+
+void IniDocument::ReplaceSection(std::string_view section, const KeySource& keys) {
+    CheckSectionName(section);
+    if (keys.size() > 0 && ReplaceUnread(section, keys))
+        return;
+    std::vector<KeyView> all;
+    all.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) all.push_back(keys[i]);
+    ReplaceRead(section, all);
+}
+
+void IniDocument::ReplaceRead(std::string_view section, const std::vector<KeyView>& keys) {
     const std::vector<Span> spans = SectionSpans(section);
     // A key the section holds as it was read goes back as the very line it was read from:
     // a line that reading accepts but a write would refuse (a name that starts with "[",

@@ -10,11 +10,31 @@
 #include <vector>
 
 #include "storage/byte_pieces.h"
+#include "storage/file_bytes.h"
 
 namespace brisko {
 
 // A key and its value, as views into a document or a table that outlives them.
 using KeyView = std::pair<std::string_view, std::string_view>;
+
+// Keys given one at a time by their position, each made when asked for: a save of very many
+// keys need not list them all first. Holds a reference to `keyAt`, which must outlive it.
+class KeySource {
+public:
+    template <typename KeyAt>
+    KeySource(std::size_t count, const KeyAt& keyAt)
+        : count_(count), context_(&keyAt), call_([](const void* context, std::size_t i) {
+              return (*static_cast<const KeyAt*>(context))(i);
+          }) {}
+
+    std::size_t size() const { return count_; }
+    KeyView operator[](std::size_t i) const { return call_(context_, i); }
+
+private:
+    std::size_t count_;
+    const void* context_;
+    KeyView (*call_)(const void*, std::size_t);
+};
 
 // An INI file held as its bytes, read and changed by the rules the Windows private-profile
 // functions follow (and so the mail client): lines end at LF, CR or CRLF; lines are trimmed;
@@ -32,7 +52,9 @@ using KeyView = std::pair<std::string_view, std::string_view>;
 // the order the mark gives (FF FE little-endian, FE FF big-endian).
 class IniDocument {
 public:
-    explicit IniDocument(std::string bytes);
+    explicit IniDocument(FileBytes bytes);
+    // The same from a copy of `bytes`.
+    explicit IniDocument(std::string_view bytes) : IniDocument(FileBytes(bytes)) {}
     IniDocument(const IniDocument&) = delete;
     IniDocument& operator=(const IniDocument&) = delete;
     IniDocument(IniDocument&&) = default;
@@ -45,7 +67,7 @@ public:
     // made. Only OriginalBytes() and the pieces are left.
     BytePieces TakePieces();
     // The bytes the document was made from.
-    const std::string& OriginalBytes() const { return *original_; }
+    std::string_view OriginalBytes() const { return original_->View(); }
     bool IsUtf16() const { return unicodeView_ != nullptr; }
     // Whether an edit may have changed the bytes. False means Bytes() is OriginalBytes(),
     // so that a change that writes nothing needs no copy of the file to find that out.
@@ -62,7 +84,7 @@ public:
         std::string_view section, const std::vector<std::string_view>& keys) const;
     // What the views of the lookups point into, for a holder of views that outlives the
     // document.
-    std::shared_ptr<const std::string> SharedText() const {
+    std::shared_ptr<const FileBytes> SharedText() const {
         return unicodeView_ ? unicodeView_ : original_;
     }
     // Every key line of every section of that name, each with its own value, in file order.
@@ -84,6 +106,9 @@ public:
     // Removes every copy of the section and writes the keys as one section where the
     // first copy stood (at the end of the file when there was none; nowhere when empty).
     void ReplaceSection(std::string_view section, const std::vector<KeyView>& keys);
+    // The same with the keys asked for one at a time: a list of them all is made only
+    // where the section is not the one the keys were read from, a few values changed.
+    void ReplaceSection(std::string_view section, const KeySource& keys);
 
     // What keeps a text from being a key name that reads back as written: empty, a line
     // break or zero character, "=", a first "[" (a section header) or ";" (a comment), or
@@ -159,14 +184,25 @@ private:
     class LineReader {
     public:
         explicit LineReader(std::string_view text);
+        // The same for a text known to hold a zero byte or not (`zeros`), and known to end
+        // every line in LF or CRLF (`lfEnds`): only LFs are looked for.
+        LineReader(std::string_view text, bool zeros, bool lfEnds);
         // The next line; false after the last.
         bool Next(Line& line);
+        // The next key line's name and value, as Line::NameAndValue gives them; false after
+        // the last.
+        bool NextKey(KeyView& key);
+        // Goes on from `at`, the start of a later line.
+        void SkipTo(std::size_t at);
 
     private:
         std::size_t Find(char c, std::size_t from) const;
+        // The next line's text and its line ending.
+        bool NextText(std::string_view& text, std::string_view& eol);
 
         std::string_view text_;
-        bool zeros_;  // whether the text holds a zero byte at all
+        bool zeros_;   // whether the text holds a zero byte at all
+        bool lfEnds_;  // whether every line ends in LF or CRLF
         std::size_t start_ = 0;
         std::size_t nextCr_, nextLf_;  // the next of each, found a run of bytes at a time
     };
@@ -206,7 +242,9 @@ private:
     // and comments after them), whose keys come as its lines do with a few values changed:
     // only the lines that change are split out of the run. False (with nothing changed)
     // where that does not fit.
-    bool ReplaceUnread(std::string_view section, const std::vector<KeyView>& keys);
+    bool ReplaceUnread(std::string_view section, const KeySource& keys);
+    // ReplaceSection where ReplaceUnread does not fit.
+    void ReplaceRead(std::string_view section, const std::vector<KeyView>& keys);
     // ReplaceSection on a section that is one copy of key lines alone, over its lines where
     // they stand: the lines that hold their key already are neither copied nor moved. False
     // (with nothing changed) where that does not fit.
@@ -239,8 +277,8 @@ private:
     // Whether two runs of lines print the same bytes.
     static bool SameBytes(const Line* a, std::size_t aCount, const Line* b, std::size_t bCount);
 
-    std::shared_ptr<const std::string> original_;
-    std::shared_ptr<const std::string> unicodeView_;  // a UTF-16 file's units as bytes
+    std::shared_ptr<const FileBytes> original_;
+    std::shared_ptr<const FileBytes> unicodeView_;  // a UTF-16 file's units as bytes
     bool bigEndian_ = false;                          // a UTF-16 file's order of bytes
     std::string_view text_;                           // what the lines are read from
     std::deque<std::string> added_;
@@ -278,6 +316,8 @@ private:
     bool measured_ = false;
     std::size_t lineCount_ = 0;
     std::size_t textBytes_ = 0;
+    bool zeros_ = false;   // a zero byte in any copy
+    bool lfEnds_ = true;   // every line of every copy ends in LF or CRLF
 };
 
 }  // namespace brisko

@@ -48,7 +48,7 @@ private:
 // as the table holds it, else copies, and the lines of repeats with the names given them.
 struct LoadedTexts {
     explicit LoadedTexts(std::size_t copies) : copies(copies) {}
-    std::shared_ptr<const std::string> file;
+    std::shared_ptr<const FileBytes> file;
     LineBlocks copies;
     std::deque<std::string> madeLines;
 };
@@ -104,7 +104,7 @@ void Load(const IniDocument& doc, std::unique_ptr<StringList>& table,
     // Where the profiles are most of the file, the table keeps the file's text and points
     // into it; else it copies the lines, at most the section's bytes, and lets the file go.
     // Either way, no allocation per profile.
-    const std::shared_ptr<const std::string> file = doc.SharedText();
+    const std::shared_ptr<const FileBytes> file = doc.SharedText();
     const bool share = 2 * walk.TextBytes() >= file->size();
     auto texts = std::make_shared<LoadedTexts>(share ? 4096 : walk.TextBytes());
     if (share)
@@ -226,7 +226,14 @@ void SaveProfiles(const std::string& iniPath, const StringList& table, int write
 }
 
 void SaveProfiles(const std::string& iniPath, const StringList& table, IniDocument read) {
-    const std::vector<KeyView> keys = NamesAndValues(table);
+    // Each key read where the table holds it, as the save asks for it: a table loaded from
+    // this reading is mostly its own lines, which the save takes as they stand without a
+    // list of them all.
+    const bool distinct = table.NamesAreDistinct();
+    const auto keyAt = [&](std::size_t i) {
+        return NameAndValueAt(table, static_cast<int>(i), distinct);
+    };
+    const KeySource keys(static_cast<std::size_t>(table.LineCount()), keyAt);
     IniFile(iniPath).Change(std::move(read),
                             [&](IniDocument& doc) { doc.ReplaceSection(kProfileSection, keys); });
 }

@@ -6,6 +6,7 @@
 
 #include "base/brisko_error.h"
 #include "storage/byte_pieces.h"
+#include "storage/file_bytes.h"
 
 namespace brisko {
 
@@ -42,7 +43,7 @@ struct FileContent {
         BeingWritten,  // another program kept it open for writing all the while we waited
     };
     Status status = Status::Missing;
-    std::string bytes;
+    FileBytes bytes;
     int error = 0;  // why the file is missing or could not be read
 };
 

@@ -75,21 +75,19 @@ int WritePieces(int fd, const BytePieces& pieces) {
     return flush();
 }
 
-// Reads the whole open file from its start into `bytes`: straight into the text, as long
-// as it is the size the file was (no copy of every byte through a buffer); what the file
-// gained meanwhile is read on in pieces. Gives 0 or the errno.
-int ReadAllOf(int fd, const struct stat& st, std::string& bytes) {
-    bytes.clear();
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    AdviseLargePages(bytes.data(), bytes.capacity());
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+// Reads the whole open file from its start into `bytes`: straight into the buffer, as long
+// as it is the size the file was (no copy of every byte through another, and none of zeros
+// first); what the file gained meanwhile is read on in pieces. Gives 0 or the errno.
+int ReadAllOf(int fd, const struct stat& st, FileBytes& bytes) {
+    bytes = FileBytes::Unfilled(static_cast<std::size_t>(st.st_size));
+    AdviseLargePages(bytes.data(), bytes.size());
+    const std::size_t size = bytes.size();
     std::size_t have = 0;
     char spill[65536];
     while (true) {
-        const bool room = have < bytes.size();
+        const bool room = have < size;
         const ssize_t n = ::pread(fd, room ? bytes.data() + have : spill,
-                                  room ? bytes.size() - have : sizeof spill,
-                                  static_cast<off_t>(have));
+                                  room ? size - have : sizeof spill, static_cast<off_t>(have));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -97,10 +95,10 @@ int ReadAllOf(int fd, const struct stat& st, std::string& bytes) {
         if (n == 0)
             break;
         if (!room)
-            bytes.append(spill, static_cast<std::size_t>(n));
+            bytes.Append(spill, static_cast<std::size_t>(n));
         have += static_cast<std::size_t>(n);
     }
-    bytes.resize(have);  // the file may have shrunk meanwhile
+    bytes.Shrink(have);  // the file may have shrunk meanwhile
     return 0;
 }
 

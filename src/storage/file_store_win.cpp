@@ -223,10 +223,10 @@ FileFailure LookAtTheDisplaced(const std::wstring& displaced, std::string_view b
                                const BytePieces& newBytes, Overtaken* overtaken) {
     FileContent was = ReadWholeFile(Utf8FromWide(displaced));
     DeleteFileW(displaced.c_str());
-    if (was.status != FileContent::Status::Read || was.bytes == basis)
+    if (was.status != FileContent::Status::Read || was.bytes.View() == basis)
         return {};
     if (overtaken) {
-        overtaken->theirs = std::move(was.bytes);
+        overtaken->theirs = std::string(was.bytes.View());
         overtaken->now = Joined(newBytes);
     }
     return {Step::Overtaken, 0};
@@ -268,7 +268,7 @@ FileContent ReadWholeFile(const std::string& path, int) {
         }
         if (n == 0)
             break;
-        content.bytes.append(buffer, n);
+        content.bytes.Append(buffer, n);
     }
     content.status = FileContent::Status::Read;
     return content;

@@ -223,6 +223,15 @@ TEST(IniDocumentEdits, EditsInTurnOnSectionsKeptWholeGoWhereTheRulesSay) {
              d.ReplaceSection("Brisko", keys);
          },
          "[Brisko]\r\nA=1\r\nB=\" 2 \""},
+        {"an unread section of CR line ends that ends the file without one, a first value "
+         "changed",
+         "[Brisko]\rA=1\rB=2\rC=3",
+         [](IniDocument& d) {
+             std::vector<KeyView> keys = d.KeysInEveryCopy("Brisko");
+             keys[0].second = "one";
+             d.ReplaceSection("Brisko", keys);
+         },
+         "[Brisko]\r\nA=one\r\nB=2\rC=3"},
         {"lines that end in CR alone", "[S]\rk=1\r\r[T]\rq=1",
          [](IniDocument& d) {
              d.SetValues("S", {{"a", "1"}, {"k", "2"}});
@@ -298,6 +307,54 @@ TEST(IniDocumentReading, FollowsTheWindowsRules) {
                                         "Inline", "#hash", "Empty", "Eq", "Dup", "dup"}));
     EXPECT_TRUE(doc.KeyNames("Absent").empty());
     EXPECT_EQ(doc.KeysInEveryCopy("settings").back(), (KeyView{"Later", "hidden"}));
+}
+
+// A walk over the keys that has measured the section first reads it by what it found (no
+// zero byte, every line ending in LF or CRLF) and looks for less, and takes each key's name
+// and value out of its line in one go: it must read every line as a reading line by line
+// does, whatever ends the lines and wherever a CR, a LF or
+// a zero falls among the bytes the measure takes together.
+TEST(IniDocumentReading, AMeasuredWalkReadsTheKeysAsEveryReadingDoes) {
+    const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
+    unsigned seed = 7;
+    auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    for (int round = 0; round < 300; ++round) {
+        // Mostly CRLF, as the client writes; now and then another ending or a zero byte.
+        const bool mixed = round % 3 != 0, zero = round % 7 == 0;
+        std::string body;
+        std::size_t lines = 0, ends = 0;
+        // Key lines most, and now and then every other kind of line a reading knows.
+        const char* const kOthers[] = {"", " \t", "; k=comment", "nokey", "[open=1",
+                                       " spaced = \" quoted \" ", "q='x'", "\x1a=sub"};
+        for (unsigned n = 1 + next(40); n > 0; --n) {
+            const std::string line =
+                next(4) == 0 ? kOthers[next(8)]
+                             : "k" + std::string(next(20), 'x') + "=" + std::string(next(30), 'v');
+            body += line;
+            if (zero && !line.empty() && next(5) == 0)
+                body.insert(body.size() - 1, 1, '\0');
+            // An empty line ends in CRLF: a LF right after a CR would join two line ends.
+            const std::string end = mixed && !line.empty() && next(4) == 0 ? kEnds[next(5)] : "\r\n";
+            body += end;
+            lines += end == "\r\n" || end == "\n" || end == "\r" ? 1 : 2;
+            ends += end.size();
+        }
+        // Now the last section, its last line without a line break; now one before another.
+        const bool last = round % 2;
+        if (last)
+            body += "last=line";
+        lines += last;
+        const IniDocument doc("[S]\r\n" + body + (last ? "" : "[T]\r\nq=1\r\n"));
+        IniDocument::KeyWalk walk = doc.WalkKeys("S");
+        ASSERT_EQ(walk.LineCount(), lines) << round;
+        ASSERT_EQ(walk.TextBytes(), body.size() - ends) << round;
+        std::vector<KeyView> walked;
+        for (KeyView key; walk.Next(key);) walked.push_back(key);
+        ASSERT_EQ(walked, doc.KeysInEveryCopy("S")) << round;
+    }
 }
 
 // Whether an edit changed the document, known without printing it: a change that reports

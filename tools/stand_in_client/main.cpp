@@ -47,8 +47,8 @@ std::string SettingsPath(const std::string& argument) {
 }
 
 std::vector<std::pair<std::string, std::string>> Identity(const std::string& iniPath) {
-    const brisko::FileContent content = brisko::ReadWholeFile(iniPath);
-    const brisko::IniDocument doc(content.bytes);
+    brisko::FileContent content = brisko::ReadWholeFile(iniPath);
+    const brisko::IniDocument doc(std::move(content.bytes));
     std::vector<std::pair<std::string, std::string>> identity;
     for (const std::string_view key : brisko::kIdentityKeys)
         identity.emplace_back(key, doc.Value(brisko::kClientSettings, key).value_or("<absent>"));
