@@ -86,9 +86,9 @@ struct Overtaken {
 // (a file that another program keeps appending to: what it appends while the file is
 // written in place stays), the bytes are
 // written in place, as the Windows functions do, but only with a complete copy of the
-// old bytes that undoes the write (else KeepCopy, and nothing is written); other
-// programs wait to open the file until ours is whole where the system can make them,
-// else what they append meanwhile follows ours and gives Overtaken. A file whose mode
+// old bytes that undoes the write (else KeepCopy, and nothing is written); what other
+// programs append or rewrite meanwhile gives Overtaken, with their change as it would be
+// on the old bytes. A file whose mode
 // denies its owner writing is never written, whoever runs us. On any other failure
 // nothing was changed. Each wait for another program to finish writing the file lasts
 // `writerWaitMs` at most.

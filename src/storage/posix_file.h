@@ -105,10 +105,11 @@ void HoldTemporary(int fd);
 // that changes, flushed, the length set last. A complete, flushed copy of the old bytes
 // with a record of the write is made first (none: nothing is written, Step::KeepCopy),
 // and removed once the write has ended; an error puts the old bytes back as far as the
-// system lets us. Other programs are kept from opening the file meanwhile where the
-// system grants a lease (then what they write comes after ours, on ours); else what they
-// append meanwhile stays in the file, after ours, and is given back as Step::Overtaken.
-// Each wait for other writers lasts `writerWaitMs` at most.
+// system lets us. Written only while no other program has the file open for writing;
+// what others append meanwhile stays in the file, after ours, and what they rewrite
+// meanwhile is not written on: both are given back as Step::Overtaken, a rewrite made from
+// a moment between our write calls as its change to the old bytes. Each wait for other
+// writers lasts `writerWaitMs` at most.
 FileFailure WriteInPlace(const std::string& path, std::string_view basis,
                          const std::string& newBytes, Overtaken* overtaken, int writerWaitMs);
 

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -104,11 +105,20 @@ TEST(WineClientWrites, TheClientsCallsNeverFailAndNoKeyIsLostBesideUse) {
         // fails (measured: about 1 in some hundreds). None of them fails for longer.
         EXPECT_LE(tally.at("failed"), 1) << "last error " << tally.at("error");
         const std::string now = ReadBytes(ini);
+        // A key whose call failed was never written: that is the failed call above, not a
+        // key lost.
+        std::set<long> unwritten;
+        std::istringstream items(ReadBytes(dir.File("tally")));
+        for (std::string item; items >> item;)
+            if (item.rfind("unwritten=", 0) == 0)
+                unwritten.insert(std::atol(item.c_str() + 10));
         long lost = 0;
         for (long k = 1; k <= tally.at("calls"); ++k)
-            lost += now.find("\r\nKey" + std::to_string(k) + "=" + std::to_string(k) + "\r\n") ==
-                    std::string::npos;
-        EXPECT_EQ(lost, 0) << (hardLinked ? "hard-linked" : "plain") << "\n" << now;
+            lost += unwritten.count(k) == 0 &&
+                    now.find("\r\nKey" + std::to_string(k) + "=" + std::to_string(k) + "\r\n") ==
+                        std::string::npos;
+        EXPECT_EQ(lost, 0) << (hardLinked ? "hard-linked" : "plain") << ", failed calls "
+                           << tally.at("failed") << "\n" << now;
         EXPECT_EQ(now.find("[Settings]"), now.rfind("[Settings]"));
         EXPECT_NE(now.find("[Brisko]\r\nWork="), std::string::npos);
     }

@@ -13,8 +13,8 @@
  * new file with what the file held when this process started and APPEND_TEXT in place of
  * the file by a rename, as an editor saves. RENAME_BEFORE_FLOCK renames the file it names
  * over APPEND_FILE just before this process's first flock(). STOP_AT_CALL stops the
- * process (SIGSTOP) just before that call, for a test to act while it stands there and then
- * let it go on (SIGCONT). Test code only. */
+ * process (SIGSTOP) just before that call (or each of the calls it lists), for a test to act
+ * while it stands there and then let it go on (SIGCONT). Test code only. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -290,7 +290,7 @@ static int Count(const char* call, int fd, const char* path) {
     }
     if (calls == killAt)
         kill(getpid(), SIGKILL);
-    if (calls == Setting("STOP_AT_CALL")) {
+    if (Listed("STOP_AT_CALL", calls, 0)) {
         Say("stopped", call);
         kill(getpid(), SIGSTOP);
     }

@@ -5,6 +5,7 @@
 // given up), then the file, then
 //   "a" or "b"   save one of two tables of 2,000 profiles,
 //   "add NAME"   load the profiles and save them with one more, as the capture does,
+//   "delete NAME" load the profiles and save them without that one, as a deletion does,
 //   "open"       start as Brisko does: undo an unfinished write, print its notice,
 //   "hold FILE"  take the file's turn, make FILE, and keep the turn until killed.
 // Each takes the settings file's turn as the program does, and says "waiting" on its
@@ -54,12 +55,17 @@ int main(int argc, char* argv[]) {
             std::ofstream{argv[3]};
             for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
         }
-        if (what == "add" && argc == 4) {
+        if ((what == "add" || what == "delete") && argc == 4) {
             std::unique_ptr<brisko::StringList> table;
             std::vector<std::string> names;
             brisko::IniDocument doc = brisko::IniFile(path).ReadDocument();
             brisko::LoadProfiles(doc, table, names);
-            table->AddLine(std::string(argv[3]) + "={" + argv[3] + "},{x},{x@y},{}");
+            const std::string name = argv[3];
+            if (what == "add")
+                table->AddLine(name + "={" + name + "},{x},{x@y},{}");
+            for (int i = table->LineCount() - 1; what == "delete" && i >= 0; --i)
+                if (table->NameAt(i) == name)
+                    table->DeleteLine(i);
             brisko::SaveProfiles(path, *table, std::move(doc));
             return 0;
         }

@@ -58,6 +58,7 @@ int main(int argc, char* argv[]) {
     const char* writeEvery = Env("STAND_IN_CLIENT_WRITE_EVERY_MS");
     const DWORD pause = *writeEvery ? (DWORD)atol(writeEvery) : 10;
     long calls = 0, failed = 0;
+    long failedKeys[16];  /* the first ones whose call failed: their keys were never written */
     DWORD lastError = 0;
     const DWORD until = GetTickCount() + (DWORD)(*runMs ? atol(runMs) : 60000);
     while (((*waitFile && GetFileAttributesA(waitFile) != INVALID_FILE_ATTRIBUTES) ||
@@ -67,6 +68,8 @@ int main(int argc, char* argv[]) {
             char key[32];
             snprintf(key, sizeof key, "Key%ld", ++calls);
             if (!WritePrivateProfileStringA("Settings", key, key + 3, settings)) {
+                if (failed < 16)
+                    failedKeys[failed] = calls;
                 ++failed;
                 lastError = GetLastError();
             }
@@ -77,7 +80,9 @@ int main(int argc, char* argv[]) {
     if (*tally) {
         FILE* out = fopen(tally, "wb");
         if (out) {
-            fprintf(out, "calls=%ld failed=%ld error=%lu\n", calls, failed, (unsigned long)lastError);
+            fprintf(out, "calls=%ld failed=%ld error=%lu", calls, failed, (unsigned long)lastError);
+            for (long i = 0; i < failed && i < 16; ++i) fprintf(out, " unwritten=%ld", failedKeys[i]);
+            fprintf(out, "\n");
             fclose(out);
         }
     }
