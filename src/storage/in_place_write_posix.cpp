@@ -42,21 +42,6 @@ using Step = FileFailure::Step;
 // is no longer the old bytes with ours going in): nothing more of ours is written on theirs.
 constexpr int kRewritten = -1;
 
-// Whether the open file holds `bytes` at `at`, compared a block at a time.
-bool HoldsAt(int fd, off_t at, std::string_view bytes) {
-    char buffer[65536];
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::pread(fd, buffer, std::min(sizeof buffer, bytes.size() - done),
-                                  at + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || std::memcmp(buffer, bytes.data() + done, static_cast<std::size_t>(n)) != 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // What a reader of the file may have seen between our write calls, were no one else
 // writing: `bytes`, which stands byte for byte as `like` in the stretches listed, and ends
 // where `like` ends.

@@ -83,16 +83,16 @@ FileFailure CheckHolds(int fd, std::string_view basis) {
     return at == basis.size() ? FileFailure{} : Failed(Step::Changed, 0);
 }
 
-bool StartsWith(int fd, std::string_view bytes) {
+bool HoldsAt(int fd, off_t at, std::string_view bytes) {
     char buffer[65536];
-    for (std::size_t at = 0; at < bytes.size();) {
-        const ssize_t n =
-            ::pread(fd, buffer, std::min(sizeof buffer, bytes.size() - at), static_cast<off_t>(at));
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pread(fd, buffer, std::min(sizeof buffer, bytes.size() - done),
+                                  at + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0 || std::memcmp(buffer, bytes.data() + at, static_cast<std::size_t>(n)) != 0)
+        if (n <= 0 || std::memcmp(buffer, bytes.data() + done, static_cast<std::size_t>(n)) != 0)
             return false;
-        at += static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(n);
     }
     return true;
 }

@@ -38,8 +38,11 @@ FileFailure CheckStillHolds(const std::string& path, std::string_view basis);
 // with no copy of the file made.
 FileFailure CheckHolds(int fd, std::string_view basis);
 
-// Whether an open file starts with `bytes` (and may go on), compared a block at a time.
-bool StartsWith(int fd, std::string_view bytes);
+// Whether an open file holds `bytes` at `at` (and may go on), compared a block at a time.
+bool HoldsAt(int fd, off_t at, std::string_view bytes);
+inline bool StartsWith(int fd, std::string_view bytes) {
+    return HoldsAt(fd, 0, bytes);
+}
 
 // What an open file holds from `from` to its end; false when it cannot be read.
 bool ReadFrom(int fd, off_t from, std::string& bytes);
