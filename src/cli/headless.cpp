@@ -198,8 +198,8 @@ int ManageProfiles(const Options& options, Session& session, std::ostream& err) 
     const auto turn = session.SettingsTurn();
     if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
         Say(err, TerminalText(*notice));
-    const CommandResult result = CarryOut(
-        session, command, [&] { return ClientIsRunning(session.paths.clientExePath); });
+    const CommandResult result =
+        CarryOut(session, command, [&] { return ClientIsRunning(session.paths.clientExePath); });
     if (!result.message.Pieces().empty())
         Say(err, TerminalText(result.message));
     return result.status;

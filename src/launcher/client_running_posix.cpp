@@ -149,8 +149,7 @@ bool ClientIsRunning(const std::string& executable) {
             name == self)
             continue;
         struct stat owner {};
-        if (::fstatat(::dirfd(processes.get()), name.c_str(), &owner, 0) != 0 ||
-            owner.st_uid != me)
+        if (::fstatat(::dirfd(processes.get()), name.c_str(), &owner, 0) != 0 || owner.st_uid != me)
             continue;
         if (Runs(::dirfd(processes.get()), name, client))
             return true;

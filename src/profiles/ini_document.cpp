@@ -1243,9 +1243,9 @@ bool IniDocument::ReplaceUnread(std::string_view section, const KeySource& keys)
                 ++linesVisited_;
                 lastKey = next;
                 lastKeyEnded = end != runEnd;
-                next = end == runEnd                                       ? end
+                next = end == runEnd                                        ? end
                        : *end == '\r' && end + 1 < runEnd && end[1] == '\n' ? end + 2
-                                                                          : end + 1;
+                                                                            : end + 1;
                 ++k;
                 continue;
             }

@@ -279,8 +279,8 @@ private:
 
     std::shared_ptr<const FileBytes> original_;
     std::shared_ptr<const FileBytes> unicodeView_;  // a UTF-16 file's units as bytes
-    bool bigEndian_ = false;                          // a UTF-16 file's order of bytes
-    std::string_view text_;                           // what the lines are read from
+    bool bigEndian_ = false;                        // a UTF-16 file's order of bytes
+    std::string_view text_;                         // what the lines are read from
     std::deque<std::string> added_;
     std::vector<Line> lines_;
     std::string_view newLineEnd_;  // the line ending for lines this document adds
@@ -316,8 +316,8 @@ private:
     bool measured_ = false;
     std::size_t lineCount_ = 0;
     std::size_t textBytes_ = 0;
-    bool zeros_ = false;   // a zero byte in any copy
-    bool lfEnds_ = true;   // every line of every copy ends in LF or CRLF
+    bool zeros_ = false;  // a zero byte in any copy
+    bool lfEnds_ = true;  // every line of every copy ends in LF or CRLF
 };
 
 }  // namespace brisko

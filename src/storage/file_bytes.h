@@ -66,9 +66,9 @@ private:
     // Allocated as it comes, never zero-filled: the system's fresh pages, zeroed once by
     // the system. One byte more than asked for, so that even an empty buffer has an address.
     explicit FileBytes(std::size_t size)
-        : data_(size >= kLargePage ? static_cast<char*>(::operator new[](
-                                         size + 1, std::align_val_t{kLargePage}))
-                                   : new char[size + 1],
+        : data_(size >= kLargePage
+                    ? static_cast<char*>(::operator new[](size + 1, std::align_val_t{kLargePage}))
+                    : new char[size + 1],
                 Release{size >= kLargePage}),
           size_(size),
           capacity_(size) {}

@@ -21,8 +21,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -53,15 +53,15 @@ struct HalfWay {
     bool endsAlike = false;
 };
 
-// The moments between our write calls, and the one after the last. Longer: the old bytes with the new end appended
-// (before what another program appended meanwhile is moved after it, and after), before
-// the rest of ours goes in; shorter: ours, with the old end still after it, before the
-// length is set.
+// The moments between our write calls, and the one after the last. Longer: the old bytes
+// with the new end appended (before what another program appended meanwhile is moved after
+// it, and after), before the rest of ours goes in; shorter: ours, with the old end still
+// after it, before the length is set.
 std::vector<HalfWay> HalfWays(std::string_view basis, std::string_view ours, std::size_t first,
                               std::string_view theirs) {
     // The last moment, once ours is whole: what another program appended meanwhile after it.
-    std::vector<HalfWay> moments{{std::string(ours) + std::string(theirs),
-                                  std::string(basis) + std::string(theirs), first}};
+    std::vector<HalfWay> moments{
+        {std::string(ours) + std::string(theirs), std::string(basis) + std::string(theirs), first}};
     if (ours.size() > basis.size()) {
         const std::string like = std::string(basis) + std::string(theirs);
         const std::string end(ours.substr(basis.size()));
@@ -81,7 +81,6 @@ std::vector<HalfWay> HalfWays(std::string_view basis, std::string_view ours, std
     }
     return moments;
 }
-
 
 // Puts `basis` back into the open file from byte `first` on, at its old length, flushed.
 bool PutBack(int fd, std::string_view basis, std::size_t first) {
@@ -193,7 +192,6 @@ int WriteAlone(int fd, std::string_view basis, std::string_view ours, std::size_
     return 0;
 }
 
-
 // Whether the open file still holds `basis`, the bytes ours were made from. Without a
 // lease, what a program that keeps the file open appended since we read it is allowed:
 // it goes into `appended`, to be kept after ours, as what it appends during the write is.
@@ -301,8 +299,8 @@ std::string TheirChange(const std::string& now, std::string_view basis, std::str
 // program that read the file before ours went in may have written back what it read, or
 // what it read between our write calls.
 FileFailure LookForOthers(int fd, std::string_view basis, std::string_view old,
-                          const std::string& newBytes, std::size_t first,
-                          std::string_view theirs, bool wasAlone, Overtaken* overtaken) {
+                          const std::string& newBytes, std::size_t first, std::string_view theirs,
+                          bool wasAlone, Overtaken* overtaken) {
     const FileFailure differs = CheckHolds(fd, newBytes);
     if (!differs || differs.step == Step::Read)
         return {};  // ours is in and flushed; nothing else came, or it cannot be looked at

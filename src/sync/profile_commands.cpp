@@ -91,8 +91,8 @@ CommandResult CarryOut(Session& session, const ProfileCommand& command,
     if (waits) {
         session.pendingProfile = replacement;
         return {0, Quoted("profile ", replacement)
-                       .Append(Quoted(" becomes the client's identity when it ends, in the place of ",
-                                      name))};
+                       .Append(Quoted(
+                           " becomes the client's identity when it ends, in the place of ", name))};
     }
     if (!replacement.empty())
         return {0, Quoted("profile ", replacement)

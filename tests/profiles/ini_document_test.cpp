@@ -327,8 +327,9 @@ TEST(IniDocumentReading, AMeasuredWalkReadsTheKeysAsEveryReadingDoes) {
         std::string body;
         std::size_t lines = 0, ends = 0;
         // Key lines most, and now and then every other kind of line a reading knows.
-        const char* const kOthers[] = {"", " \t", "; k=comment", "nokey", "[open=1",
-                                       " spaced = \" quoted \" ", "q='x'", "\x1a=sub"};
+        const char* const kOthers[] = {"",      " \t",     "; k=comment",
+                                       "nokey", "[open=1", " spaced = \" quoted \" ",
+                                       "q='x'", "\x1a=sub"};
         for (unsigned n = 1 + next(40); n > 0; --n) {
             const std::string line =
                 next(4) == 0 ? kOthers[next(8)]
@@ -337,7 +338,8 @@ TEST(IniDocumentReading, AMeasuredWalkReadsTheKeysAsEveryReadingDoes) {
             if (zero && !line.empty() && next(5) == 0)
                 body.insert(body.size() - 1, 1, '\0');
             // An empty line ends in CRLF: a LF right after a CR would join two line ends.
-            const std::string end = mixed && !line.empty() && next(4) == 0 ? kEnds[next(5)] : "\r\n";
+            const std::string end =
+                mixed && !line.empty() && next(4) == 0 ? kEnds[next(5)] : "\r\n";
             body += end;
             lines += end == "\r\n" || end == "\n" || end == "\r" ? 1 : 2;
             ends += end.size();
