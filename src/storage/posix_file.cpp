@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -250,29 +250,32 @@ void HoldTemporary(int fd) {
     (void)::flock(fd, LOCK_EX | LOCK_NB);
 }
 
-void RemoveStaleTemporaries(const std::string& folder, const std::string& fileName) {
+bool IsTemporaryOf(std::string_view name, const std::string& fileName) {
+    if (fileName.empty())
+        return name.size() > 15 && name.front() == '.' &&
+               name.substr(name.size() - 14, 8) == ".brisko-";
     const std::string prefix = "." + fileName + ".brisko-";
+    return name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix;
+}
+
+void RemoveIfStale(DIR* folder, const char* name, uid_t me) {
+    Fd fd(::openat(::dirfd(folder), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
+        return;
+    // A save that runs holds its file locked; one that was killed holds nothing.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+        (void)::unlinkat(::dirfd(folder), name, 0);
+}
+
+void RemoveStaleTemporaries(const std::string& folder, const std::string& fileName) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)
         return;
     const uid_t me = ::geteuid();
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        const bool ours = fileName.empty() ? name.size() > 15 && name.front() == '.' &&
-                                                 name.substr(name.size() - 14, 8) == ".brisko-"
-                                           : name.size() == prefix.size() + 6 &&
-                                                 name.substr(0, prefix.size()) == prefix;
-        if (!ours)
-            continue;
-        Fd fd(::openat(::dirfd(dir.get()), entry->d_name,
-                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat st {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
-            continue;
-        // A save that runs holds its file locked; one that was killed holds nothing.
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
-            (void)::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
-    }
+    while (const dirent* entry = ::readdir(dir.get()))
+        if (IsTemporaryOf(entry->d_name, fileName))
+            RemoveIfStale(dir.get(), entry->d_name, me);
 }
 
 }  // namespace brisko::posix

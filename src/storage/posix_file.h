@@ -1,6 +1,7 @@
 #pragma once
 
 // The pieces of the POSIX file service (file_store_posix.cpp and its helpers).
+#include <dirent.h>
 #include <sys/types.h>
 
 #include <string>
@@ -100,6 +101,11 @@ bool CopyAttributes(int from, int to);
 // Removes what killed saves of ours left beside `target`: temporary files that no live
 // save holds (each save locks its own). An empty `fileName`: those of every file.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& fileName);
+// The two steps of it, for a walk through a folder that looks for more: whether `name` is
+// the name of such a temporary file, and its removal from the open folder when it is one
+// of this user's that no live save holds.
+bool IsTemporaryOf(std::string_view name, const std::string& fileName);
+void RemoveIfStale(DIR* folder, const char* name, uid_t me);
 
 // Locks a temporary file of ours for as long as its save runs.
 void HoldTemporary(int fd);

@@ -123,7 +123,6 @@ std::string StateFolder(bool make) {
     return WritableByUsAlone(state) ? state : std::string();
 }
 
-
 int KeepUndoCopy(int fd, const std::string& path, std::string_view old, std::string_view newBytes,
                  std::string& copyPath) {
     struct stat st {};
@@ -169,7 +168,8 @@ std::optional<FoundCopy> FindCopy(const std::string& copyPath, bool placeIsOurs)
     Fd fd(::open(copyPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (fd.get() < 0)  // nothing there, or a link, or something we may not read
-        return ::lstat(copyPath.c_str(), &st) == 0 ? std::optional(FoundCopy{}) : std::nullopt;
+        return errno != ENOENT && ::lstat(copyPath.c_str(), &st) == 0 ? std::optional(FoundCopy{})
+                                                                      : std::nullopt;
     FoundCopy found;
     found.ours = placeIsOurs && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
                  st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0600 && st.st_nlink == 1 &&
@@ -282,17 +282,21 @@ void Recover(const std::string& named, const std::string& path, const std::strin
     }
 }
 
-// Removes the copies of ours in the state folder whose file is gone or is another file now.
-void RemoveCopiesOfGoneFiles() {
-    const std::string folder = StateFolder(false);
+// Removes the copies of ours in the state folder (`folder`) whose file is gone or is
+// another file now, and what killed saves of copies left there, in one walk of it.
+void RemoveCopiesOfGoneFiles(const std::string& folder) {
     if (folder.empty())
         return;
-    RemoveStaleTemporaries(folder, "");
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)
         return;
+    const uid_t me = ::geteuid();
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
+        if (IsTemporaryOf(name, "")) {
+            RemoveIfStale(dir.get(), entry->d_name, me);
+            continue;
+        }
         if (name.size() <= kCopySuffix.size() ||
             name.substr(name.size() - kCopySuffix.size()) != kCopySuffix)
             continue;
@@ -324,14 +328,16 @@ void RemoveCopiesOfGoneFiles() {
 
 bool MayHoldUnfinishedWrite(const std::string& named) {
     const std::string path = posix::RealPath(named);
-    struct stat st {}, copy{};
+    struct stat st {
+    }, copy{};
     const std::string state = posix::StateFolder(false);
     if (::lstat(posix::CopyBeside(path).c_str(), &copy) == 0 ||
         (!state.empty() && ::stat(path.c_str(), &st) == 0 &&
          ::lstat(posix::CopyInState(state, path, st).c_str(), &copy) == 0))
         return true;
     // A temporary file that a killed save left beside it, to be cleared away.
-    const std::string prefix = "." + std::string(FileNamePart(path, PathFlavour::Posix)) + ".brisko-";
+    const std::string prefix =
+        "." + std::string(FileNamePart(path, PathFlavour::Posix)) + ".brisko-";
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(posix::Folder(path).c_str()), ::closedir);
     while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr)
         if (std::string_view(entry->d_name).substr(0, prefix.size()) == prefix)
@@ -340,14 +346,15 @@ bool MayHoldUnfinishedWrite(const std::string& named) {
     std::unique_ptr<DIR, int (*)(DIR*)> copies(state.empty() ? nullptr : ::opendir(state.c_str()),
                                                ::closedir);
     while (const dirent* entry = copies ? ::readdir(copies.get()) : nullptr)
-        if (entry->d_name[0] == '.' && std::string_view(entry->d_name).find(".brisko-") !=
-                                           std::string_view::npos)
+        if (entry->d_name[0] == '.' &&
+            std::string_view(entry->d_name).find(".brisko-") != std::string_view::npos)
             return true;
     return false;
 }
 
 std::optional<Message> RecoverUnfinishedWrite(const std::string& named) {
-    posix::RemoveCopiesOfGoneFiles();
+    const std::string state = posix::StateFolder(false);
+    posix::RemoveCopiesOfGoneFiles(state);
     // The copies are made for the file a link points to.
     const std::string path = posix::RealPath(named);
     // What saves that were killed left: their temporary files.
@@ -355,7 +362,6 @@ std::optional<Message> RecoverUnfinishedWrite(const std::string& named) {
     posix::RemoveStaleTemporaries(folder, std::string(FileNamePart(path, PathFlavour::Posix)));
     posix::Notices notices;
     struct stat st {};
-    const std::string state = posix::StateFolder(false);
     if (!state.empty() && ::stat(path.c_str(), &st) == 0)
         posix::Recover(named, path, posix::CopyInState(state, path, st), true, notices);
     posix::Recover(named, path, posix::CopyBeside(path), posix::WritableByUsAlone(folder), notices);
