@@ -93,19 +93,24 @@ want "zsh, the new name is free" "" "$(complete_zsh 4 brisko --rename Work '' $e
 want "zsh paths" "FILES" "$(complete_zsh 3 brisko --list mail/E)"
 head -n 1 "$zsh_script" | grep -qx '#compdef brisko' || fail "zsh: no #compdef line"
 # The options as an interactive zsh lists them (on a terminal of its own, compinit loading
-# the script from fpath), each with what it does.
+# the script from fpath), each with what it does. Keys are typed only once the line editor
+# reads them (it says so, "__zle__", as it starts each line): typed ahead, the terminal
+# itself would take the control keys among them (Ctrl+U erasing the line) before zsh does.
 listing=$(Z="$(dirname "$zsh_script")" timeout 120 zsh -f -c '
 zmodload zsh/zpty || exit 1
 zpty z zsh -f -i
 zpty -w z "PS1=\"> \"; fpath=(${(q)Z} \$fpath); autoload -U compinit; compinit -u -D"
+zpty -w z "show() { print -r -- \"=> \$BUFFER\" }; zle -N show; bindkey \"^X^B\" show"
+zpty -w z "zle-line-init() { print -rn -- __zl\"\"e__ }; zle -N zle-line-init"
 zpty -w z "print -r -- __rea\"\"dy__"
 while zpty -r z line; do [[ $line == *__ready__$'"'"'\r'"'"'* ]] && break; done
+zpty -r z line "*__zle__*"
 zpty -w -n z $'"'"'brisko --\t\t'"'"'
 zpty -w z $'"'"'\C-e\C-u'"'"'"print -r -- __do\"\"ne__"
 while zpty -r z line; do print -r -- $line; [[ $line == *__done__$'"'"'\r'"'"'* ]] && break; done
 # NAME after "=", the path after the cursor: the line as Tab leaves it (the blank after
 # the name added).
-zpty -w z "show() { print -r -- \"=> \$BUFFER\" }; zle -N show; bindkey \"^X^B\" show"
+zpty -r z line "*__zle__*"
 keys="brisko --rename=Wo N $1"
 repeat $(( $#1 + 2 + 1 )) keys+=$'"'"'\C-b'"'"'
 zpty -w -n z "$keys"$'"'"'\t\C-x\C-b\C-e\C-u'"'"'
