@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 
-#include "base/environment.h"
 #include "launcher/client_running.h"
 #include "launcher/windows_image.h"
 #include "launcher/wine.h"
@@ -74,11 +73,12 @@ std::string Canonical(const std::string& path) {
 
 struct Client {
     std::string path;                    // Canonical
+    WineSetting wine;                    // ours: HOME for a process's default prefix
     std::string prefix;                  // for a Windows program: the prefix it runs in
     std::optional<std::string> windows;  // and its path there
 };
 
-// The part of a program's path after its last '/'.
+// What follows the last '/' of a program's path: its file name.
 std::string_view LastPart(std::string_view path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -111,10 +111,10 @@ bool Runs(int procFolder, const std::string& pid, const Client& client) {
         return LastPart(program) == LastPart(client.path) && Canonical(program) == client.path;
     if (client.windows && SameWindowsPath(program, *client.windows)) {
         // The same Windows path in another prefix is another program.
-        const std::optional<std::string> prefix =
-            EnvironmentOf(ReadProcFile(proc + "/environ"), "WINEPREFIX");
-        const std::string home = EnvironmentValue("HOME");
-        return RealPath(prefix ? *prefix : home + "/.wine") == client.prefix;
+        WineSetting theirs = client.wine;
+        theirs.prefix =
+            EnvironmentOf(ReadProcFile(proc + "/environ"), "WINEPREFIX").value_or(std::string());
+        return RealPath(WinePrefix(theirs)) == client.prefix;
     }
     // Started in its folder by its name alone (wine EUDORA.EXE, ./client).
     if (program.find('\\') == std::string::npos && program.find(':') == std::string::npos) {
@@ -136,7 +136,8 @@ bool ClientIsRunning(const std::string& executable) {
     if (client.path.empty())
         return false;
     if (WindowsImageMachine(client.path)) {
-        client.prefix = RealPath(ClientPrefix(WineSetting::FromEnvironment(), client.path));
+        client.wine = WineSetting::FromEnvironment();
+        client.prefix = RealPath(ClientPrefix(client.wine, client.path));
         if (!client.prefix.empty())
             client.windows = WindowsPathIn(client.prefix, client.path);
     }

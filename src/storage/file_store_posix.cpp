@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -318,34 +317,25 @@ FileContent ReadWholeFile(const std::string& path, int writerWaitMs) {
     // length and times before and after the reading, and no other program with the file
     // open for writing once it is read. A file being rewritten the Windows way (cut to
     // nothing, then written whole) is read again once that program is done.
-    const auto start = std::chrono::steady_clock::now();
-    for (int pause = 200;; pause = std::min(pause * 2, 5000)) {
-        if (::fstat(fd.get(), &st) != 0) {
-            content.error = errno;
-            content.status = FileContent::Status::Unreadable;
-            return content;
-        }
-        if (const int error = ReadAllOf(fd.get(), st, content.bytes)) {
-            content.error = error;
-            content.status = FileContent::Status::Unreadable;
-            content.bytes.clear();
-            return content;
-        }
+    int error = 0;
+    const bool whole = posix::RetryFor(writerWaitMs, [&] {
+        error = ::fstat(fd.get(), &st) != 0 ? errno : ReadAllOf(fd.get(), st, content.bytes);
+        if (error)
+            return true;  // no use trying again
         struct stat after {};
-        if (::fstat(fd.get(), &after) == 0 && after.st_size == st.st_size &&
-            after.st_mtim.tv_sec == st.st_mtim.tv_sec &&
-            after.st_mtim.tv_nsec == st.st_mtim.tv_nsec &&
-            after.st_ctim.tv_sec == st.st_ctim.tv_sec &&
-            after.st_ctim.tv_nsec == st.st_ctim.tv_nsec &&
-            posix::WaitUntilNoOneWritesIt(fd.get(), 0))
-            break;
-        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(writerWaitMs)) {
-            content.bytes.clear();
-            content.error = EBUSY;
-            content.status = FileContent::Status::BeingWritten;
-            return content;
-        }
-        ::usleep(static_cast<useconds_t>(pause));
+        return ::fstat(fd.get(), &after) == 0 && after.st_size == st.st_size &&
+               after.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+               after.st_mtim.tv_nsec == st.st_mtim.tv_nsec &&
+               after.st_ctim.tv_sec == st.st_ctim.tv_sec &&
+               after.st_ctim.tv_nsec == st.st_ctim.tv_nsec &&
+               posix::WaitUntilNoOneWritesIt(fd.get(), 0);
+    });
+    if (error || !whole) {
+        content.bytes.clear();
+        content.error = error ? error : EBUSY;
+        content.status =
+            error ? FileContent::Status::Unreadable : FileContent::Status::BeingWritten;
+        return content;
     }
     content.status = FileContent::Status::Read;
     return content;

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -145,60 +144,18 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-bool TakeWriteLease(int fd, int attempts, int pause) {
-#ifdef F_SETLEASE
-    // SIGURG is ignored by default: we give the lease up soon enough without being told.
-    (void)::fcntl(fd, F_SETSIG, SIGURG);
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0)
-            return true;
-        if (errno != EAGAIN)
-            return false;
-        ::usleep(static_cast<useconds_t>(pause));
-    }
-#else
-    (void)fd;
-    (void)attempts;
-    (void)pause;
-#endif
-    return false;
-}
-
-void GiveUpWriteLease(int fd) {
-#ifdef F_SETLEASE
-    if (fd >= 0)
-        (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
-#else
-    (void)fd;
-#endif
-}
-
-bool LeaseIsWhole(int fd) {
-#ifdef F_GETLEASE
-    return ::fcntl(fd, F_GETLEASE) == F_WRLCK;
-#else
-    (void)fd;
-    return false;
-#endif
-}
-
 bool WaitUntilNoOneWritesIt(int fd, int limitMs) {
 #ifdef F_SETLEASE
     // Should an opener break it in the moment it is held, the system tells us with a
     // signal: SIGURG, which is ignored unless handled, never SIGIO, which would end us.
     (void)::fcntl(fd, F_SETSIG, SIGURG);
-    const auto start = std::chrono::steady_clock::now();
-    for (int pause = 200;; pause = std::min(pause * 2, 5000)) {
+    return RetryFor(limitMs, [fd] {
         if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
             (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
             return true;
         }
-        if (errno != EAGAIN)
-            return true;  // no lease to be had here: nothing can be told
-        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limitMs))
-            return false;
-        ::usleep(static_cast<useconds_t>(pause));
-    }
+        return errno != EAGAIN;  // no lease to be had here: nothing can be told
+    });
 #else
     (void)fd;
     (void)limitMs;

@@ -3,7 +3,10 @@
 // The pieces of the POSIX file service (file_store_posix.cpp and its helpers).
 #include <dirent.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -57,17 +60,21 @@ bool ExchangeFiles(const std::string& a, const std::string& b);
 // without second names by a rename right after a look. Gives 0 or the errno.
 int RenameNoReplace(const std::string& from, const std::string& to);
 
-// Takes a write lease on the open file, which the system grants only while no other
-// opening of it is left anywhere, ours included: tried `attempts` times, `pause`
-// microseconds apart. While the lease is held, whoever opens or truncates the file by its
-// name waits until GiveUpWriteLease gives it up: true then. Best effort: false where
-// leases are not to be had (a file of another user's, a file system without them) or
-// someone kept the file open. The system's notice that someone waits is a signal that is
-// ignored unless handled, never SIGIO, which would end the process.
-bool TakeWriteLease(int fd, int attempts = 200, int pause = 500);
-void GiveUpWriteLease(int fd);
-// Whether that lease is still unbroken: no one has opened or cut the file since.
-bool LeaseIsWhole(int fd);
+// Runs `attempt` until it gives true or `limitMs` have passed since the first try, pausing
+// 0.2 ms after the first, twice as long after each next one (5 ms at most): a wait for
+// another program that is done in a moment, without spinning. Gives whether an attempt gave
+// true.
+template <typename Attempt>
+bool RetryFor(int limitMs, Attempt attempt) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int pause = 200;; pause = std::min(pause * 2, 5000)) {
+        if (attempt())
+            return true;
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limitMs))
+            return false;
+        ::usleep(static_cast<useconds_t>(pause));
+    }
+}
 
 // Waits, `limitMs` milliseconds at most, until no process has the file open for
 // writing (ours included), which a read lease taken on `fd` (opened for reading alone) and
