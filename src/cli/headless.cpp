@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/close_names.h"
 #include "cli/paths_report.h"
 #include "cli/terminal_escape.h"
 #include "cli/terminal_message.h"
@@ -163,13 +162,10 @@ bool ManagesProfiles(Options::Action action) {
 // at once, else here, by the same rules.
 int ManageProfiles(const Options& options, Session& session, std::ostream& err) {
     const std::string& ini = session.paths.clientIniPath;
-    ProfileCommand command;
-    command.kind = options.action == Options::Action::Capture  ? ProfileCommand::Kind::Capture
-                   : options.action == Options::Action::Rename ? ProfileCommand::Kind::Rename
-                                                               : ProfileCommand::Kind::Delete;
+    const bool capture = options.action == Options::Action::Capture;
     const std::optional<std::string> name = FromTerminal(options.profile);
     const std::optional<std::string> newName = FromTerminal(options.newName);
-    if (!newName || (command.kind == ProfileCommand::Kind::Capture && !name)) {
+    if (!newName || (capture && !name)) {
         // A name for a profile that the settings file cannot hold (its code page lacks a
         // character): refused as the name box refuses what a name cannot hold.
         Say(err, std::string(OptionOf(options.action)) + " NAME \"" +
@@ -182,14 +178,13 @@ int ManageProfiles(const Options& options, Session& session, std::ostream& err) 
         Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini);
         return 2;
     }
-    command.name = *name;
-    command.newName = *newName;
-    const HandOverRequest::Kind kind =
-        command.kind == ProfileCommand::Kind::Capture  ? HandOverRequest::Kind::Capture
-        : command.kind == ProfileCommand::Kind::Rename ? HandOverRequest::Kind::Rename
-                                                       : HandOverRequest::Kind::Delete;
-    if (const std::optional<HandOverAnswer> answer =
-            HandOver(ini, {kind, command.name, {}, command.newName})) {
+    HandOverRequest request;
+    request.kind = capture                                     ? HandOverRequest::Kind::Capture
+                   : options.action == Options::Action::Rename ? HandOverRequest::Kind::Rename
+                                                               : HandOverRequest::Kind::Delete;
+    request.profile = *name;
+    request.newName = *newName;
+    if (const std::optional<HandOverAnswer> answer = HandOver(ini, request)) {
         if (!answer->message.Pieces().empty())
             Say(err, TerminalText(answer->message));
         return answer->status;
@@ -198,8 +193,8 @@ int ManageProfiles(const Options& options, Session& session, std::ostream& err) 
     const auto turn = session.SettingsTurn();
     if (const std::optional<Message> notice = session.settingsLock.TakeNotice())
         Say(err, TerminalText(*notice));
-    const CommandResult result =
-        CarryOut(session, command, [&] { return ClientIsRunning(session.paths.clientExePath); });
+    const CommandResult result = CarryOut(
+        session, CommandOf(request), [&] { return ClientIsRunning(session.paths.clientExePath); });
     if (!result.message.Pieces().empty())
         Say(err, TerminalText(result.message));
     return result.status;
@@ -276,16 +271,12 @@ std::optional<std::string> FindNamedProfile(const Options& options,
         return table.ValueOf(table.NameAt(index));
     const std::string& ini = session.paths.clientIniPath;
     std::string known;
-    for (int i = 0; i < table.LineCount(); ++i)
-        known += (known.empty() ? "" : ", ") + ForTerminal(table.NameAt(i));
+    for (const std::string& name : table.Names())
+        known += (known.empty() ? "" : ", ") + ForTerminal(name);
     std::string meant;
-    if (wanted) {
-        std::vector<std::string> names;
-        for (int i = 0; i < table.LineCount(); ++i) names.push_back(table.NameAt(i));
-        const std::vector<std::string> close = CloseNames(*wanted, names);
-        if (!close.empty())
-            meant = " (did you mean \"" + ForTerminal(close.front()) + "\"?)";
-    }
+    if (const std::optional<std::string> close =
+            wanted ? MeantProfile(table, *wanted) : std::nullopt)
+        meant = " (did you mean \"" + ForTerminal(*close) + "\"?)";
     Say(err, "no profile named \"" + Shown(options.profile) + "\" in " + ini + meant +
                  "; profiles: " + (known.empty() ? "none" : known));
     return std::nullopt;

@@ -67,6 +67,13 @@ void StringList::CheckIndex(int i) const {
         throw ListError();
 }
 
+std::vector<std::string> StringList::Names() const {
+    std::vector<std::string> names;
+    names.reserve(lines_.size());
+    for (int i = 0; i < LineCount(); ++i) names.push_back(NameAt(i));
+    return names;
+}
+
 std::string StringList::NameAt(int i) const {
     CheckIndex(i);
     std::string_view name;

@@ -35,6 +35,8 @@ public:
 
     // The text of line i before its first "=" (empty when it holds none).
     std::string NameAt(int i) const;
+    // NameAt of every line, top to bottom.
+    std::vector<std::string> Names() const;
     // The whole text of line i; valid as long as the list or a copy of it.
     std::string_view LineAt(int i) const;
     // The text after the first "=" of the first line whose name matches; empty when none.

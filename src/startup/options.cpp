@@ -1,6 +1,7 @@
 #include "startup/options.h"
 
 #include "base/close_names.h"
+#include "base/name_compare.h"
 #include "startup/command_line.h"
 #include "startup/usage_system.h"
 
@@ -38,9 +39,8 @@ bool LooksLikePath(const std::string& word) {
         return true;
     if (word.size() < 4)
         return false;
-    std::string end = word.substr(word.size() - 4);
-    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return end == ".exe" || end == ".ini";
+    const std::string_view end = std::string_view(word).substr(word.size() - 4);
+    return SameName(end, ".exe") || SameName(end, ".ini");
 }
 
 UsageError UnknownOption(const std::string& word, const std::string& option) {

@@ -47,13 +47,27 @@ CommandResult Captured(Session& session, const ProfileCommand& command) {
 
 }  // namespace
 
+ProfileCommand CommandOf(const HandOverRequest& request) {
+    ProfileCommand command;
+    command.kind = request.kind == HandOverRequest::Kind::Capture  ? ProfileCommand::Kind::Capture
+                   : request.kind == HandOverRequest::Kind::Rename ? ProfileCommand::Kind::Rename
+                                                                   : ProfileCommand::Kind::Delete;
+    command.name = request.profile;
+    command.newName = request.newName;
+    return command;
+}
+
+std::optional<std::string> MeantProfile(const StringList& table, const std::string& name) {
+    const std::vector<std::string> close = CloseNames(name, table.Names());
+    if (close.empty())
+        return std::nullopt;
+    return close.front();
+}
+
 Message NoProfileNamed(const StringList& table, const std::string& name, const std::string& path) {
-    std::vector<std::string> names;
-    for (int i = 0; i < table.LineCount(); ++i) names.push_back(table.NameAt(i));
     Message said = Quoted("no profile named ", name).Text(" in ").Path(path);
-    const std::vector<std::string> close = CloseNames(name, names);
-    if (!close.empty())
-        said.Append(Quoted(" (did you mean ", close.front())).Text("?)");
+    if (const std::optional<std::string> meant = MeantProfile(table, name))
+        said.Append(Quoted(" (did you mean ", *meant)).Text("?)");
     return said;
 }
 

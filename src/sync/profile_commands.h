@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/brisko_error.h"
+#include "startup/instance_channel.h"
 #include "sync/session.h"
 
 namespace brisko {
@@ -43,6 +45,13 @@ enum class WhileClientRuns { ChangeNothing, KeepForItsEnd };
 CommandResult CarryOut(Session& session, const ProfileCommand& command,
                        const std::function<bool()>& clientRuns = {},
                        WhileClientRuns whileClientRuns = WhileClientRuns::ChangeNothing);
+
+// The command that a --capture, --rename or --delete handed over to a window asks for.
+ProfileCommand CommandOf(const HandOverRequest& request);
+
+// The profile that NAME most likely means (another letter case or accent, a typo): the
+// closest of the table's names, nothing when none is close.
+std::optional<std::string> MeantProfile(const StringList& table, const std::string& name);
 
 // "no profile named "NAME" in PATH", with the profile meant when one is close to NAME.
 Message NoProfileNamed(const StringList& table, const std::string& name, const std::string& path);

@@ -12,16 +12,6 @@
 
 namespace brisko {
 
-namespace {
-
-std::vector<std::string> Names(const StringList& table) {
-    std::vector<std::string> names;
-    for (int i = 0; i < table.LineCount(); ++i) names.push_back(table.NameAt(i));
-    return names;
-}
-
-}  // namespace
-
 void TBriskoForm::SettingsFileChanged() {
     // Before the first capture the window shows nothing of the file yet; after the close
     // nothing more.
@@ -55,7 +45,7 @@ void TBriskoForm::ShowWhatTheFileHolds() {
     const std::string selectedName = selected >= 0 && selected < session.profileTable->LineCount()
                                          ? session.profileTable->NameAt(selected)
                                          : std::string();
-    const std::vector<std::string> namesBefore = Names(*session.profileTable);
+    const std::vector<std::string> namesBefore = session.profileTable->Names();
 
     const SettingsNow file = ReadSettingsNow(session, selectedName);
     const bool sameNames = file.names == namesBefore;

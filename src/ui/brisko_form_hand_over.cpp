@@ -24,20 +24,12 @@ bool TBriskoForm::Private::Runs() {
 // The command line's --capture, --rename and --delete, by the rules it follows itself;
 // the window then shows the file as the change left it.
 HandOverAnswer TBriskoForm::ManageProfiles(const HandOverRequest& request) {
-    ProfileCommand command;
-    command.kind = request.kind == HandOverRequest::Kind::Capture  ? ProfileCommand::Kind::Capture
-                   : request.kind == HandOverRequest::Kind::Rename ? ProfileCommand::Kind::Rename
-                                                                   : ProfileCommand::Kind::Delete;
-    command.name = request.profile;
-    command.newName = request.newName;
+    const ProfileCommand command = CommandOf(request);
     if (command.kind == ProfileCommand::Kind::Delete)
         d_->nameBoxShowsProfile = false;  // its position may be gone
     const CommandResult result = CarryOut(
         d_->session, command, [this] { return ClientRuns(); }, WhileClientRuns::KeepForItsEnd);
-    std::vector<std::string> names;
-    for (int i = 0; i < d_->session.profileTable->LineCount(); ++i)
-        names.push_back(d_->session.profileTable->NameAt(i));
-    d_->SetProfileNames(names);
+    d_->SetProfileNames(d_->session.profileTable->Names());
     ShowWhatTheFileHolds();
     return {result.status, result.message};
 }
