@@ -556,6 +556,14 @@ IniDocument::Span IniDocument::SpanAt(std::size_t header) const {
     return span;
 }
 
+std::vector<std::string_view> IniDocument::SectionNames() const {
+    std::vector<std::string_view> names;
+    for (const Line& line : lines_)
+        if (line.kind == Kind::Header)
+            names.push_back(line.Name());
+    return names;
+}
+
 std::size_t IniDocument::FirstHeader(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         ++linesVisited_;

@@ -129,6 +129,9 @@ public:
     static std::string EncodeValue(std::string_view value);
     static void AppendEncodedValue(std::string& out, std::string_view value);
 
+    // The names of the section headers in file order, each copy of a section once.
+    std::vector<std::string_view> SectionNames() const;
+
     // How many lines the lookups of this document have walked so far: a measure of their
     // work that does not depend on the clock, kept to show that they stay linear.
     std::size_t LinesVisited() const { return linesVisited_; }

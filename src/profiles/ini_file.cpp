@@ -19,31 +19,15 @@ constexpr int kReplacingAttempts = 3;
 // tried for longer.
 constexpr int kMergeAttempts = 100;
 
-// The names of the section headers in the bytes, as reading finds them (a trimmed line
-// that starts with "[" and holds "]").
-std::vector<std::string_view> SectionNames(std::string_view bytes) {
-    std::vector<std::string_view> names;
-    for (std::size_t at = 0; at < bytes.size();) {
-        std::size_t end = bytes.find_first_of("\r\n", at);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        const std::string_view line = IniDocument::TrimBlanks(bytes.substr(at, end - at));
-        const std::size_t close = line.find(']');
-        if (!line.empty() && line.front() == '[' && close != std::string_view::npos)
-            names.push_back(IniDocument::TrimBlanks(line.substr(1, close - 1)));
-        at = end + 1;
-    }
-    return names;
-}
-
 // Whether what another program left in the file lacks a section that the file had: a file
 // caught in the middle of its rewrite (empty for a moment) or one made of nothing, which a
 // change made on it would turn into the file's only content.
 bool LostSections(std::string_view had, std::string_view found) {
     if (found.empty())
         return !had.empty();
-    const std::vector<std::string_view> now = SectionNames(found);
-    for (const std::string_view name : SectionNames(had)) {
+    const IniDocument before(had), after(found);
+    const std::vector<std::string_view> now = after.SectionNames();
+    for (const std::string_view name : before.SectionNames()) {
         bool kept = false;
         for (const std::string_view n : now) kept = kept || SameName(n, name);
         if (!kept)
