@@ -16,6 +16,14 @@ rounds=${2:-201}
 large_rounds=${3:-15}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
+# Measured as in a desktop session, whose login gives every user a runtime folder: without
+# one (a container, a CI machine) Brisko finds its sockets' folder, /tmp/runtime-USER, by
+# looking the user's name up through NSS, about 190 KiB and 0.1 ms more in every call.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -m 700 "$work/runtime"
+    XDG_RUNTIME_DIR="$work/runtime"
+    export XDG_RUNTIME_DIR
+fi
 
 cc -O2 -o "$work/alternate" "$here/bench/cli/alternate.c"
 cc -O2 -o "$work/use_floor" "$here/bench/cli/use_floor.c"
