@@ -24,8 +24,8 @@ struct FileFailure {
         Write,
         Flush,
         Rename,
-        KeepCopy,   // no copy of the old bytes could be kept for a write in place
-        Overtaken,  // ours is in the file, but another program wrote at the same moment
+        KeepCopy,     // no copy of the old bytes could be kept for a write in place
+        Overtaken,    // ours is in the file, but another program wrote at the same moment
         FlushFolder,  // ours is in the file, but the folder's new entry may not be on disk
     };
     Step step = Step::None;
@@ -38,8 +38,8 @@ struct FileContent {
     enum class Status {
         Read,
         Missing,
-        Unreadable,  // there, but the system would not let us read it
-        NotAFile,    // a folder, a device or a pipe: nothing a settings file can be
+        Unreadable,    // there, but the system would not let us read it
+        NotAFile,      // a folder, a device or a pipe: nothing a settings file can be
         BeingWritten,  // another program kept it open for writing all the while we waited
     };
     Status status = Status::Missing;
@@ -100,8 +100,10 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
 // write has ended. Run before the file is read: a record left by a Brisko that was killed
 // part way tells a finished write (its copy is removed) from an unfinished one, which is
 // undone from the copy; the notice then says so. Copies of files that are gone are
-// removed. Raises UnfinishedWriteError when an unfinished write cannot be undone.
-std::optional<Message> RecoverUnfinishedWrite(const std::string& path);
+// removed. Raises UnfinishedWriteError when an unfinished write cannot be undone. `real` is
+// the file's real path where the caller has it at hand (empty: found here).
+std::optional<Message> RecoverUnfinishedWrite(const std::string& path,
+                                              const std::string& real = {});
 
 // Whether a copy of an unfinished write may be there to look at: only then does a reading
 // of the file need the turn that RecoverUnfinishedWrite is run in.

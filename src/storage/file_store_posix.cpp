@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "base/large_pages.h"
 #include "base/path_text.h"
@@ -41,61 +43,78 @@ FileFailure InPlaceOr(FileFailure failure, const std::string& target, std::strin
     return posix::WriteInPlace(target, basis, Joined(newBytes), overtaken, writerWaitMs);
 }
 
-// Writes a new file from its pieces. The long ones (the runs of the file as it was read)
-// go straight from where they lie, in writes of 64 KiB (measured: larger ones cost the
-// kernel more); the short ones between them (the lines an edit made) are gathered, so
-// that many changed lines still cost few calls.
+// Writes a new file from its pieces, straight from where they lie (no copy of them
+// gathered first), in calls of a mebibyte or so. Measured: calls of 64 KiB took a fifth
+// more of the kernel's time, and single calls of hundreds of megabytes ran into its
+// throttling of dirty pages, up to four times slower.
 int WritePieces(int fd, const BytePieces& pieces) {
-    constexpr std::size_t kGathered = 1 << 16;
-    std::string gathered;
+    constexpr int kMostVectors = 1024;  // IOV_MAX on Linux
+    iovec vectors[kMostVectors];
     off_t at = 0;
-    auto flush = [&] {
-        const int error = posix::WriteAll(fd, gathered, at);
-        at += static_cast<off_t>(gathered.size());
-        gathered.clear();
-        return error;
-    };
-    for (const std::string_view piece : pieces) {
-        if (piece.size() < kGathered / 4) {
-            if (gathered.size() + piece.size() > kGathered)
-                if (const int error = flush())
-                    return error;
-            if (gathered.empty())
-                gathered.reserve(kGathered);
-            gathered.append(piece);
-            continue;
+    std::size_t piece = 0, within = 0;  // where the bytes not yet written start
+    for (;;) {
+        while (piece < pieces.size() && within == pieces[piece].size()) {
+            ++piece;
+            within = 0;
         }
-        if (const int error = flush())
-            return error;
-        if (const int error = posix::WriteAll(fd, piece, at))
-            return error;
-        at += static_cast<off_t>(piece.size());
+        if (piece == pieces.size())
+            return 0;
+        int count = 0;
+        std::size_t bytes = 0;
+        for (std::size_t p = piece, from = within;
+             p < pieces.size() && count < kMostVectors && bytes < posix::kWriteChunk;
+             ++p, from = 0) {
+            const std::size_t take = std::min(pieces[p].size() - from, posix::kWriteChunk - bytes);
+            if (take == 0)
+                continue;
+            vectors[count++] = {const_cast<char*>(pieces[p].data() + from), take};
+            bytes += take;
+        }
+        const ssize_t n = ::pwritev(fd, vectors, count, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        at += n;
+        for (auto left = static_cast<std::size_t>(n); left > 0;) {
+            const std::size_t step = std::min(left, pieces[piece].size() - within);
+            within += step;
+            left -= step;
+            if (within == pieces[piece].size()) {
+                ++piece;
+                within = 0;
+            }
+        }
     }
-    return flush();
 }
 
 // Reads the whole open file from its start into `bytes`: straight into the buffer, as long
 // as it is the size the file was (no copy of every byte through another, and none of zeros
-// first); what the file gained meanwhile is read on in pieces. Gives 0 or the errno.
+// first); what the file gained meanwhile is read on in pieces, the first of them in the same
+// call, so that a file that ends where it did needs one call. Gives 0 or the errno.
 int ReadAllOf(int fd, const struct stat& st, FileBytes& bytes) {
     bytes = FileBytes::Unfilled(static_cast<std::size_t>(st.st_size));
     AdviseLargePages(bytes.data(), bytes.size());
     const std::size_t size = bytes.size();
     std::size_t have = 0;
     char spill[65536];
-    while (true) {
+    for (;;) {
+        iovec into[2] = {{bytes.data() + have, size - have}, {spill, sizeof spill}};
         const bool room = have < size;
-        const ssize_t n = ::pread(fd, room ? bytes.data() + have : spill,
-                                  room ? size - have : sizeof spill, static_cast<off_t>(have));
+        const ssize_t n =
+            ::preadv(fd, room ? into : into + 1, room ? 2 : 1, static_cast<off_t>(have));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return errno;
-        if (n == 0)
+        const auto got = static_cast<std::size_t>(n);
+        const std::size_t beyond = have + got > size ? have + got - std::max(have, size) : 0;
+        if (beyond)
+            bytes.Append(spill, beyond);
+        have += got;
+        // Short of what was asked past the size it had: the file ends there.
+        if (got == 0 || (have >= size && beyond < sizeof spill))
             break;
-        if (!room)
-            bytes.Append(spill, static_cast<std::size_t>(n));
-        have += static_cast<std::size_t>(n);
     }
     bytes.Shrink(have);  // the file may have shrunk meanwhile
     return 0;
@@ -115,7 +134,12 @@ struct Target {
 // Finds the file that `path` names.
 FileFailure Inspect(const std::string& path, Target& target) {
     target.path = path;
-    if (::lstat(path.c_str(), &target.st) == 0 && S_ISLNK(target.st.st_mode)) {
+    const bool seen = ::lstat(path.c_str(), &target.st) == 0;
+    if (seen && !S_ISLNK(target.st.st_mode)) {
+        target.exists = true;  // no link to follow: what lstat saw is the file
+        return {};
+    }
+    if (seen) {
         std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
                                                          &std::free);
         if (!real)
@@ -160,12 +184,11 @@ struct Temporary {
     }
 };
 
-// Makes the new file, once what killed saves left beside the target is gone, and locks it
-// for as long as the save runs. Its descriptor is -1 and errno says why when it cannot be
-// made.
+// Makes the new file and locks it for as long as the save runs. What killed saves left
+// beside the target went when the file's turn was taken (RecoverUnfinishedWrite), which
+// every save runs in. Its descriptor is -1 and errno says why when it cannot be made.
 Temporary MakeTemporary(const std::string& folder, const std::string& target) {
     const std::string name(FileNamePart(target, PathFlavour::Posix));
-    posix::RemoveStaleTemporaries(folder, name);
     std::string path = folder + "/." + name + ".brisko-XXXXXX";
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd >= 0)
@@ -214,7 +237,7 @@ FileFailure LastLook(const Target& target, std::string_view basis, Swap& swap) {
         return errno == ENOENT ? Failed(Step::Changed, 0) : Failed(Step::Read, errno);
     // No lease: a program that opens the file without waiting (Wine's) would fail on it. What
     // another program writes from now on is seen in the file ours displaces.
-    return target.exists ? posix::CheckHolds(swap.old.get(), basis)
+    return target.exists ? posix::CheckHolds(swap.old.get(), swap.was, basis)
                          : posix::CheckStillHolds(target.path, basis);
 }
 
@@ -318,8 +341,11 @@ FileContent ReadWholeFile(const std::string& path, int writerWaitMs) {
     // open for writing once it is read. A file being rewritten the Windows way (cut to
     // nothing, then written whole) is read again once that program is done.
     int error = 0;
+    bool looked = true;  // the first try goes by the look just taken
     const bool whole = posix::RetryFor(writerWaitMs, [&] {
-        error = ::fstat(fd.get(), &st) != 0 ? errno : ReadAllOf(fd.get(), st, content.bytes);
+        const bool look = !std::exchange(looked, false);
+        error =
+            look && ::fstat(fd.get(), &st) != 0 ? errno : ReadAllOf(fd.get(), st, content.bytes);
         if (error)
             return true;  // no use trying again
         struct stat after {};

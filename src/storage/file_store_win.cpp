@@ -308,7 +308,7 @@ FileFailure ReplaceWholeFile(const std::string& path, std::string_view basis,
 }
 
 // Windows files are replaced, never written in place: no write is left half done.
-std::optional<Message> RecoverUnfinishedWrite(const std::string&) {
+std::optional<Message> RecoverUnfinishedWrite(const std::string&, const std::string&) {
     return std::nullopt;
 }
 

@@ -58,26 +58,33 @@ FileFailure CheckStillHolds(const std::string& path, std::string_view basis) {
 }
 
 FileFailure CheckHolds(int fd, std::string_view basis) {
-    using Step = FileFailure::Step;
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return Failed(Step::Read, errno);
+        return Failed(FileFailure::Step::Read, errno);
+    return CheckHolds(fd, st, basis);
+}
+
+FileFailure CheckHolds(int fd, const struct stat& st, std::string_view basis) {
+    using Step = FileFailure::Step;
     if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != basis.size())
         return Failed(Step::Changed, 0);
     char buffer[65536];
     std::size_t at = 0;
-    while (true) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(at));
+    for (;;) {
+        // A byte more than the rest of `basis`, where that fits: a file that goes on past
+        // it shows so in this call, and one that ends there needs no further call to say so.
+        const std::size_t want = std::min(sizeof buffer, basis.size() - at + 1);
+        const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return Failed(Step::Read, errno);
-        if (n == 0)
-            break;
         const auto got = static_cast<std::size_t>(n);
         if (at + got > basis.size() || std::memcmp(buffer, basis.data() + at, got) != 0)
             return Failed(Step::Changed, 0);
         at += got;
+        if (got == 0 || (at == basis.size() && got < want))
+            break;
     }
     return at == basis.size() ? FileFailure{} : Failed(Step::Changed, 0);
 }
@@ -180,10 +187,17 @@ int SyncFolder(const std::string& folder) {
     return errno;
 }
 
+std::string RealPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : path;
+}
+
 bool CopyAttributes(int from, int to) {
     ssize_t size = ::flistxattr(from, nullptr, 0);
     if (size < 0)
         return errno == ENOTSUP;  // a file system without them: nothing to lose
+    if (size == 0)
+        return true;
     std::vector<char> names(static_cast<std::size_t>(size));
     size = ::flistxattr(from, names.data(), names.size());
     if (size < 0)

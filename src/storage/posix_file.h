@@ -2,6 +2,7 @@
 
 // The pieces of the POSIX file service (file_store_posix.cpp and its helpers).
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -41,6 +42,8 @@ FileFailure CheckStillHolds(const std::string& path, std::string_view basis);
 // The same for an open file: compared by length, then a block at a time, from the start,
 // with no copy of the file made.
 FileFailure CheckHolds(int fd, std::string_view basis);
+// The same, with what fstat() gave for it just before.
+FileFailure CheckHolds(int fd, const struct stat& st, std::string_view basis);
 
 // Whether an open file holds `bytes` at `at` (and may go on), compared a block at a time.
 bool HoldsAt(int fd, off_t at, std::string_view bytes);
@@ -91,6 +94,10 @@ bool WaitUntilNoOneWritesIt(int fd, int limitMs);
 // The user's state folder for Brisko, made when asked to; empty where there is none.
 std::string StateFolder(bool make);
 
+// The file's real path (through every link), or the path as given when it does not
+// resolve (no file yet).
+std::string RealPath(const std::string& path);
+
 // Opens `path` as `flags` say, O_NONBLOCK among them (a pipe named as the file must not
 // hang us), and waits out a lease that another save holds on it, which refuses such an
 // opening for its short while.
@@ -129,7 +136,7 @@ void HoldTemporary(int fd);
 FileFailure WriteInPlace(const std::string& path, std::string_view basis,
                          const std::string& newBytes, Overtaken* overtaken, int writerWaitMs);
 
-// The largest piece a file is written in: one system call each.
-inline constexpr std::size_t kWriteChunk = 1 << 16;
+// The most a file is written in with one system call (see WritePieces).
+inline constexpr std::size_t kWriteChunk = 1 << 20;
 
 }  // namespace brisko::posix

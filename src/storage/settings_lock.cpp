@@ -66,7 +66,7 @@ SettingsLock::Turn SettingsLock::Take(const std::string& path) {
     Turn turn(this);
     // Nothing else of the file is read before a write that was cut short is undone
     // (should that fail, the turn ends with the error).
-    if (std::optional<Message> notice = RecoverUnfinishedWrite(path))
+    if (std::optional<Message> notice = RecoverUnfinishedWrite(path, held_.file))
         notice_ = std::move(notice);
     return turn;
 }

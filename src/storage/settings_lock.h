@@ -9,10 +9,13 @@
 
 namespace brisko {
 
-// The system's handles of a held lock (up to two); -1 for none.
+// The system's handles of a held lock (up to two); -1 for none. `file` is the file the lock
+// was taken for as the system found it (on POSIX systems its real path), for what the turn
+// does next; empty where the system side leaves it to that.
 struct LockHandles {
     std::intptr_t first = -1;
     std::intptr_t second = -1;
+    std::string file;
 };
 
 // The system's side of SettingsLock: takes the lock of the file at `path` if no other

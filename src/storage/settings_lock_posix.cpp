@@ -35,12 +35,6 @@ Try TryLock(int fd) {
     return errno == EWOULDBLOCK ? Try::Busy : Try::Failed;
 }
 
-// The file's real path, or the path as given when it does not resolve (no file yet).
-std::string RealPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : path;
-}
-
 // The file opened to be locked, for reading alone: an opening for writing, held all the
 // while, would tell our own reads that someone is writing the file.
 int OpenToLock(const std::string& path) {
@@ -72,7 +66,7 @@ std::optional<int> LockFileItself(const std::string& path) {
 }  // namespace
 
 std::optional<LockHandles> TryLockSettingsFile(const std::string& path) {
-    const std::string real = RealPath(path);
+    std::string real = posix::RealPath(path);
     const std::string inPath = DirectoryPart(real, PathFlavour::Posix);
     const std::string folder = inPath.empty() ? std::string(".") : inPath;
     LockHandles held;
@@ -87,6 +81,7 @@ std::optional<LockHandles> TryLockSettingsFile(const std::string& path) {
         if (!own)
             return std::nullopt;
         held.first = *own;
+        held.file = std::move(real);
         return held;
     }
     held.first = folderFd;
@@ -100,6 +95,7 @@ std::optional<LockHandles> TryLockSettingsFile(const std::string& path) {
         }
         held.second = *own;
     }
+    held.file = std::move(real);
     return held;
 }
 

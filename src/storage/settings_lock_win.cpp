@@ -47,7 +47,7 @@ std::optional<LockHandles> TryLockSettingsFile(const std::string& path) {
         CloseHandle(mutex);
         return LockHandles{};
     }
-    return LockHandles{reinterpret_cast<std::intptr_t>(mutex), -1};
+    return LockHandles{reinterpret_cast<std::intptr_t>(mutex), -1, {}};
 }
 
 void UnlockSettingsFile(const LockHandles& held) {

@@ -95,12 +95,6 @@ int WriteCopy(const std::string& copyPath, const std::string& forFile,
     return 0;
 }
 
-// The file's real path: the one a copy names, and beside which it may be kept.
-std::string RealPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : path;
-}
-
 }  // namespace
 
 // The user's state folder for Brisko, made (mode 0700) when asked to; empty where there is
@@ -352,11 +346,11 @@ bool MayHoldUnfinishedWrite(const std::string& named) {
     return false;
 }
 
-std::optional<Message> RecoverUnfinishedWrite(const std::string& named) {
+std::optional<Message> RecoverUnfinishedWrite(const std::string& named, const std::string& real) {
     const std::string state = posix::StateFolder(false);
     posix::RemoveCopiesOfGoneFiles(state);
     // The copies are made for the file a link points to.
-    const std::string path = posix::RealPath(named);
+    const std::string path = real.empty() ? posix::RealPath(named) : real;
     // What saves that were killed left: their temporary files.
     const std::string folder = posix::Folder(path);
     posix::RemoveStaleTemporaries(folder, std::string(FileNamePart(path, PathFlavour::Posix)));

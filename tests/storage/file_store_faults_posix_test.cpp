@@ -11,6 +11,7 @@
 
 #include "profiles/ini_errors.h"
 #include "profiles/ini_file.h"
+#include "storage/settings_lock.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -28,8 +29,8 @@ TEST(FileAttributes, ExtendedAttributesAndTheAclStayWithTheFile) {
     ::chmod(path.c_str(), 0640);
     if (::setxattr(path.c_str(), "user.note", "mine", 4, 0) != 0)
         GTEST_SKIP() << "the temporary folder's file system takes no user attributes";
-    const bool acl = test::RunProgram("/usr/bin/setfacl", {"-m", "u:nobody:r", path}, {}, 10000)
-                         .exitStatus == 0;
+    const bool acl =
+        test::RunProgram("/usr/bin/setfacl", {"-m", "u:nobody:r", path}, {}, 10000).exitStatus == 0;
     char aclBefore[256];
     const ssize_t aclSize =
         acl ? ::getxattr(path.c_str(), "system.posix_acl_access", aclBefore, sizeof aclBefore) : -1;
@@ -70,17 +71,22 @@ TEST(NotAFile, APipeInThePlaceOfTheFileNeitherHangsNorIsWritten) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-TEST(KilledSaves, TheirTemporaryFilesGoAtTheNextSaveButNotThoseOfASaveThatRuns) {
+// They go when the file's turn is next taken, which every save takes first.
+TEST(KilledSaves, TheirTemporaryFilesGoAtTheNextTurnButNotThoseOfASaveThatRuns) {
     TempDir dir;
     const std::string path = dir.File("EUDORA.INI");
     WriteBytes(path, "[Settings]\r\n");
     WriteBytes(dir.File(".EUDORA.INI.brisko-a1b2c3"), std::string(1000, 'x'));  // killed
-    WriteBytes(dir.File(".OTHER.INI.brisko-a1b2c3"), "");  // another file's
+    WriteBytes(dir.File(".OTHER.INI.brisko-a1b2c3"), "");                       // another file's
     WriteBytes(dir.File(".EUDORA.INI.brisko-live00"), "");
     const int live = ::open(dir.File(".EUDORA.INI.brisko-live00").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(live, LOCK_EX), 0);  // as a save that runs holds its own
 
-    IniFile(path).PutValue("Settings", "RealName", "B");
+    {
+        SettingsLock lock;
+        const SettingsLock::Turn turn = lock.Take(path);
+        IniFile(path).PutValue("Settings", "RealName", "B");
+    }
     ::close(live);
     EXPECT_EQ(test::FolderEntries(dir.path()),
               (std::vector<std::string>{".EUDORA.INI.brisko-live00", ".OTHER.INI.brisko-a1b2c3",

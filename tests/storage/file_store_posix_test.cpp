@@ -16,6 +16,7 @@
 
 #include "profiles/ini_errors.h"
 #include "profiles/ini_file.h"
+#include "storage/file_store.h"
 #include "support/temp_dir.h"
 
 namespace brisko {
@@ -173,6 +174,28 @@ TEST(IniFileSaving, KeepsModeOwnerLinksAndReplacesAtomically) {
     }
     EXPECT_EQ(IniFile(path).GetValue("Settings", "RealName", ""), "Bob");
     EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"e.ini"});
+}
+
+// The new file goes out straight from its pieces, several to a call and a long one over
+// several calls: more pieces than one call takes, empty ones, and one that crosses the
+// size of a call twice must all land in order.
+TEST(IniFileSaving, EveryPieceLandsInOrderHoweverManyAndHowLong) {
+    TempDir dir;
+    const std::string path = dir.File("e.ini");
+    WriteBytes(path, kIni);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) texts.push_back("Key" + std::to_string(i) + "=v\r\n");
+    std::string longPiece(5 << 19, '\0');  // two and a half calls' worth
+    for (std::size_t i = 0; i < longPiece.size(); ++i)
+        longPiece[i] = static_cast<char>('a' + i % 23);
+    BytePieces pieces = {std::string_view("[Settings]\r\n"), std::string_view()};
+    for (std::size_t i = 0; i < 1500; ++i) pieces.push_back(texts[i]);
+    pieces.push_back(longPiece);
+    pieces.push_back({});
+    for (std::size_t i = 1500; i < texts.size(); ++i) pieces.push_back(texts[i]);
+
+    ASSERT_FALSE(ReplaceWholeFile(path, kIni, pieces));
+    EXPECT_TRUE(ReadBytes(path) == Joined(pieces));
 }
 
 TEST(IniFileSaving, ASymlinkStaysALinkAndItsTargetChanges) {

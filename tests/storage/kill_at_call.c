@@ -1,5 +1,5 @@
 /* Preloaded into a test's child process: counts its calls of the system functions that
- * write a file (pwrite, write, ftruncate, fsync, rename, renameat2, unlink) and kills the
+ * write a file (pwrite, pwritev, write, ftruncate, fsync, rename, renameat2, unlink) and kills the
  * process with SIGKILL just before call number KILL_AT_CALL, so that a test can cut a save
  * short at each of its steps in turn. With APPEND_AT_CALL instead, another process
  * appends APPEND_TEXT to APPEND_FILE just before that call (or, with APPEND_BY_REWRITE,
@@ -27,6 +27,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -310,6 +311,14 @@ ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
 
 ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
     return Count("pwrite64", fd, NULL) ? NEXT(pwrite64)(fd, buffer, count, offset) : -1;
+}
+
+ssize_t pwritev(int fd, const struct iovec* vectors, int count, off_t offset) {
+    return Count("pwritev", fd, NULL) ? NEXT(pwritev)(fd, vectors, count, offset) : -1;
+}
+
+ssize_t pwritev64(int fd, const struct iovec* vectors, int count, off_t offset) {
+    return Count("pwritev64", fd, NULL) ? NEXT(pwritev64)(fd, vectors, count, offset) : -1;
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {

@@ -113,7 +113,7 @@ TEST(FailingCalls, ASaveThatFailsPartWayLeavesTheOldBytesOrPutsThemBackNextTime)
         WriteBytes(saved.path, bytesA);
         const std::vector<Call> traced = Calls(saved.RunWithSeam("b", {"TRACE_CALLS=1"}).errors);
         const std::size_t count = traced.size();
-        ASSERT_GT(count, 5u) << row.what;
+        ASSERT_GE(count, 5u) << row.what;  // a replaced save: write, flush, swap, unlink, flush
         int failed = 0;
         for (int call = 1; call <= static_cast<int>(count); ++call) {
             const std::string when = std::string(row.what) + ", call " + std::to_string(call);
@@ -152,7 +152,7 @@ TEST(FailingCalls, ASaveThatFailsPartWayLeavesTheOldBytesOrPutsThemBackNextTime)
                 << when << ": " << run.errors << next.errors;
             saved.ExpectNothingLeft(when);
         }
-        EXPECT_GT(failed, 3) << row.what;
+        EXPECT_GE(failed, 3) << row.what;
         if (row.hardLinked) {
             EXPECT_EQ(ReadBytes(saved.dir.File("other/EUDORA.INI")), ReadBytes(saved.path))
                 << row.what;
