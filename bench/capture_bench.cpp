@@ -13,7 +13,7 @@ namespace {
 using brisko::test::TempDir;
 
 struct NoWindow : brisko::ProfileView {
-    void SetProfileNames(const std::vector<std::string>&) override {}
+    void SetProfileNames(const std::vector<std::string_view>&) override {}
     void AppendProfileName(const std::string&) override {}
     void SelectProfile(int) override {}
     void ShowDetails(const brisko::ProfileDetails&) override {}

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "support/temp_dir.h"
-#include "ui/appearance.h"
 #include "sync/session.h"
+#include "ui/appearance.h"
 #include "ui/brisko_form.h"
 
 namespace {

@@ -62,7 +62,7 @@ void LoadAndSaveOnce(const std::string& path, int round) {
     brisko::SettingsLock lock;
     const auto turn = lock.Take(path);
     std::unique_ptr<brisko::StringList> table;
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     brisko::IniDocument read = brisko::IniFile(path).ReadDocument();
     brisko::LoadProfiles(read, table, names);
     table->PutLine(0, "Profile 1=" + NewValue(round));
@@ -128,7 +128,7 @@ void LoadRepeatedNames(benchmark::State& state) {
     brisko::test::WriteBytes(path, ini);
     for (auto _ : state) {
         std::unique_ptr<brisko::StringList> table;
-        std::vector<std::string> names;
+        std::vector<std::string_view> names;
         brisko::LoadProfiles(brisko::IniFile(path), table, names);
         benchmark::DoNotOptimize(names.back());
     }

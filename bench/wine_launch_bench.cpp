@@ -66,7 +66,8 @@ int main(int argc, char* argv[]) {
     };
     std::vector<double> cold, warm;
     for (int i = 0; i < 5; ++i) {
-        (void)brisko::test::RunProgram("/bin/sh", {"-c", "wineserver -k; wineserver -w"}, {}, 20000);
+        (void)brisko::test::RunProgram("/bin/sh", {"-c", "wineserver -k; wineserver -w"}, {},
+                                       20000);
         cold.push_back(once());
         warm.push_back(once());
     }

@@ -26,7 +26,9 @@ std::optional<Message> FaultOfProfileName(std::string_view name) {
         case Fault::Empty:
             return Message("A profile needs a name");
         case Fault::BadStart:
-            return Message("A profile name cannot start with \"").Name(name.substr(0, 1)).Text("\"");
+            return Message("A profile name cannot start with \"")
+                .Name(name.substr(0, 1))
+                .Text("\"");
         case Fault::EdgeBlanks:
             return Message("A profile name cannot begin or end with a blank");
         case Fault::LineBreakOrZero:
@@ -37,8 +39,9 @@ std::optional<Message> FaultOfProfileName(std::string_view name) {
     for (const char c : name) {
         if (!IsProfileNameCharacter(c))
             return c == '\r' || c == '\n' || c == '\t' || c == '\0'
-                       ? Message("A profile name cannot hold a tab, a line break or a zero "
-                                 "character")
+                       ? Message(
+                             "A profile name cannot hold a tab, a line break or a zero "
+                             "character")
                        : Message("A profile name cannot hold \"").Name({&c, 1}).Text("\"");
     }
     return std::nullopt;

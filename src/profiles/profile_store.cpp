@@ -11,7 +11,7 @@
 namespace brisko {
 
 void LoadProfiles(const IniFile& ini, std::unique_ptr<StringList>& table,
-                  std::vector<std::string>& names) {
+                  std::vector<std::string_view>& names) {
     LoadProfiles(ini.ReadDocument(), table, names);
 }
 
@@ -98,7 +98,7 @@ private:
 };
 
 void Load(const IniDocument& doc, std::unique_ptr<StringList>& table,
-          std::vector<std::string>* names) {
+          std::vector<std::string_view>* names) {
     IniDocument::KeyWalk walk = doc.WalkKeys(kProfileSection);
     const std::size_t bound = walk.LineCount();
     // Where the profiles are most of the file, the table keeps the file's text and points
@@ -146,7 +146,7 @@ void Load(const IniDocument& doc, std::unique_ptr<StringList>& table,
     AdviseLargePages(lines.data(), bound * sizeof(lines[0]));
     if (names) {
         names->reserve(bound);
-        AdviseLargePages(names->data(), bound * sizeof(std::string));
+        AdviseLargePages(names->data(), bound * sizeof(std::string_view));
     }
     KeysAhead keys(walk, *used);
     KeyView key;
@@ -186,8 +186,8 @@ void Load(const IniDocument& doc, std::unique_ptr<StringList>& table,
 }  // namespace
 
 void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table,
-                  std::vector<std::string>& names) {
-    std::vector<std::string> loaded;
+                  std::vector<std::string_view>& names) {
+    std::vector<std::string_view> loaded;
     Load(doc, table, &loaded);
     names = std::move(loaded);
 }

@@ -19,11 +19,12 @@ inline constexpr std::string_view kProfileSection = "Brisko";
 // line of its own with its own value, in file order, from every copy of the section; a
 // name that repeats an earlier one without regard to letter case is loaded as "name (2)"
 // (or the next free number). Never fails: a missing file or section gives an empty table.
+// `names` are views of the table's own text: good while the table lives and the line stays.
 void LoadProfiles(const IniFile& ini, std::unique_ptr<StringList>& table,
-                  std::vector<std::string>& names);
+                  std::vector<std::string_view>& names);
 // The same from a file already read.
 void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table,
-                  std::vector<std::string>& names);
+                  std::vector<std::string_view>& names);
 // The same without the list of names, for a reader that has the table's (NameAt).
 void LoadProfiles(const IniDocument& doc, std::unique_ptr<StringList>& table);
 

@@ -68,9 +68,13 @@ void StringList::CheckIndex(int i) const {
 }
 
 std::vector<std::string> StringList::Names() const {
-    std::vector<std::string> names;
-    names.reserve(lines_.size());
-    for (int i = 0; i < LineCount(); ++i) names.push_back(NameAt(i));
+    const std::vector<std::string_view> views = NameViews();
+    return std::vector<std::string>(views.begin(), views.end());
+}
+
+std::vector<std::string_view> StringList::NameViews() const {
+    std::vector<std::string_view> names(lines_.size());
+    for (std::size_t i = 0; i < lines_.size(); ++i) NameOf(lines_[i], names[i]);
     return names;
 }
 

@@ -37,6 +37,8 @@ public:
     std::string NameAt(int i) const;
     // NameAt of every line, top to bottom.
     std::vector<std::string> Names() const;
+    // The same as views of the list's own text, good until a line changes.
+    std::vector<std::string_view> NameViews() const;
     // The whole text of line i; valid as long as the list or a copy of it.
     std::string_view LineAt(int i) const;
     // The text after the first "=" of the first line whose name matches; empty when none.

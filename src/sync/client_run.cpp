@@ -35,7 +35,7 @@ int ApplyPendingProfile(Session& session, ProfileView& view) {
     // and another program may have renamed or deleted profiles meanwhile.
     IniDocument doc = IniFile(session.paths.clientIniPath).ReadDocument();
     std::unique_ptr<StringList> table;
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     LoadProfiles(doc, table, names);
     const int index = table->IndexOfName(name);
     if (index < 0)

@@ -13,7 +13,7 @@ HandOverAnswer CarryOutHandOver(Session& session, const HandOverRequest& request
     const std::string& ini = session.paths.clientIniPath;
     const IniDocument doc = IniFile(ini).ReadDocument();
     std::unique_ptr<StringList> table;
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     LoadProfiles(doc, table, names);
     const int index = table->IndexOfName(request.profile);
     if (index < 0)

@@ -15,7 +15,7 @@ namespace {
 // The command line has no list to show: the capture's view takes nothing.
 class NoView : public ProfileView {
 public:
-    void SetProfileNames(const std::vector<std::string>&) override {}
+    void SetProfileNames(const std::vector<std::string_view>&) override {}
     void AppendProfileName(const std::string&) override {}
     void SelectProfile(int) override {}
     void ShowDetails(const ProfileDetails&) override {}

@@ -119,7 +119,7 @@ CaptureOutcome Capture(Session& session, CaptureTrigger trigger, ProfileView& vi
     // for the one change the capture makes.
     const std::string& path = session.paths.clientIniPath;
     IniDocument doc = IniFile(path).ReadDocument();
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     StringList identity;
     try {
         LoadProfiles(doc, session.profileTable, names);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brisko {
@@ -18,7 +19,8 @@ struct ProfileDetails {
 class ProfileView {
 public:
     virtual ~ProfileView() = default;
-    virtual void SetProfileNames(const std::vector<std::string>& names) = 0;
+    // The names need last only for the call: they are views of the table's own text.
+    virtual void SetProfileNames(const std::vector<std::string_view>& names) = 0;
     virtual void AppendProfileName(const std::string& name) = 0;
     virtual void SelectProfile(int index) = 0;
     virtual void ShowDetails(const ProfileDetails& details) = 0;

@@ -13,9 +13,11 @@ namespace brisko {
 // mail client, a second Brisko, an editor) change it: its profiles, the client's identity,
 // and the profile that is.
 struct SettingsNow {
-    std::vector<std::string> names;  // the profiles, line for line as the session now has them
-    ProfileDetails identity;         // the client's three match fields; no name
-    int match = -1;                  // the profile that matches the identity, or -1
+    // The profiles, line for line as the session now has them: views of the text of the
+    // session's table, good while that table is the one read here.
+    std::vector<std::string_view> names;
+    ProfileDetails identity;  // the client's three match fields; no name
+    int match = -1;           // the profile that matches the identity, or -1
 };
 
 // Reads the file afresh (an absent or unreadable one as an empty one) and writes nothing,

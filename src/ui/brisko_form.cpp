@@ -196,9 +196,9 @@ void TBriskoForm::CreateControls() {
     Exec->setFocus();  // the control with the focus when the window first shows
 }
 
-void TBriskoForm::Private::SetProfileNames(const std::vector<std::string>& names) {
+void TBriskoForm::Private::SetProfileNames(const std::vector<std::string_view>& names) {
     window.ProfileList->clear();
-    for (const std::string& name : names) window.ProfileList->addItem(FromWindows1252(name));
+    for (const std::string_view name : names) window.ProfileList->addItem(FromWindows1252(name));
     nameBoxShowsProfile = false;  // the entries may have moved: show one before renaming
 }
 

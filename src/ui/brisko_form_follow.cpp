@@ -48,7 +48,8 @@ void TBriskoForm::ShowWhatTheFileHolds() {
     const std::vector<std::string> namesBefore = session.profileTable->Names();
 
     const SettingsNow file = ReadSettingsNow(session, selectedName);
-    const bool sameNames = file.names == namesBefore;
+    const bool sameNames =
+        std::equal(file.names.begin(), file.names.end(), namesBefore.begin(), namesBefore.end());
     if (!sameNames)
         d_->SetProfileNames(file.names);
     const StringList& now = *session.profileTable;

@@ -29,7 +29,7 @@ HandOverAnswer TBriskoForm::ManageProfiles(const HandOverRequest& request) {
         d_->nameBoxShowsProfile = false;  // its position may be gone
     const CommandResult result = CarryOut(
         d_->session, command, [this] { return ClientRuns(); }, WhileClientRuns::KeepForItsEnd);
-    d_->SetProfileNames(d_->session.profileTable->Names());
+    d_->SetProfileNames(d_->session.profileTable->NameViews());
     ShowWhatTheFileHolds();
     return {result.status, result.message};
 }

@@ -25,7 +25,7 @@ struct TBriskoForm::Private : ProfileView, ClientRunner {
         : window(form), input(std::move(startInput)) {}
 
     // How the synchronisation shows what it did.
-    void SetProfileNames(const std::vector<std::string>& names) override;
+    void SetProfileNames(const std::vector<std::string_view>& names) override;
     void AppendProfileName(const std::string& name) override;
     void SelectProfile(int index) override;
     void ShowDetails(const ProfileDetails& details) override;

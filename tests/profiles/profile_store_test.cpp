@@ -20,7 +20,7 @@ using test::WriteBytes;
 
 struct Loaded {
     std::unique_ptr<StringList> table;
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;  // of the table's text
 };
 
 Loaded Load(const std::string& path) {
@@ -76,7 +76,7 @@ TEST(ProfileStore, SavedTablesLoadBackLineForLine) {
                   std::string(5000, 'p') + "}\r\n\r\n" + kClient);
     const Loaded l = Load(path);
     EXPECT_EQ(Lines(*l.table), Lines(table));
-    EXPECT_EQ(l.names, (std::vector<std::string>{"Work", "Home", "Profile 3"}));
+    EXPECT_EQ(l.names, (std::vector<std::string_view>{"Work", "Home", "Profile 3"}));
 }
 
 TEST(ProfileStore, LoadingLosesAndMergesNothing) {
@@ -92,7 +92,7 @@ TEST(ProfileStore, LoadingLosesAndMergesNothing) {
     EXPECT_EQ(Lines(*l.table), (std::vector<std::string>{"Work={A}", "work (3)={B}", "WORK (2)={C}",
                                                          "Home={D}", "Work (4)={E}"}));
     EXPECT_EQ(l.names,
-              (std::vector<std::string>{"Work", "work (3)", "WORK (2)", "Home", "Work (4)"}));
+              (std::vector<std::string_view>{"Work", "work (3)", "WORK (2)", "Home", "Work (4)"}));
 
     // Saving writes them all as one section where the first copy stood.
     SaveProfiles(path, *l.table);

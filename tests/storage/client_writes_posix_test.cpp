@@ -116,7 +116,8 @@ TEST(ClientWrites, TheClientsRewriteAtEveryStepOfASaveLosesNothingAndNeverFails)
                         ::kill(static_cast<pid_t>(saving.pid()), SIGCONT);
                     return saving.Wait(0).has_value();
                 })) << when;
-                ASSERT_EQ(saving.Wait(20000), std::optional<int>(0)) << when << ": " << saving.Errors();
+                ASSERT_EQ(saving.Wait(20000), std::optional<int>(0))
+                    << when << ": " << saving.Errors();
                 EXPECT_EQ(ReadBytes(path), expected) << when << "; the client read:\n" << bytes;
             }
             EXPECT_TRUE(completed) << save[0] << " " << hardLinked;

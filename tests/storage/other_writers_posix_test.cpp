@@ -125,7 +125,7 @@ TEST(TakingTurns, CapturesAtTheSameTimeLoseNoProfile) {
     EXPECT_EQ(b.Wait(60000), std::optional<int>(0)) << b.Errors();
 
     std::unique_ptr<StringList> table;
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     LoadProfiles(IniFile(path), table, names);
     EXPECT_EQ(names.size(), 80u);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 80u);

@@ -57,7 +57,7 @@ int main(int argc, char* argv[]) {
         }
         if ((what == "add" || what == "delete") && argc == 4) {
             std::unique_ptr<brisko::StringList> table;
-            std::vector<std::string> names;
+            std::vector<std::string_view> names;
             brisko::IniDocument doc = brisko::IniFile(path).ReadDocument();
             brisko::LoadProfiles(doc, table, names);
             const std::string name = argv[3];

@@ -12,7 +12,10 @@ struct RecordedView : ProfileView {
     std::vector<std::string> names;
     int selected = -1;
     ProfileDetails shown;
-    void SetProfileNames(const std::vector<std::string>& n) override { names = n, selected = -1; }
+    void SetProfileNames(const std::vector<std::string_view>& n) override {
+        names.assign(n.begin(), n.end());
+        selected = -1;
+    }
     void AppendProfileName(const std::string& name) override { names.push_back(name); }
     void SelectProfile(int index) override { selected = index; }
     void ShowDetails(const ProfileDetails& d) override { shown = d; }

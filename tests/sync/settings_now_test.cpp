@@ -77,7 +77,7 @@ TEST(SettingsNow, GivesTheProfilesTheIdentityAndItsMatchAndWritesNothing) {
         session.currentProfile = 5;
 
         const SettingsNow now = ReadSettingsNow(session, c.selected);
-        EXPECT_EQ(now.names, c.names) << c.what;
+        EXPECT_EQ(std::vector<std::string>(now.names.begin(), now.names.end()), c.names) << c.what;
         EXPECT_EQ(now.identity.name, "") << c.what;
         EXPECT_EQ(now.identity.realName, c.identity.realName) << c.what;
         EXPECT_EQ(now.identity.popAccount, c.identity.popAccount) << c.what;
