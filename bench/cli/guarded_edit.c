@@ -6,7 +6,9 @@
  * fsynced; a lease on the old file, which is read again and compared with what the edit
  * was made from; the two swapped in one step (RENAME_EXCHANGE); the displaced file checked
  * to be the old one and unopened since (else read and compared once more); then it is
- * removed and the folder fsynced. Only the edit differs from one use to the next:
+ * removed and the folder fsynced. Before the file is read, the file's turn looks for what
+ * a killed save may have left (undo copies, temporary files), as Brisko's does. Only the
+ * edit differs from one use to the next:
  *     guarded_edit use FILE REALNAME POPACCOUNT RETURNADDRESS SAVEPASSWORDTEXT
  *         the four identity keys of [Settings] given new values, as `brisko --use` does;
  *     guarded_edit save FILE VALUE
@@ -127,6 +129,86 @@ static int CopyAttributes(int from, int to) {
 
 typedef int (*Edit)(const char *bytes, size_t size, void *context, Pieces *out);
 
+/* Whether the folder is this user's alone to change, as a place for undo copies must be. */
+static int OursAlone(const struct stat *st) {
+    return S_ISDIR(st->st_mode) && st->st_uid == geteuid() && (st->st_mode & 022) == 0;
+}
+
+/* Removes the temporary files of killed saves in the open folder: the names that `is`
+ * picks, when no running save holds them locked. */
+static void RemoveKilledTemporaries(DIR *dir, int (*is)(const char *name, const char *file),
+                                    const char *file) {
+    for (const struct dirent *entry; (entry = readdir(dir));) {
+        if (!is(entry->d_name, file))
+            continue;
+        const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            (void)unlinkat(dirfd(dir), entry->d_name, 0);
+        if (fd >= 0)
+            close(fd);
+    }
+}
+
+static int TemporaryOfFile(const char *name, const char *file) {
+    const size_t length = strlen(file);
+    return name[0] == '.' && strncmp(name + 1, file, length) == 0 &&
+           strncmp(name + 1 + length, ".floor-", 7) == 0;
+}
+
+static int AnyTemporary(const char *name, const char *file) {
+    (void)file;
+    return name[0] == '.' && strstr(name, ".floor-") != NULL;
+}
+
+/* An undo copy at `copy`, looked for without following a link; none is ever there here. */
+static int CopyThere(const char *copy) {
+    const int fd = open(copy, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        close(fd);
+    return fd >= 0;
+}
+
+/* What a save that was killed may have left, looked for before the file is read, as the
+ * file's turn does in Brisko: an undo copy of a write in place, in the user's state folder
+ * (named for the file and its identity) or beside the file, and the temporary files of
+ * killed saves beside the file and in the state folder, which go. Nothing is there in a
+ * benchmark: the cost is the looking. Gives -1 when a copy is found (not played back here). */
+static int LookForWhatKilledSavesLeft(const char *path, const char *folder, const char *name) {
+    char state[PATH_MAX] = "", copy[2 * PATH_MAX + 64];
+    const char *xdg = getenv("XDG_STATE_HOME"), *home = getenv("HOME");
+    if (xdg && xdg[0] == '/')
+        snprintf(state, sizeof state, "%s/brisko", xdg);
+    else if (home && home[0] == '/')
+        snprintf(state, sizeof state, "%s/.local/state/brisko", home);
+    DIR *copies = state[0] ? opendir(state) : NULL;
+    struct stat st;
+    if (copies && (fstat(dirfd(copies), &st) != 0 || !OursAlone(&st))) {
+        closedir(copies);
+        copies = NULL;
+    }
+    if (copies) {
+        RemoveKilledTemporaries(copies, AnyTemporary, name);
+        closedir(copies);
+    }
+    DIR *beside = opendir(folder);
+    const int besideOurs = beside && fstat(dirfd(beside), &st) == 0 && OursAlone(&st);
+    if (beside) {
+        RemoveKilledTemporaries(beside, TemporaryOfFile, name);
+        closedir(beside);
+    }
+    int found = 0;
+    if (copies && stat(path, &st) == 0) {
+        snprintf(copy, sizeof copy, "%s/%s-%llu-%llu.floor-backup", state, name,
+                 (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
+        found |= CopyThere(copy);
+    }
+    if (besideOurs) {
+        snprintf(copy, sizeof copy, "%s.floor-backup", path);
+        found |= CopyThere(copy);
+    }
+    return found ? -1 : 0;
+}
+
 /* Every step of the save around one edit; 0 when the new bytes are in place. */
 static int GuardedEdit(const char *named, Edit edit, void *context) {
     char path[PATH_MAX], folderPath[PATH_MAX];
@@ -135,7 +217,8 @@ static int GuardedEdit(const char *named, Edit edit, void *context) {
     snprintf(folderPath, sizeof folderPath, "%s", path);
     const char *folder = dirname(folderPath);
     const int turn = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (turn < 0 || flock(turn, LOCK_EX) != 0)
+    if (turn < 0 || flock(turn, LOCK_EX) != 0 ||
+        LookForWhatKilledSavesLeft(path, folder, strrchr(path, '/') + 1) != 0)
         return -1;
 
     int result = -1;
