@@ -57,7 +57,9 @@ inline KeyView NameAndValueAt(const StringList& table, int i, bool distinct) {
     if (eq == std::string_view::npos)
         return {};  // no name that ValueOf could find: the save refuses the empty key
     const std::string_view name = line.substr(0, eq);
-    const std::string_view first = distinct ? line : table.LineAt(table.IndexOfName(name));
+    if (distinct)
+        return {name, line.substr(eq + 1)};
+    const std::string_view first = table.LineAt(table.IndexOfName(name));
     return {name, first.substr(first.find('=') + 1)};
 }
 
