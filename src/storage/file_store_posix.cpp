@@ -99,8 +99,9 @@ int ReadAllOf(int fd, const struct stat& st, FileBytes& bytes) {
     std::size_t have = 0;
     char spill[65536];
     for (;;) {
-        iovec into[2] = {{bytes.data() + have, size - have}, {spill, sizeof spill}};
         const bool room = have < size;
+        iovec into[2] = {{room ? bytes.data() + have : nullptr, room ? size - have : 0},
+                         {spill, sizeof spill}};
         const ssize_t n =
             ::preadv(fd, room ? into : into + 1, room ? 2 : 1, static_cast<off_t>(have));
         if (n < 0 && errno == EINTR)
