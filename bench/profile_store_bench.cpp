@@ -6,7 +6,7 @@
 // (bench/cli/guarded_edit.c).
 //
 // Without options it runs each size in processes of its own, one load and save a process,
-// Brisko and the guarded floor in turn, 15 rounds, so that fresh memory counts as it does
+// Brisko and the guarded floor in turn, 31 rounds, so that fresh memory counts as it does
 // for the program; and prints the medians of their CPU time side by side. With options
 // (--benchmark_...) it is a Google Benchmark of all three in one process.
 #include <benchmark/benchmark.h>
@@ -236,7 +236,7 @@ double Median(std::vector<double> values) {
 
 // Each size in fresh processes, Brisko and the guarded floor in turn.
 int FreshProcesses(const char* self) {
-    constexpr int kRounds = 15;
+    constexpr int kRounds = 31;  // a median of fewer moved by a tenth from run to run
     std::printf("%10s %14s %16s %8s   (one load and save a process, medians of %d)\n", "profiles",
                 "Brisko CPU ms", "guarded CPU ms", "ratio", kRounds);
     for (const int profiles : {10, 100, 1000, 10000, 100000}) {

@@ -102,17 +102,28 @@ guarded() {  # NAME LABEL: --use beside the guarded floor on the folder NAME
         floor "$work/guarded_edit" use "$dir/EUDORA.INI" Ann ann ann@x pw-a "$dir/EUDORA.EXE" ::: \
         floor "$work/guarded_edit" use "$dir/EUDORA.INI" Bo bo bo@y pw-b "$dir/EUDORA.EXE" ::: \
         version "$brisko" --version ::: true /bin/true > "$work/$1.figures"
+    # The memory once more with the addresses fixed (setarch -R): with them random, the code
+    # that the kernel maps around each page a run touches varies by some 100 KiB a run.
+    setarch -R "$work/alternate" 5 \
+        use "$brisko" --use Work "$dir/EUDORA.EXE" ::: use "$brisko" --use Home "$dir/EUDORA.EXE" ::: \
+        floor "$work/guarded_edit" use "$dir/EUDORA.INI" Ann ann ann@x pw-a "$dir/EUDORA.EXE" ::: \
+        floor "$work/guarded_edit" use "$dir/EUDORA.INI" Bo bo bo@y pw-b "$dir/EUDORA.EXE" ::: \
+        version "$brisko" --version ::: true /bin/true | sed 's/^/fixed-/' >> "$work/$1.figures"
     awk -v label="$2" -v size="$size" -v same="$same" '
         { cpu[$1] = $5; rss[$1] = $7 }
         END {
-            printf "%-34s brisko %9.3f ms cpu   guarded floor %9.3f ms cpu   ratio %5.2fx   memory beyond nothing: %.2fx / %.2fx the file (%s)\n",
-                label, cpu["use"], cpu["floor"], cpu["use"] / cpu["floor"],
-                (rss["use"] - rss["version"]) * 1024 / size, (rss["floor"] - rss["true"]) * 1024 / size, same
+            beyond = (rss["use"] - rss["version"]) * 1024 / size
+            floorBeyond = (rss["floor"] - rss["true"]) * 1024 / size
+            fixed = (rss["fixed-use"] - rss["fixed-version"]) * 1024 / size
+            floorFixed = (rss["fixed-floor"] - rss["fixed-true"]) * 1024 / size
+            printf "%-34s brisko %9.3f ms cpu   guarded floor %9.3f ms cpu   ratio %5.2fx   memory beyond nothing: %.2fx / %.2fx the file, addresses fixed %.2fx / %.2fx (%s)\n",
+                label, cpu["use"], cpu["floor"], cpu["use"] / cpu["floor"], beyond, floorBeyond,
+                fixed, floorFixed, same
             printf "| `--use`, %s | %.1f ms | %.1f ms | %.2fx |\n", label, cpu["use"], cpu["floor"],
                 cpu["use"] / cpu["floor"] >> table
             if (size > 1000000)
-                printf "| `--use` %s, memory beyond that of `--version` | %.2fx the file | %.2fx | |\n", label,
-                    (rss["use"] - rss["version"]) * 1024 / size, (rss["floor"] - rss["true"]) * 1024 / size >> table
+                printf "| `--use` %s, memory beyond that of `--version` (addresses fixed) | %.2fx the file (%.2fx) | %.2fx (%.2fx) | |\n",
+                    label, beyond, fixed, floorBeyond, floorFixed >> table
         }' table="$table" "$work/$1.figures"
     rm -rf "$dir"
 }
