@@ -1,5 +1,6 @@
 // The INI accessor over real files on POSIX systems: every failure with its step and
 // errno, a file its user cannot read, and what a save keeps: mode, owner, links.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include "profiles/ini_errors.h"
 #include "profiles/ini_file.h"
 #include "storage/file_store.h"
+#include "storage/posix_file.h"
 #include "support/temp_dir.h"
 
 namespace brisko {
@@ -196,6 +198,33 @@ TEST(IniFileSaving, EveryPieceLandsInOrderHoweverManyAndHowLong) {
 
     ASSERT_FALSE(ReplaceWholeFile(path, kIni, pieces));
     EXPECT_TRUE(ReadBytes(path) == Joined(pieces));
+}
+
+// The last look at the old file reads it to its end, asking for a byte more than it should
+// hold: a file that grew or shrank after its fstat is never taken for the bytes a change was
+// made from, whatever its size against the reads' (one of exactly a read's size among them).
+TEST(IniFileSaving, AFileThatGrewOrShrankSinceItsLookIsNotWhatTheChangeWasMadeFrom) {
+    using Step = FileFailure::Step;
+    TempDir dir;
+    const std::string path = dir.File("e.ini");
+    for (const std::size_t size :
+         {std::size_t{10}, std::size_t{1} << 16, (std::size_t{1} << 17) + 7}) {
+        std::string basis(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) basis[i] = static_cast<char>('a' + i % 19);
+        WriteBytes(path, basis);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        struct stat look {};
+        ASSERT_EQ(::fstat(fd, &look), 0);
+        EXPECT_FALSE(posix::CheckHolds(fd, look, basis)) << size;
+        const int writer = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_EQ(::write(writer, "z", 1), 1);
+        ::close(writer);
+        EXPECT_EQ(posix::CheckHolds(fd, look, basis).step, Step::Changed) << size << ", grown";
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size - 1)), 0);
+        EXPECT_EQ(posix::CheckHolds(fd, look, basis).step, Step::Changed) << size << ", shrunk";
+        ::close(fd);
+    }
 }
 
 TEST(IniFileSaving, ASymlinkStaysALinkAndItsTargetChanges) {
