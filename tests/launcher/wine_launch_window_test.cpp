@@ -42,10 +42,6 @@ std::string WindowsPath(const std::string& path) {
     return ToWindows1252(QString::fromStdString(ZPath(path))).value_or("?");
 }
 
-QPoint RowCenter(const ProfileListBox* list, int row) {
-    return list->visualItemRect(list->item(row)).center();
-}
-
 // The pipes and sockets a process has open.
 std::set<std::string> Channels(const std::string& pid) {
     std::set<std::string> channels;
@@ -125,7 +121,7 @@ private slots:
     void aDoubleClickAndTheRunButtonGiveItTheSettingsFile() {
         Open();
         QTest::mouseDClick(window->ProfileList->viewport(), Qt::LeftButton, {},
-                           RowCenter(window->ProfileList, 1));  // returns when Wine has ended
+                           test::RowCenter(window->ProfileList, 1));  // returns when Wine has ended
         auto r = Record();
         QCOMPARE(r["argv1"], WindowsPath(folder->IniPath()));
         QCOMPARE(r["cwd"], WindowsPath(folder->Path()));
@@ -146,7 +142,7 @@ private slots:
     void aDropOnTheRunButtonGivesItTheMailFolder() {
         Open();
         ProfileListBox* list = window->ProfileList;
-        const QPoint start = RowCenter(list, 1);
+        const QPoint start = test::RowCenter(list, 1);
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
         QTest::mouseMove(list->viewport(), start + QPoint(6, 0));
         const QPoint end = window->Exec->mapTo(window.get(), window->Exec->rect().center());
@@ -175,7 +171,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(test::Exists(record), 30000);
 
         QTest::mouseClick(window->ProfileList->viewport(), Qt::LeftButton, {},
-                          RowCenter(window->ProfileList, 1));
+                          test::RowCenter(window->ProfileList, 1));
         QCOMPARE(folder->IniBytes(), before);
         const auto* line = window->findChild<QLabel*>(QStringLiteral("PendingProfileLine"));
         QVERIFY(line && line->isVisible());
@@ -251,9 +247,10 @@ private slots:
         };
         for (const Layout& layout : layouts) {
             const std::string exe = prefix + "/drive_c/" + layout.exe;
-            const std::string top = prefix + "/drive_c/" +
-                                    (layout.exe[0] == 'E' ? std::string("Eudora")
-                                                          : std::string("Program Files (x86)/Qualcomm"));
+            const std::string top =
+                prefix + "/drive_c/" +
+                (layout.exe[0] == 'E' ? std::string("Eudora")
+                                      : std::string("Program Files (x86)/Qualcomm"));
             struct Cleanup {
                 std::vector<std::string> folders;
                 ~Cleanup() {

@@ -26,16 +26,8 @@ using test::Identity;
 
 namespace {
 
-const std::string kSettings =
-    "[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=pw-"
-    "a\r\nOther=1\r\n\r\n";
-const std::string kProfiles =
-    "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},"
-    "{cy@z},{}\r\n";
-
-QPoint RowCenter(const ProfileListBox* list, int row) {
-    return list->visualItemRect(list->item(row)).center();
-}
+const std::string& kSettings = test::kAnnSettings;
+const std::string& kProfiles = test::kThreeProfiles;
 
 // What the line over the list says; nothing while it is hidden.
 QString LineSays(const TBriskoForm& window) {
@@ -85,7 +77,7 @@ class ClientRunWindowTest : public QObject {
     }
 
     void Click(int row) {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, test::RowCenter(list, row));
     }
 
 private slots:
@@ -132,7 +124,7 @@ private slots:
             test::StandInClient second(*folder, "second");
             QObject secondsWatch;  // goes before the client it watches
             second.StopOnceStarted(&secondsWatch);
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, test::RowCenter(list, 1));
             QVERIFY(!second.Started());  // a launch would have returned only after its end
             QCOMPARE(folder->IniBytes(), before);
             QCOMPARE(LineSays(*window), Waits("Home"));

@@ -108,8 +108,7 @@ private slots:
              "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw}\r\nAlso={Ann},{ann},{ann@x},{other}\r\n");
         ProfileListBox* list = window->ProfileList;
         QCOMPARE(list->currentRow(), 1);  // the capture takes the last match
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, test::RowCenter(list, 0));
         // The click applied Work: the file changed under the watch, by us; and then by the
         // client, which sets its own password.
         Change(

@@ -238,8 +238,7 @@ private slots:
 
         // A click on Home writes it into the file: one link, so by a rename.
         ProfileListBox* list = window->ProfileList;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(1)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, test::RowCenter(list, 1));
         QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
         QVERIFY(number() != claimed);
         const std::string link = folder.File("linked.ini");

@@ -25,19 +25,11 @@ using Answer = test::BoxAnswerer::Answer;
 
 namespace {
 
-const std::string kSettings =
-    "[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=pw-"
-    "a\r\nOther=1\r\n\r\n";
-const std::string kProfiles =
-    "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},"
-    "{cy@z},{}\r\n";
+const std::string& kSettings = test::kAnnSettings;
+const std::string& kProfiles = test::kThreeProfiles;
 
 std::string Section(const std::string& lines) {
     return "[Brisko]\r\n" + lines;
-}
-
-QPoint RowCenter(const ProfileListBox* list, int row) {
-    return list->visualItemRect(list->item(row)).center();
 }
 
 using Client = test::StandInClient;
@@ -72,7 +64,7 @@ class InteractionWindowTest : public QObject {
     // Presses on an entry, moves the pointer to `target` (with a first step inside the
     // list), and gives the release there to `release`.
     void DragTo(int row, QWidget* target, const std::function<void()>& beforeRelease = {}) {
-        const QPoint start = RowCenter(list, row);
+        const QPoint start = test::RowCenter(list, row);
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
         QTest::mouseMove(list->viewport(), start + QPoint(6, 0));
         const QPoint end = target->mapTo(window.get(), target->rect().center());
@@ -96,7 +88,7 @@ private slots:
     void selectingByMouseAndKeysAppliesEveryEntryPassed() {
         Open();
         QCOMPARE(list->currentRow(), 0);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, test::RowCenter(list, 1));
         QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
         QCOMPARE(folder->IniBytes(),
                  "[Settings]\r\nRealName=Bo\r\nPOPAccount=bo\r\nReturnAddress=bo@"
@@ -114,7 +106,7 @@ private slots:
         }
         // A click on the entry already selected applies it again.
         test::WriteBytes(folder->IniPath(), kSettings + kProfiles);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, test::RowCenter(list, 2));
         QCOMPARE(Identity(*folder), QStringLiteral("Cy/cy/cy@z/"));
         // The program's own selecting applies nothing.
         list->setCurrentRow(0);
@@ -126,7 +118,7 @@ private slots:
         {
             Client client(*folder, "dbl");
             client.StopOnceStarted(window.get());
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 2));
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, test::RowCenter(list, 2));
             QCOMPARE(client.Record()["argv1"], test::ForTheClient(folder->IniPath()));
             QCOMPARE(client.Record()["RealName"], std::string("Cy"));  // applied before the start
         }
@@ -185,7 +177,7 @@ private slots:
         Open();
         test::BoxAnswerer boxes;
         Client client(*folder, "none");
-        const QPoint start = RowCenter(list, 1);
+        const QPoint start = test::RowCenter(list, 1);
         auto dragOnto = [&](QWidget* target) {
             QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
             QTest::mouseMove(list->viewport(), start + QPoint(6, 0));
@@ -244,7 +236,7 @@ private slots:
 
         // Less than 5 pixels: a plain click.
         test::WriteBytes(folder->IniPath(), kSettings + kProfiles);
-        const QPoint start = RowCenter(list, 1);
+        const QPoint start = test::RowCenter(list, 1);
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
         QTest::mouseMove(list->viewport(), start + QPoint(4, 4));
         QVERIFY(!list->Dragging());
@@ -392,7 +384,7 @@ private slots:
         QTest::mouseClick(box, Qt::LeftButton);
         box->selectAll();
         QTest::keyClicks(box, "Job");
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, test::RowCenter(list, 1));
         QCOMPARE(test::ListEntries(list), (QStringList{"Job", "Home", "Club"}));
         QVERIFY(folder->IniBytes().find("[Brisko]\r\nJob={Ann}") != std::string::npos);
         QCOMPARE(Identity(*folder), QStringLiteral("Bo/bo/bo@y/pw-b"));
@@ -475,7 +467,7 @@ private slots:
             window->showNormal();
             window->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(window.get()));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, test::RowCenter(list, 1));
             QCOMPARE(window->Edit1->text(), QStringLiteral("Home"));
 
             QTest::mouseClick(window->Edit1, Qt::LeftButton);
@@ -639,7 +631,8 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 1);
         boxes.SetAnswer(Answer::Ok);
         test::SetReadOnly(folder->IniPath(), true);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(list, 1));  // an error
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          test::RowCenter(list, 1));  // an error
         QTRY_COMPARE(boxes.boxes.size(), 2);
         QCOMPARE(boxes.boxes[1].icon, QMessageBox::Critical);
         for (const auto& box : boxes.boxes) {

@@ -102,10 +102,6 @@ public:
     }
 };
 
-QPoint RowCenter(const ProfileListBox* list, int row) {
-    return list->visualItemRect(list->item(row)).center();
-}
-
 }  // namespace
 
 class SettingsWaitWindowTest : public QObject {
@@ -172,7 +168,7 @@ private slots:
             },
             [&] { holder.reset(); });
         QTest::mouseClick(window->ProfileList->viewport(), Qt::LeftButton, {},
-                          RowCenter(window->ProfileList, 1));
+                          test::RowCenter(window->ProfileList, 1));
         QVERIFY(QTest::qWaitFor([&] { return folder.IniBytes() != before; }, 20000));
         QVERIFY(wait.finishedInTime());
         QVERIFY(unchanged);
@@ -241,7 +237,7 @@ private slots:
 
         test::BoxAnswerer boxes;
         QTest::mouseClick(window->ProfileList->viewport(), Qt::LeftButton, {},
-                          RowCenter(window->ProfileList, 1));
+                          test::RowCenter(window->ProfileList, 1));
         QVERIFY(QTest::qWaitFor([&] { return !boxes.boxes.isEmpty(); }, 20000));
         QCOMPARE(boxes.boxes.first().text,
                  "Unable to use " + QString::fromStdString(folder.IniPath()) +

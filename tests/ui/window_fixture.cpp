@@ -54,6 +54,17 @@ QStringList ListEntries(const ProfileListBox* list) {
     return entries;
 }
 
+QPoint RowCenter(const ProfileListBox* list, int row) {
+    return list->visualItemRect(list->item(row)).center();
+}
+
+const std::string kAnnSettings =
+    "[Settings]\r\nRealName=Ann\r\nPOPAccount=ann\r\nReturnAddress=ann@x\r\nSavePasswordText=pw-"
+    "a\r\nOther=1\r\n\r\n";
+const std::string kThreeProfiles =
+    "[Brisko]\r\nWork={Ann},{ann},{ann@x},{pw-a}\r\nHome={Bo},{bo},{bo@y},{pw-b}\r\nClub={Cy},{cy},"
+    "{cy@z},{}\r\n";
+
 void ShowAndActivate(TBriskoForm& window) {
     window.show();
     window.activateWindow();

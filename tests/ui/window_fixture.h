@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QStringList>
 #include <memory>
 #include <string>
@@ -42,6 +43,14 @@ std::string ForTheClient(std::string path);
 
 // The profile list's entries, top to bottom.
 QStringList ListEntries(const ProfileListBox* list);
+
+// Where a click on row `row` of the list lands: its middle.
+QPoint RowCenter(const ProfileListBox* list, int row);
+
+// A settings file of three profiles, Work (the client's identity), Home and Club: the
+// client's section, then the profiles' section.
+extern const std::string kAnnSettings;
+extern const std::string kThreeProfiles;
 
 // Shows the window and waits until it is active, as at a real start.
 void ShowAndActivate(TBriskoForm& window);
